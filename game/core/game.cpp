@@ -1,0 +1,7 @@
+#include "game/core/game.h"
+
+namespace game {
+
+void registerComponents() {}
+
+}  // namespace game
