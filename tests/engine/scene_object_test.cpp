@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/log.h"
+#include "engine/world.h"
+
+namespace {
+
+using eng::SceneObject;
+using eng::Vec3;
+
+void expectNear(Vec3 a, Vec3 b, float eps = 1e-4f) {
+  EXPECT_NEAR(a.x, b.x, eps);
+  EXPECT_NEAR(a.y, b.y, eps);
+  EXPECT_NEAR(a.z, b.z, eps);
+}
+
+struct SceneObjectTest : ::testing::Test {
+  eng::World world;
+  SceneObject& waypoint = world.createObject("WayPoint");
+  SceneObject& spawn = world.createObject("Spawn", &waypoint);
+  SceneObject& canvas = world.createObject("Canvas");
+  SceneObject& game = world.createObject("Game", &canvas);
+  SceneObject& button = world.createObject("Spawn", &game);  // same name deeper down
+};
+
+TEST_F(SceneObjectTest, PathLookupFindsActiveObjectsOnly) {
+  EXPECT_EQ(world.find("/WayPoint/Spawn"), &spawn);
+  EXPECT_EQ(world.find("/Canvas/Game/Spawn"), &button);
+  EXPECT_EQ(world.find("Game/Spawn"), &button);
+  EXPECT_EQ(world.find("Spawn"), &spawn);  // first in hierarchy order
+  EXPECT_EQ(world.find("/Spawn"), nullptr);  // absolute paths start at a root
+  EXPECT_EQ(world.find("/WayPoint/Nope"), nullptr);
+  EXPECT_EQ(world.find(""), nullptr);
+
+  waypoint.setActive(false);
+  EXPECT_EQ(world.find("/WayPoint/Spawn"), nullptr);
+  EXPECT_EQ(world.find("Spawn"), &button);
+  EXPECT_EQ(world.findIncludingInactive("/WayPoint/Spawn"), &spawn);
+  EXPECT_FALSE(spawn.activeInHierarchy());
+  EXPECT_TRUE(spawn.activeSelf());
+}
+
+TEST_F(SceneObjectTest, ChildLookupByRelativePathIncludesInactive) {
+  game.setActive(false);
+  EXPECT_EQ(canvas.find("Game/Spawn"), &button);
+  EXPECT_EQ(canvas.find("Game/Missing"), nullptr);
+  EXPECT_EQ(&button.root(), &canvas);
+  EXPECT_EQ(button.path(), "/Canvas/Game/Spawn");
+}
+
+TEST_F(SceneObjectTest, TagLookupSkipsInactiveObjects) {
+  spawn.setTag("Respawn");
+  button.setTag("Respawn");
+  EXPECT_EQ(world.findAllWithTag("Respawn"), (std::vector<SceneObject*>{&spawn, &button}));
+  canvas.setActive(false);
+  EXPECT_EQ(world.findAllWithTag("Respawn"), (std::vector<SceneObject*>{&spawn}));
+}
+
+TEST_F(SceneObjectTest, DestroyIsDeferredToTheEndOfTheFrame) {
+  eng::Ref<SceneObject> ref(&game);
+  eng::Ref<SceneObject> child(&button);
+  world.destroy(&game);
+  world.destroy(&game);  // twice is harmless
+  EXPECT_TRUE(ref);
+  EXPECT_TRUE(game.destroyPending());
+  EXPECT_TRUE(button.destroyPending());
+  EXPECT_EQ(world.find("/Canvas/Game"), &game);  // still readable in this frame
+  world.step();
+  EXPECT_FALSE(ref);
+  EXPECT_FALSE(child);
+  EXPECT_EQ(world.find("/Canvas/Game"), nullptr);
+  EXPECT_EQ(canvas.childCount(), 0);
+}
+
+TEST_F(SceneObjectTest, DestroyAfterDelayWaitsForTheDelay) {
+  eng::Ref<SceneObject> ref(&spawn);
+  world.destroy(&spawn, 0.5f);
+  world.run(29);
+  EXPECT_TRUE(ref);
+  EXPECT_FALSE(spawn.destroyPending());
+  world.step();
+  EXPECT_FALSE(ref);
+}
+
+TEST_F(SceneObjectTest, HandlesOfDestroyedObjectsStayNullWhenTheSlotIsReused) {
+  eng::Ref<SceneObject> ref(&spawn);
+  world.destroy(&spawn);
+  world.step();
+  for (int i = 0; i < 4; ++i) world.createObject("fresh");
+  EXPECT_FALSE(ref);
+}
+
+TEST_F(SceneObjectTest, ChildPoseFollowsParent) {
+  waypoint.setPosition({1, 0, 0});
+  waypoint.setEulerAngles({0, 90, 0});
+  spawn.setLocalPosition({0, 0, 2});  // 2 m ahead of the parent
+  expectNear(spawn.position(), {3, 0, 0});
+  expectNear(spawn.forward(), {1, 0, 0});
+
+  spawn.setParent(nullptr, true);
+  expectNear(spawn.position(), {3, 0, 0});
+  expectNear(spawn.localPosition(), {3, 0, 0});
+
+  spawn.setParent(&canvas, false);
+  expectNear(spawn.localPosition(), {3, 0, 0});
+}
+
+TEST_F(SceneObjectTest, SetParentRefusesCycles) {
+  eng::LogCapture capture;
+  waypoint.setParent(&spawn);
+  EXPECT_EQ(waypoint.parent(), nullptr);
+  EXPECT_TRUE(capture.contains("/WayPoint"));
+}
+
+struct Recorder : eng::Behaviour {
+  std::vector<std::string>* log = nullptr;
+  std::string label;
+  void onStart() override { log->push_back("start " + label); }
+  void update() override { log->push_back("update " + label); }
+  void lateUpdate() override { log->push_back("late " + label); }
+};
+
+Recorder& addRecorder(eng::World& world, std::vector<std::string>& log, const std::string& label,
+                      int64_t order = eng::kUpdateOrderDefault) {
+  auto& r = world.createObject(label).addComponent<Recorder>();
+  r.log = &log;
+  r.label = label;
+  r.setUpdateOrder(order);
+  return r;
+}
+
+TEST(FrameOrderTest, MainFirstThenCharactersByNumberThenCreationOrder) {
+  eng::World world;
+  std::vector<std::string> log;
+  addRecorder(world, log, "prop");
+  addRecorder(world, log, "ch5", 5);
+  addRecorder(world, log, "ch2", 2);
+  addRecorder(world, log, "Main", eng::kUpdateOrderFirst);
+  addRecorder(world, log, "door");
+  world.step();
+  const std::vector<std::string> updates(log.begin() + 5, log.begin() + 10);
+  EXPECT_EQ(updates, (std::vector<std::string>{"update Main", "update ch2", "update ch5", "update prop",
+                                               "update door"}));
+  EXPECT_EQ(log[10], "late Main");
+}
+
+TEST(FrameOrderTest, StartIsDeferredPastTheCreatorsWritesAndComesBeforeTheFirstUpdate) {
+  struct Spawner : eng::Behaviour {
+    std::vector<std::string>* log = nullptr;
+    bool spawned = false;
+    void update() override {
+      if (spawned) return;
+      spawned = true;
+      auto& r = object().world().createObject("child").addComponent<Recorder>();
+      r.log = log;  // written after creation, seen by onStart
+      r.label = "child";
+    }
+  };
+  eng::World world;
+  std::vector<std::string> log;
+  world.createObject("spawner").addComponent<Spawner>().log = &log;
+  world.step();
+  EXPECT_TRUE(log.empty());
+  world.step();
+  EXPECT_EQ(log, (std::vector<std::string>{"start child", "update child", "late child"}));
+}
+
+TEST(FrameOrderTest, InactiveObjectsRunNoHooksAndStartWhenActivated) {
+  eng::World world;
+  std::vector<std::string> log;
+  auto& r = addRecorder(world, log, "r");
+  r.object().setActive(false);
+  world.run(2);
+  EXPECT_TRUE(log.empty());
+  r.object().setActive(true);
+  world.step();
+  EXPECT_EQ(log, (std::vector<std::string>{"start r", "update r", "late r"}));
+  r.setEnabled(false);
+  world.step();
+  EXPECT_EQ(log.size(), 3u);
+}
+
+}  // namespace
