@@ -90,6 +90,9 @@ World::World(WorldDef def) : def_(std::move(def)), previousCurrent_(gCurrent), r
 
 World::~World() {
   destroyAllObjects();
+  // Services last but in reverse order of creation, so a later service may lean on an earlier one.
+  while (!services_.empty()) services_.pop_back();
+  hooks_.clear();
   resources_.reset();
   if (gCurrent == this) gCurrent = previousCurrent_;
 }

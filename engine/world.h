@@ -34,6 +34,14 @@ class Resources;
 
 enum class Stage { PhysicsStep, Input, Animation, Render, EndOfFrame };
 
+// An engine service of one world (physics, navigation, audio ...), made on first use by
+// World::service<T>(), which calls T(World&). Services outlive every object of their world, so
+// components may unregister from them as they go.
+class Service {
+ public:
+  virtual ~Service() = default;
+};
+
 struct WorldDef {
   bool headless = true;
   double headlessFrameTime = 1.0 / 60.0;
@@ -56,6 +64,21 @@ class World {
   Random& random() { return random_; }
   Resources& resources() { return *resources_; }
   const std::filesystem::path& assetRoot() const { return def_.assetRoot; }
+
+  template <class T>
+  T& service() {
+    if (T* existing = findService<T>()) return *existing;
+    auto made = std::make_unique<T>(*this);
+    T& ref = *made;
+    services_.push_back(std::move(made));
+    return ref;
+  }
+  template <class T>
+  T* findService() const {
+    for (const auto& s : services_)
+      if (auto* t = dynamic_cast<T*>(s.get())) return t;
+    return nullptr;
+  }
 
   // Objects. A new object is active, at the origin, and at the root unless a parent is given.
   SceneObject& createObject(std::string name, SceneObject* parent = nullptr);
@@ -173,6 +196,7 @@ class World {
   std::filesystem::path pendingScene_;
 
   std::vector<std::pair<Stage, Hook>> hooks_;
+  std::vector<std::unique_ptr<Service>> services_;  // after the objects' owners: freed after them
 };
 
 }  // namespace eng
