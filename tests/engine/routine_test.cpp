@@ -71,6 +71,27 @@ struct Probe : eng::Behaviour {
     throw std::runtime_error("bad step");
   }
 
+  // The state-machine pattern: a dispatcher waits on a state routine, and the state routine
+  // restarts the dispatcher from inside itself.
+  Routine dispatcher(int pass) {
+    FrameGuard guard(liveFrames);
+    note("dispatch" + std::to_string(pass));
+    co_await stateRoutine(pass);
+    note("dispatcher-after-state" + std::to_string(pass));  // only for a state that ends normally
+  }
+  Routine stateRoutine(int pass) {
+    FrameGuard guard(liveFrames);
+    co_await eng::nextFrame();
+    if (pass == 0) {
+      stopAll();
+      start(dispatcher(1), "dispatcher");
+      note("state0-step-finished");
+      co_return;
+    }
+    co_await eng::nextFrame();
+    note("state1-done");
+  }
+
   Routine waitFlag(const bool* flag) {
     note("wait-flag");
     co_await eng::until([flag] { return *flag; });
@@ -147,6 +168,15 @@ TEST_F(RoutineTest, StoppingAParentWaitingOnAChildDestroysBothOnce) {
   EXPECT_FALSE(handle.alive());
   world.run(3);
   EXPECT_EQ(events().back(), "child-begin@0");
+}
+
+TEST_F(RoutineTest, StateRoutineThatRestartsItsDispatcherEndsBothOldFrames) {
+  probe.start(probe.dispatcher(0), "dispatcher");
+  world.run(3);
+  EXPECT_EQ(events(), (std::vector<std::string>{"dispatch0@0", "dispatch1@1", "state0-step-finished@1",
+                                                "state1-done@3", "dispatcher-after-state1@3"}));
+  EXPECT_EQ(liveFrames, 0);
+  EXPECT_EQ(world.liveRoutineCount(), 0u);
 }
 
 TEST_F(RoutineTest, DestroyingTheObjectDropsRoutinesAndDelayedCalls) {
