@@ -1,10 +1,10 @@
-#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
 
-#include "engine/world.h"
+#include "app/run.h"
 
-int main() {
-  eng::World world;
-  world.run(60);
-  std::printf("frames %llu\n", static_cast<unsigned long long>(world.time().frameCount()));
-  return 0;
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return app::runSchool(args, std::cout, std::cerr);
 }

@@ -47,6 +47,7 @@ struct WorldDef {
   double headlessFrameTime = 1.0 / 60.0;
   uint32_t seed = 0;
   std::filesystem::path assetRoot = "assets";
+  std::filesystem::path dataDir;  // preferences and saves; empty: nothing is stored
 };
 
 class World {
@@ -64,6 +65,7 @@ class World {
   Random& random() { return random_; }
   Resources& resources() { return *resources_; }
   const std::filesystem::path& assetRoot() const { return def_.assetRoot; }
+  const std::filesystem::path& dataDir() const { return def_.dataDir; }
 
   template <class T>
   T& service() {

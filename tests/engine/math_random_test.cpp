@@ -97,9 +97,11 @@ TEST(RandomTest, SameSeedRepeatsAndReseedingRestarts) {
 }
 
 TEST(RandomTest, TheWorldGeneratorIsSeededFromTheWorldDef) {
-  eng::World w1(eng::WorldDef{.seed = 42});
+  eng::WorldDef def;
+  def.seed = 42;
+  eng::World w1(def);
   const int first = eng::random().range(0, 1000000);
-  eng::World w2(eng::WorldDef{.seed = 42});  // now current
+  eng::World w2(def);  // now current
   EXPECT_EQ(eng::random().range(0, 1000000), first);
 }
 

@@ -1,0 +1,36 @@
+#pragma once
+// The command line of `school`: turning the words after the program name into what to do.
+// Parsing reads nothing but its arguments, so every case is a plain table in the tests.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct RunOptions {
+  uint64_t frames = 600;  // 10 s at the headless 1/60 s
+  uint32_t seed = 0;
+  std::filesystem::path assetRoot;  // the scene is <assetRoot>/scenes/school.json
+  // Empty: the default folder under $XDG_DATA_HOME (see resolveDataDir).
+  std::filesystem::path dataDir;
+  // Empty: no dump.
+  std::filesystem::path dumpFile;
+};
+
+struct ParsedCommand {
+  enum class Action { Run, ShowHelp, Fail };
+  Action action = Action::Fail;
+  RunOptions options;  // for Run
+  std::string error;   // for Fail: the whole line to print, "school: ..."
+};
+
+// `args` are the words after the program name. `defaultAssetRoot` is used unless --assets is
+// given.
+ParsedCommand parseCommandLine(const std::vector<std::string>& args,
+                               const std::filesystem::path& defaultAssetRoot);
+
+// The text of `school --help`, ending in a newline.
+const std::string& usageText();
+
+}  // namespace app

@@ -1,0 +1,46 @@
+#pragma once
+// The headless run of `school`: options in, exit status out, every word written to the given
+// streams, so tests call it in-process.
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "app/cli.h"
+
+namespace eng {
+class World;
+}
+
+namespace app {
+
+// Exit statuses of `school`.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;  // a broken scene, an unusable data folder, a failed dump
+inline constexpr int kExitUsage = 2;    // a bad command line
+
+// The headless wall clock of a run starts here plus the seed in milliseconds, so a seed fixes
+// the calendar as well as the generator (2026-01-01 09:00:00 UTC).
+inline constexpr int64_t kWallClockBaseMs = 1767258000000;
+
+// The data folder when --data is not given: $XDG_DATA_HOME/school-sim, else
+// $HOME/.local/share/school-sim. An unset, empty or relative value counts as unset, as the XDG
+// base directory rules ask. Nothing when neither gives a folder.
+std::optional<std::filesystem::path> defaultDataDir(const char* xdgDataHome, const char* home);
+// --data when given, else defaultDataDir of this process's environment.
+std::optional<std::filesystem::path> resolveDataDir(const RunOptions& options);
+
+// The snapshot --dump writes: frame, time, every object depth first, then the game's part.
+nlohmann::json dumpWorld(const eng::World& world);
+
+// Loads <assetRoot>/scenes/school.json, runs options.frames frames and prints the summary line
+// to `out`; a failure is one line on `err`. Returns kExitOk or kExitFailure.
+int runGame(const RunOptions& options, std::ostream& out, std::ostream& err);
+
+// The whole program on the words after its name: help, a usage error (kExitUsage) or a run.
+int runSchool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace app

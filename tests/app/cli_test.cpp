@@ -1,0 +1,109 @@
+#include "app/cli.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/run.h"
+
+namespace {
+
+using app::ParsedCommand;
+using Args = std::vector<std::string>;
+
+const std::filesystem::path kDefaultAssets = "/default/assets";
+
+struct GoodCase {
+  Args args;
+  uint64_t frames;
+  uint32_t seed;
+  std::string assets;
+  std::string data;
+  std::string dump;
+};
+
+class ParseGood : public testing::TestWithParam<GoodCase> {};
+
+TEST_P(ParseGood, GivesTheOptions) {
+  const GoodCase& c = GetParam();
+  const ParsedCommand parsed = app::parseCommandLine(c.args, kDefaultAssets);
+  ASSERT_EQ(parsed.action, ParsedCommand::Action::Run) << parsed.error;
+  EXPECT_EQ(parsed.options.frames, c.frames);
+  EXPECT_EQ(parsed.options.seed, c.seed);
+  EXPECT_EQ(parsed.options.assetRoot, std::filesystem::path(c.assets));
+  EXPECT_EQ(parsed.options.dataDir, std::filesystem::path(c.data));
+  EXPECT_EQ(parsed.options.dumpFile, std::filesystem::path(c.dump));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, ParseGood,
+    testing::Values(
+        GoodCase{{"run"}, 600, 0, "/default/assets", "", ""},
+        GoodCase{{"run", "--frames", "10"}, 10, 0, "/default/assets", "", ""},
+        GoodCase{{"run", "--frames=0"}, 0, 0, "/default/assets", "", ""},
+        GoodCase{{"run", "--frames", "18446744073709551615"}, 18446744073709551615u, 0, "/default/assets", "", ""},
+        GoodCase{{"run", "--seed", "4294967295"}, 600, 4294967295u, "/default/assets", "", ""},
+        GoodCase{{"run", "--seed", "007"}, 600, 7, "/default/assets", "", ""},
+        GoodCase{{"run", "--dump", "out.json", "--seed=3", "--data", "/tmp/d", "--assets", "a", "--frames", "5"},
+                 5, 3, "a", "/tmp/d", "out.json"},
+        // A lone "-" is a file name to some tools; here it is just a name.
+        GoodCase{{"run", "--dump", "-"}, 600, 0, "/default/assets", "", "-"}));
+
+TEST(ParseHelp, AnswersHelpWhereverItIsAsked) {
+  for (const Args& args : {Args{"--help"}, Args{"-h"}, Args{"help"}, Args{"run", "--help"},
+                           Args{"run", "--frames", "10", "-h"},
+                           // Help wins over a mistake elsewhere on the line.
+                           Args{"run", "--frames", "12x", "--help"}}) {
+    std::ostringstream out, err;
+    EXPECT_EQ(app::runSchool(args, out, err), app::kExitOk) << args.size();
+    EXPECT_EQ(out.str(), app::usageText());
+    EXPECT_EQ(err.str(), "");
+  }
+}
+
+struct BadCase {
+  Args args;
+  std::string message;
+};
+
+class ParseBad : public testing::TestWithParam<BadCase> {};
+
+TEST_P(ParseBad, ExitsWithUsageStatusAndOneLine) {
+  const BadCase& c = GetParam();
+  std::ostringstream out, err;
+  EXPECT_EQ(app::runSchool(c.args, out, err), app::kExitUsage);
+  EXPECT_EQ(err.str(), c.message + "\n");
+  EXPECT_EQ(out.str(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, ParseBad,
+    testing::Values(
+        BadCase{{}, "school: no command given (try 'school --help')"},
+        BadCase{{"walk"}, "school: unknown command 'walk' (try 'school --help')"},
+        BadCase{{"--frames", "10"}, "school: unknown flag '--frames' (try 'school --help')"},
+        BadCase{{"run", "--frames"}, "school: --frames needs a whole number"},
+        BadCase{{"run", "--frames", "12x"}, "school: --frames needs a whole number, got '12x'"},
+        BadCase{{"run", "--frames", ""}, "school: --frames needs a whole number, got ''"},
+        BadCase{{"run", "--frames", "+3"}, "school: --frames needs a whole number, got '+3'"},
+        BadCase{{"run", "--frames", " 3"}, "school: --frames needs a whole number, got ' 3'"},
+        BadCase{{"run", "--frames", "3.5"}, "school: --frames needs a whole number, got '3.5'"},
+        BadCase{{"run", "--frames", "1e3"}, "school: --frames needs a whole number, got '1e3'"},
+        BadCase{{"run", "--frames", "-3"}, "school: --frames must not be negative, got '-3'"},
+        BadCase{{"run", "--frames", "18446744073709551616"},
+                "school: --frames must be at most 18446744073709551615, got '18446744073709551616'"},
+        BadCase{{"run", "--seed", "4294967296"}, "school: --seed must be at most 4294967295, got '4294967296'"},
+        BadCase{{"run", "--seed", "-1"}, "school: --seed must not be negative, got '-1'"},
+        BadCase{{"run", "--seed=x"}, "school: --seed needs a whole number, got 'x'"},
+        BadCase{{"run", "--dump"}, "school: --dump needs a file name"},
+        // The forgotten file name must not swallow the next flag.
+        BadCase{{"run", "--dump", "--frames", "10"}, "school: --dump needs a file name"},
+        BadCase{{"run", "--dump="}, "school: --dump needs a file name, got ''"},
+        BadCase{{"run", "--data", ""}, "school: --data needs a folder, got ''"},
+        BadCase{{"run", "--assets"}, "school: --assets needs a folder"},
+        BadCase{{"run", "--speed", "2"}, "school: unknown flag '--speed' for run (try 'school --help')"},
+        BadCase{{"run", "-f", "10"}, "school: unknown flag '-f' for run (try 'school --help')"},
+        BadCase{{"run", "10"}, "school: unexpected argument '10' (try 'school --help')"},
+        BadCase{{"run", "--frames", "10", "--frames=20"}, "school: --frames given twice"}));
+
+}  // namespace

@@ -1,0 +1,241 @@
+#include "app/run.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+
+std::string readFile(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+long lineCount(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
+
+void writeFile(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+// Every test works in a fresh folder of its own and never touches the real home.
+class RunTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    static int counter = 0;
+    dir_ = fs::temp_directory_path() /
+           ("school-app-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  int run(Args args) {
+    out_.str("");
+    err_.str("");
+    args.insert(args.begin(), "run");
+    return app::runSchool(args, out_, err_);
+  }
+  // A run with its own data folder, on the real school scene unless --assets is given.
+  int runHere(Args args) {
+    args.insert(args.end(), {"--data", (dir_ / "data").string()});
+    return run(std::move(args));
+  }
+  fs::path fixtureAssets(const std::string& sceneText) {
+    const fs::path assets = dir_ / "assets";
+    writeFile(assets / "scenes" / "school.json", sceneText);
+    return assets;
+  }
+
+  fs::path dir_;
+  std::ostringstream out_, err_;
+};
+
+TEST_F(RunTest, RealSceneRunsAndDumpsTheFrameAndObjects) {
+  const fs::path dump = dir_ / "dump.json";
+  ASSERT_EQ(runHere({"--frames", "10", "--seed", "3", "--dump", dump.string()}), app::kExitOk) << err_.str();
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_TRUE(out_.str().starts_with("school: ran 10 frames (0.2 s of game time), ")) << out_.str();
+  EXPECT_TRUE(out_.str().ends_with(" objects, seed 3\n")) << out_.str();
+
+  const nlohmann::json j = nlohmann::json::parse(readFile(dump));
+  EXPECT_EQ(j.at("frame"), 10);
+  EXPECT_NEAR(j.at("time").get<double>(), 10.0 / 60.0, 1e-9);
+  bool spawn = false;
+  for (const auto& o : j.at("objects")) spawn = spawn || o.at("path") == "/WayPoint/Spawn";
+  EXPECT_TRUE(spawn);
+  EXPECT_FALSE(fs::exists(dir_ / "dump.json.tmp"));
+}
+
+TEST_F(RunTest, DefaultRunIsTenSecondsOfGameTime) {
+  ASSERT_EQ(runHere({}), app::kExitOk) << err_.str();
+  EXPECT_TRUE(out_.str().starts_with("school: ran 600 frames (10.0 s of game time), ")) << out_.str();
+  EXPECT_TRUE(out_.str().ends_with(" objects, seed 0\n")) << out_.str();
+}
+
+TEST_F(RunTest, SameSeedGivesTheSameDump) {
+  const fs::path a = dir_ / "a.json", b = dir_ / "b.json";
+  ASSERT_EQ(runHere({"--frames", "120", "--seed", "4294967295", "--dump", a.string()}), app::kExitOk) << err_.str();
+  ASSERT_EQ(runHere({"--frames", "120", "--seed", "4294967295", "--dump", b.string()}), app::kExitOk) << err_.str();
+  const std::string first = readFile(a);
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(first, readFile(b));
+}
+
+// Own scene, so the dump can be checked against known poses: world positions (not local ones),
+// the object's own flag apart from its activity in the hierarchy, and depth-first order.
+TEST_F(RunTest, DumpHoldsWorldPositionsAndBothActivityFlags) {
+  const fs::path assets = fixtureAssets(R"({"objects": [
+    {"name": "Hall", "position": [10, 0, 0], "active": false,
+     "children": [{"name": "Desk", "position": [1, 2, 3]}]},
+    {"name": "Yard", "position": [0.1, 0, 0]}
+  ]})");
+  const fs::path dump = dir_ / "dump.json";
+  ASSERT_EQ(runHere({"--frames", "2", "--assets", assets.string(), "--dump", dump.string()}), app::kExitOk)
+      << err_.str();
+
+  const nlohmann::json objects = nlohmann::json::parse(readFile(dump)).at("objects");
+  ASSERT_EQ(objects.size(), 3u);
+  EXPECT_EQ(objects[0].at("path"), "/Hall");
+  EXPECT_EQ(objects[0].at("active"), false);
+  EXPECT_EQ(objects[0].at("activeInHierarchy"), false);
+  EXPECT_EQ(objects[1].at("path"), "/Hall/Desk");
+  EXPECT_EQ(objects[1].at("active"), true);
+  EXPECT_EQ(objects[1].at("activeInHierarchy"), false);
+  EXPECT_EQ(objects[1].at("position"), nlohmann::json({11.0, 2.0, 3.0}));
+  EXPECT_EQ(objects[2].at("path"), "/Yard");
+  // Floats are written by their shortest decimal, not widened to 0.10000000149011612.
+  EXPECT_EQ(objects[2].at("position"), nlohmann::json({0.1, 0.0, 0.0}));
+}
+
+TEST_F(RunTest, DumpReplacesAnOldFile) {
+  const fs::path dump = dir_ / "dump.json";
+  writeFile(dump, "old");
+  ASSERT_EQ(runHere({"--frames", "1", "--dump", dump.string()}), app::kExitOk) << err_.str();
+  EXPECT_EQ(nlohmann::json::parse(readFile(dump)).at("frame"), 1);
+}
+
+TEST_F(RunTest, DumpThatCannotBeWrittenFailsNamingTheFile) {
+  const fs::path dump = dir_ / "no-such-folder" / "dump.json";
+  EXPECT_EQ(runHere({"--frames", "1", "--dump", dump.string()}), app::kExitFailure);
+  EXPECT_NE(err_.str().find(dump.string()), std::string::npos) << err_.str();
+  EXPECT_EQ(lineCount(err_.str()), 1);
+  EXPECT_EQ(out_.str(), "");
+
+  // A folder where the file should go: the rename fails and the temporary file goes away.
+  const fs::path inTheWay = dir_ / "taken";
+  fs::create_directories(inTheWay / "inside");
+  EXPECT_EQ(runHere({"--frames", "1", "--dump", inTheWay.string()}), app::kExitFailure);
+  EXPECT_NE(err_.str().find(inTheWay.string()), std::string::npos) << err_.str();
+  EXPECT_FALSE(fs::exists(dir_ / "taken.tmp"));
+}
+
+struct BrokenScene {
+  const char* what;
+  const char* text;  // null: no scene file at all
+};
+
+class BrokenSceneTest : public RunTest, public testing::WithParamInterface<BrokenScene> {};
+
+TEST_P(BrokenSceneTest, FailsWithOneLineNamingTheFile) {
+  const fs::path assets = dir_ / "assets";
+  fs::create_directories(assets / "scenes");
+  const fs::path scene = assets / "scenes" / "school.json";
+  if (GetParam().text) writeFile(scene, GetParam().text);
+
+  EXPECT_EQ(runHere({"--frames", "1", "--assets", assets.string()}), app::kExitFailure);
+  EXPECT_TRUE(err_.str().starts_with("school: ")) << err_.str();
+  EXPECT_NE(err_.str().find(scene.string()), std::string::npos) << err_.str();
+  EXPECT_EQ(lineCount(err_.str()), 1) << err_.str();
+  EXPECT_EQ(out_.str(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, BrokenSceneTest,
+                         testing::Values(BrokenScene{"missing", nullptr}, BrokenScene{"notJson", "{ \"objects\": ["},
+                                         BrokenScene{"badPosition", R"({"objects": [{"name": "A", "position": [1, 2]}]})"},
+                                         BrokenScene{"objectsNotAList", R"({"objects": 3})"}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.what); });
+
+TEST_F(RunTest, DataFolderIsCreated) {
+  const fs::path data = dir_ / "deep" / "er" / "data";
+  ASSERT_EQ(run({"--frames", "1", "--data", data.string()}), app::kExitOk) << err_.str();
+  EXPECT_TRUE(fs::is_directory(data));
+}
+
+TEST_F(RunTest, DataFolderThatCannotBeMadeFailsNamingIt) {
+  writeFile(dir_ / "file", "x");
+  for (const fs::path& data : {dir_ / "file", dir_ / "file" / "data"}) {
+    EXPECT_EQ(run({"--frames", "1", "--data", data.string()}), app::kExitFailure) << data;
+    EXPECT_NE(err_.str().find(data.string()), std::string::npos) << err_.str();
+    EXPECT_EQ(lineCount(err_.str()), 1) << err_.str();
+    EXPECT_EQ(out_.str(), "");
+  }
+}
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST_F(RunTest, DefaultDataFolderIsUnderXdgDataHome) {
+  const ScopedEnv xdg("XDG_DATA_HOME", (dir_ / "xdg").string());
+  ASSERT_EQ(run({"--frames", "1"}), app::kExitOk) << err_.str();
+  EXPECT_TRUE(fs::is_directory(dir_ / "xdg" / "school-sim"));
+}
+
+TEST(DefaultDataDir, FollowsTheXdgRules) {
+  struct Case {
+    const char* xdg;
+    const char* home;
+    std::optional<fs::path> want;
+  };
+  const Case cases[] = {
+      {"/x/share", "/home/u", fs::path("/x/share/school-sim")},
+      {nullptr, "/home/u", fs::path("/home/u/.local/share/school-sim")},
+      {"", "/home/u", fs::path("/home/u/.local/share/school-sim")},
+      // A relative XDG_DATA_HOME is to be ignored, not resolved against the working folder.
+      {"rel/share", "/home/u", fs::path("/home/u/.local/share/school-sim")},
+      {"/x/share", nullptr, fs::path("/x/share/school-sim")},
+      {nullptr, nullptr, std::nullopt},
+      {"", "", std::nullopt},
+      {nullptr, "relative-home", std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(app::defaultDataDir(c.xdg, c.home), c.want)
+        << (c.xdg ? c.xdg : "(unset)") << " / " << (c.home ? c.home : "(unset)");
+}
+
+TEST(DefaultDataDir, DataFlagWinsOverTheEnvironment) {
+  app::RunOptions o;
+  o.dataDir = "/given";
+  EXPECT_EQ(app::resolveDataDir(o), fs::path("/given"));
+}
+
+}  // namespace
