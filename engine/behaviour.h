@@ -22,6 +22,8 @@ class Component : public Object {
   ~Component() override = default;
   SceneObject& object() const { return *owner_; }
   World& world() const;
+  // Called once the component sits on its object (object() is valid), before addComponent returns.
+  virtual void onAttach() {}
   // Called just before the component is freed (end of frame or world teardown).
   virtual void onDestroy() {}
 

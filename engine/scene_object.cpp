@@ -156,6 +156,7 @@ void SceneObject::attach(std::unique_ptr<Component> c) {
   Component& ref = *c;
   components_.push_back(std::move(c));
   if (auto* b = dynamic_cast<Behaviour*>(&ref)) world_->registerBehaviour(*b);
+  ref.onAttach();
 }
 
 }  // namespace eng

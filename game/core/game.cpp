@@ -2,9 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/nav_agent.h"
+#include "engine/physics.h"
+
 namespace game {
 
-void registerComponents() {}
+void registerComponents() {
+  eng::registerNavigationComponents();
+  eng::registerPhysicsComponents();
+}
 
 void dumpState(const eng::World&, nlohmann::json&) {}
 

@@ -1,0 +1,731 @@
+// Physics on small real Bullet worlds built in code: queries, triggers and contacts, rigid
+// bodies, joints, the static triangles navigation reads, and the scene-file factories.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/geometry.h"
+#include "engine/layers.h"
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "engine/scene_file.h"
+#include "engine/world.h"
+
+namespace eng {
+namespace {
+
+constexpr float kDt = 0.03f;
+
+class PhysicsWorld : public ::testing::Test {
+ protected:
+  void SetUp() override { world.time().setFixedDeltaTime(kDt); }
+  Physics& physics() { return world.service<Physics>(); }
+  SceneObject& box(const std::string& name, Vec3 at, Vec3 size, bool trigger = false) {
+    SceneObject& o = world.createObject(name);
+    o.setPosition(at);
+    o.addComponent<BoxCollider>(BoxColliderDef{size, Vec3(0.0f), trigger});
+    return o;
+  }
+  SceneObject& floor() { return box("Floor", {0.0f, -0.5f, 0.0f}, {40.0f, 1.0f, 40.0f}); }
+  void steps(int n) {
+    for (int i = 0; i < n; ++i) physics().step(kDt);
+  }
+  World world;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Queries
+
+using PhysicsRaycast = PhysicsWorld;
+
+TEST_F(PhysicsRaycast, AMaskWithoutALayerPassesThroughIt) {
+  ASSERT_TRUE(defineLayer("PhysicsTestGlass", 20));
+  box("Glass", {0.0f, 1.0f, 2.0f}, {2.0f, 2.0f, 0.1f}).setLayer(20);
+  box("Wall", {0.0f, 1.0f, 5.0f}, {2.0f, 2.0f, 1.0f});
+  const Vec3 from{0.0f, 1.0f, 0.0f};
+  auto all = physics().raycast(from, kForward);
+  ASSERT_TRUE(all);
+  EXPECT_EQ(all->object->name(), "Glass");
+  EXPECT_NEAR(all->distance, 1.95f, 1e-3f);
+  auto past = physics().raycast(from, kForward, 100.0f, kAllLayers & ~layerMask({"PhysicsTestGlass"}));
+  ASSERT_TRUE(past);
+  EXPECT_EQ(past->object->name(), "Wall");
+  EXPECT_NEAR(past->point.z, 4.5f, 1e-3f);
+  EXPECT_NEAR(past->normal.z, -1.0f, 1e-3f);
+  EXPECT_FALSE(physics().raycast(from, kForward, 100.0f, layerMask({"PhysicsTestGlass"}) & 0u));
+}
+
+TEST_F(PhysicsRaycast, ALinecastThroughAWallReportsTheWall) {
+  box("Wall", {0.0f, 1.0f, 5.0f}, {4.0f, 2.0f, 1.0f});
+  auto hit = physics().linecast({0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 10.0f});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object->name(), "Wall");
+  EXPECT_NEAR(hit->distance, 4.5f, 1e-3f);
+  EXPECT_FALSE(physics().linecast({0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 4.4f})) << "stops short of the wall";
+  EXPECT_FALSE(physics().linecast({0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f})) << "an empty line hits nothing";
+}
+
+TEST_F(PhysicsRaycast, TriggersAreHitOnlyWhenAsked) {
+  box("Zone", {0.0f, 1.0f, 2.0f}, {2.0f, 2.0f, 1.0f}, true);
+  box("Wall", {0.0f, 1.0f, 5.0f}, {2.0f, 2.0f, 1.0f});
+  const Vec3 from{0.0f, 1.0f, 0.0f};
+  EXPECT_EQ(physics().raycast(from, kForward, 20.0f, kAllLayers, true)->object->name(), "Zone");
+  EXPECT_EQ(physics().raycast(from, kForward, 20.0f, kAllLayers, false)->object->name(), "Wall");
+  EXPECT_EQ(physics().raycastAll(from, kForward, 20.0f, kAllLayers, false).size(), 1u);
+}
+
+TEST_F(PhysicsRaycast, RaycastAllListsHitsNearestFirst) {
+  box("Far", {0.0f, 0.0f, 9.0f}, Vec3(1.0f));
+  box("Near", {0.0f, 0.0f, 3.0f}, Vec3(1.0f));
+  box("Middle", {0.0f, 0.0f, 6.0f}, Vec3(1.0f));
+  box("Aside", {3.0f, 0.0f, 6.0f}, Vec3(1.0f));
+  auto hits = physics().raycastAll({0.0f, 0.0f, 0.0f}, kForward, 20.0f);
+  std::vector<std::string> names;
+  for (const auto& h : hits) names.push_back(h.object->name());
+  EXPECT_EQ(names, (std::vector<std::string>{"Near", "Middle", "Far"}));
+  for (size_t i = 1; i < hits.size(); ++i) EXPECT_LT(hits[i - 1].distance, hits[i].distance);
+}
+
+TEST_F(PhysicsRaycast, EdgesAreMissesNotErrors) {
+  box("Crate", {0.0f, 0.0f, 5.0f}, Vec3(1.0f));
+  struct Case {
+    const char* name;
+    Vec3 origin, dir;
+    float maxDistance;
+  };
+  const Case cases[] = {
+      {"zero direction", {0, 0, 0}, {0, 0, 0}, 10.0f},
+      {"too short", {0, 0, 0}, {0, 0, 1}, 4.4f},
+      {"zero distance", {0, 0, 0}, {0, 0, 1}, 0.0f},
+      {"negative distance", {0, 0, 0}, {0, 0, 1}, -3.0f},
+      {"pointing away", {0, 0, 0}, {0, 0, -1}, 10.0f},
+      {"from inside the crate", {0, 0, 5}, {0, 0, 1}, 10.0f},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(physics().raycast(c.origin, c.dir, c.maxDistance)) << c.name;
+  // A long direction is normalised: distance is still in metres.
+  EXPECT_NEAR(physics().raycast({0, 0, 0}, {0, 0, 50})->distance, 4.5f, 1e-3f);
+}
+
+TEST_F(PhysicsRaycast, HitsOnABodyNameTheChildColliderThatWasHit) {
+  SceneObject& npc = world.createObject("npc");
+  npc.setPosition({0.0f, 0.0f, 5.0f});
+  npc.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+  SceneObject& torso = world.createObject("Torso", &npc);
+  torso.setLocalPosition({0.0f, 1.0f, 0.0f});
+  torso.addComponent<BoxCollider>(BoxColliderDef{{0.5f, 0.8f, 0.3f}});
+  SceneObject& head = world.createObject("Head", &torso);
+  head.setLocalPosition({0.0f, 0.6f, 0.0f});
+  head.addComponent<SphereCollider>(SphereColliderDef{0.15f});
+  auto headHit = physics().raycast({0.0f, 1.6f, 0.0f}, kForward);
+  ASSERT_TRUE(headHit);
+  EXPECT_EQ(headHit->object->name(), "Head");
+  EXPECT_EQ(&headHit->object->root(), &npc);
+  EXPECT_EQ(headHit->rigidbody, npc.getComponent<Rigidbody>());
+  EXPECT_NEAR(headHit->distance, 4.85f, 2e-3f);
+  auto torsoHit = physics().raycast({0.0f, 1.0f, 0.0f}, kForward);
+  ASSERT_TRUE(torsoHit);
+  EXPECT_EQ(torsoHit->object->name(), "Torso");
+  // Turning the kinematic body swings its colliders round with it after a step.
+  npc.setEulerAngles({0.0f, 0.0f, 90.0f});
+  steps(1);
+  EXPECT_FALSE(physics().raycast({0.0f, 1.6f, 0.0f}, kForward, 20.0f));
+  auto sideways = physics().raycast({-3.0f, 0.0f, 5.0f}, kRight, 20.0f);
+  ASSERT_TRUE(sideways);
+  EXPECT_EQ(sideways->object->name(), "Head");
+}
+
+TEST_F(PhysicsRaycast, OverlapSphereFindsWhatTouchesIt) {
+  box("Near", {1.0f, 0.0f, 0.0f}, Vec3(1.0f));
+  box("Far", {4.0f, 0.0f, 0.0f}, Vec3(1.0f));
+  box("Zone", {-1.0f, 0.0f, 0.0f}, Vec3(1.0f), true);
+  auto names = [](const std::vector<Collider*>& cs) {
+    std::vector<std::string> out;
+    for (const Collider* c : cs) out.push_back(c->object().name());
+    return out;
+  };
+  EXPECT_EQ(names(physics().overlapSphere({0, 0, 0}, 0.6f)), (std::vector<std::string>{"Near", "Zone"}));
+  EXPECT_EQ(names(physics().overlapSphere({0, 0, 0}, 0.6f, kAllLayers, false)), (std::vector<std::string>{"Near"}));
+  EXPECT_TRUE(physics().overlapSphere({0, 0, 0}, 0.4f).empty());
+  EXPECT_TRUE(physics().overlapSphere({0, 0, 0}, 0.0f).empty());
+}
+
+TEST_F(PhysicsRaycast, DisabledInactiveAndDestroyedCollidersAreNotHit) {
+  SceneObject& wall = box("Wall", {0.0f, 0.0f, 5.0f}, Vec3(1.0f));
+  auto* c = wall.getComponent<BoxCollider>();
+  c->setEnabled(false);
+  EXPECT_FALSE(physics().raycast({0, 0, 0}, kForward));
+  c->setEnabled(true);
+  EXPECT_TRUE(physics().raycast({0, 0, 0}, kForward));
+  wall.setActive(false);
+  steps(1);
+  EXPECT_FALSE(physics().raycast({0, 0, 0}, kForward));
+  wall.setActive(true);
+  steps(1);
+  EXPECT_TRUE(physics().raycast({0, 0, 0}, kForward));
+  world.destroy(&wall);
+  world.step();
+  EXPECT_FALSE(physics().raycast({0, 0, 0}, kForward));
+  EXPECT_EQ(physics().colliderCount(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Triggers and contacts
+
+struct Event {
+  std::string what;
+  std::string other;
+  uint64_t step;
+  bool operator==(const Event&) const = default;
+};
+
+struct Recorder final : Behaviour {
+  Physics* physics = nullptr;
+  std::vector<Event> events;
+  std::vector<Collision> collisions;
+  void note(const char* what, const Collider& o) { events.push_back({what, o.object().name(), physics->stepCount()}); }
+  void onTriggerEnter(Collider& o) override { note("trigger enter", o); }
+  void onTriggerStay(Collider& o) override { note("trigger stay", o); }
+  void onTriggerExit(Collider& o) override { note("trigger exit", o); }
+  void onCollisionEnter(const Collision& c) override {
+    note("collision enter", *c.collider);
+    collisions.push_back(c);
+  }
+  void onCollisionStay(const Collision& c) override { note("collision stay", *c.collider); }
+  void onCollisionExit(const Collision& c) override { note("collision exit", *c.collider); }
+  int count(const std::string& what) const {
+    return static_cast<int>(std::count_if(events.begin(), events.end(), [&](const Event& e) { return e.what == what; }));
+  }
+};
+
+using PhysicsTrigger = PhysicsWorld;
+
+TEST_F(PhysicsTrigger, AMovingBodyEntersStaysEveryStepAndExitsOnce) {
+  SceneObject& zone = box("Zone", {0.0f, 1.0f, 0.0f}, Vec3(1.0f), true);
+  auto& zoneLog = zone.addComponent<Recorder>();
+  zoneLog.physics = &physics();
+  SceneObject& ball = world.createObject("Ball");
+  ball.setPosition({-2.0f, 1.0f, 0.0f});
+  ball.addComponent<SphereCollider>(SphereColliderDef{0.25f});
+  auto& rb = ball.addComponent<Rigidbody>(RigidbodyDef{.useGravity = false});
+  auto& ballLog = ball.addComponent<Recorder>();
+  ballLog.physics = &physics();
+  physics().syncTransforms();
+  rb.setVelocity({2.0f, 0.0f, 0.0f});
+  steps(100);  // 6 m: through the zone and well past it
+
+  for (const Recorder* log : {&zoneLog, &ballLog}) {
+    ASSERT_EQ(log->count("trigger enter"), 1);
+    ASSERT_EQ(log->count("trigger exit"), 1);
+    const auto& e = log->events;
+    EXPECT_EQ(e.front().what, "trigger enter");
+    EXPECT_EQ(e.back().what, "trigger exit");
+    // Every step between enter and exit is a stay, and nothing else happens.
+    EXPECT_EQ(e.size(), e.back().step - e.front().step + 1);
+    for (size_t i = 1; i + 1 < e.size(); ++i) EXPECT_EQ(e[i], (Event{"trigger stay", e[i].other, e.front().step + i}));
+  }
+  EXPECT_EQ(zoneLog.events.front().other, "Ball");
+  EXPECT_EQ(ballLog.events.front().other, "Zone");
+  // The ball covers 1.5 m (zone plus its diameter) at 2 m/s: about 25 steps of overlap.
+  EXPECT_NEAR(static_cast<double>(zoneLog.events.size()), 25.0, 2.0);
+}
+
+TEST_F(PhysicsTrigger, StaticCollidersNeverReportEvenWhenMovedIntoEachOther) {
+  SceneObject& zone = box("Zone", {0.0f, 0.0f, 0.0f}, Vec3(2.0f), true);
+  SceneObject& crate = box("Crate", {0.5f, 0.0f, 0.0f}, Vec3(1.0f));
+  SceneObject& shelf = box("Shelf", {0.0f, 0.5f, 0.0f}, Vec3(1.0f));
+  std::vector<Recorder*> logs;
+  for (SceneObject* o : {&zone, &crate, &shelf}) {
+    logs.push_back(&o->addComponent<Recorder>());
+    logs.back()->physics = &physics();
+  }
+  steps(5);
+  crate.setPosition({-0.5f, 0.0f, 0.0f});
+  steps(5);
+  for (const Recorder* log : logs) EXPECT_TRUE(log->events.empty());
+}
+
+TEST_F(PhysicsTrigger, DisablingAColliderInsideExitsAtTheNextStep) {
+  SceneObject& zone = box("Zone", {0.0f, 0.0f, 0.0f}, Vec3(2.0f), true);
+  auto& log = zone.addComponent<Recorder>();
+  log.physics = &physics();
+  SceneObject& crate = box("Crate", {0.0f, 0.0f, 0.0f}, Vec3(0.5f));
+  crate.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+  steps(3);
+  crate.getComponent<BoxCollider>()->setEnabled(false);
+  steps(3);
+  std::vector<std::string> what;
+  for (const auto& e : log.events) what.push_back(e.what);
+  EXPECT_EQ(what, (std::vector<std::string>{"trigger enter", "trigger stay", "trigger stay", "trigger exit"}));
+}
+
+TEST_F(PhysicsTrigger, DestroyingAColliderInsideDropsThePairWithoutExit) {
+  SceneObject& zone = box("Zone", {0.0f, 0.0f, 0.0f}, Vec3(2.0f), true);
+  auto& log = zone.addComponent<Recorder>();
+  log.physics = &physics();
+  SceneObject& crate = box("Crate", {0.0f, 0.0f, 0.0f}, Vec3(0.5f));
+  crate.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+  steps(2);
+  world.destroy(&crate);
+  world.step();  // the destroy happens at the end of this frame
+  steps(2);
+  EXPECT_EQ(log.count("trigger enter"), 1);
+  EXPECT_EQ(log.count("trigger exit"), 0);
+}
+
+TEST_F(PhysicsTrigger, AFallingBoxReportsItsImpactToBothSides) {
+  SceneObject& ground = floor();
+  auto& groundLog = ground.addComponent<Recorder>();
+  groundLog.physics = &physics();
+  SceneObject& crate = box("Crate", {0.0f, 2.0f, 0.0f}, Vec3(0.5f));
+  crate.addComponent<Rigidbody>();
+  auto& crateLog = crate.addComponent<Recorder>();
+  crateLog.physics = &physics();
+  steps(60);
+  ASSERT_EQ(crateLog.count("collision enter"), 1);
+  EXPECT_EQ(crateLog.count("collision exit"), 0);
+  EXPECT_GT(crateLog.count("collision stay"), 20);
+  EXPECT_EQ(groundLog.count("collision enter"), 1);
+  const Collision& hit = crateLog.collisions.front();
+  EXPECT_EQ(hit.collider->object().name(), "Floor");
+  EXPECT_EQ(hit.thisCollider->object().name(), "Crate");
+  EXPECT_EQ(hit.rigidbody, nullptr);
+  // Dropped 1.75 m: it arrives at about sqrt(2 g h) = 5.9 m/s, downwards.
+  EXPECT_NEAR(hit.relativeVelocity.y, -5.9f, 0.4f);
+  ASSERT_FALSE(hit.contacts.empty());
+  for (const auto& p : hit.contacts) {
+    EXPECT_NEAR(p.normal.y, 1.0f, 1e-3f);  // from the floor towards the crate
+    EXPECT_NEAR(p.point.y, 0.0f, 0.02f);
+  }
+  EXPECT_NEAR(groundLog.collisions.front().contacts.front().normal.y, -1.0f, 1e-3f);
+  EXPECT_EQ(groundLog.collisions.front().rigidbody, crate.getComponent<Rigidbody>());
+}
+
+TEST_F(PhysicsTrigger, ABodysObjectHearsOfItsChildCollidersContacts) {
+  SceneObject& zone = box("Zone", {0.0f, 1.0f, 0.0f}, Vec3(1.0f), true);
+  (void)zone;
+  SceneObject& npc = world.createObject("npc");
+  npc.setPosition({0.0f, 0.0f, 0.0f});
+  npc.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+  auto& npcLog = npc.addComponent<Recorder>();
+  npcLog.physics = &physics();
+  SceneObject& head = world.createObject("Head", &npc);
+  head.setLocalPosition({0.0f, 1.0f, 0.0f});
+  head.addComponent<SphereCollider>(SphereColliderDef{0.2f});
+  steps(1);
+  ASSERT_EQ(npcLog.events.size(), 1u);
+  EXPECT_EQ(npcLog.events.front(), (Event{"trigger enter", "Zone", 1}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rigid bodies
+
+using PhysicsRigidbody = PhysicsWorld;
+
+TEST_F(PhysicsRigidbody, FallsUnderGravity) {
+  SceneObject& crate = box("Crate", {0.0f, 10.0f, 0.0f}, Vec3(0.5f));
+  auto& rb = crate.addComponent<Rigidbody>();
+  steps(20);
+  // One Bullet step per fixed step: semi-implicit Euler, v_n = n g dt, y drops g dt^2 n(n+1)/2.
+  const float expectedDrop = 9.81f * kDt * kDt * 20.0f * 21.0f / 2.0f;
+  EXPECT_NEAR(crate.position().y, 10.0f - expectedDrop, 1e-3f);
+  EXPECT_NEAR(rb.velocity().y, -9.81f * kDt * 20.0f, 1e-3f);
+}
+
+TEST_F(PhysicsRigidbody, MadeKinematicItStopsFallingAndFollowsItsObject) {
+  SceneObject& crate = box("Crate", {0.0f, 10.0f, 0.0f}, Vec3(0.5f));
+  auto& rb = crate.addComponent<Rigidbody>();
+  steps(10);
+  rb.setKinematic(true);
+  steps(1);
+  const float y = crate.position().y;
+  steps(10);
+  EXPECT_EQ(crate.position().y, y);
+  crate.setPosition({3.0f, 1.0f, 0.0f});
+  steps(1);
+  auto hit = physics().raycast({3.0f, 5.0f, 0.0f}, -kUp);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object, &crate);
+  EXPECT_NEAR(hit->point.y, 1.25f, 1e-3f);
+  // A kinematic body pushes a dynamic one out of its way.
+  SceneObject& ball = world.createObject("Ball");
+  ball.setPosition({5.0f, 1.0f, 0.0f});
+  ball.addComponent<SphereCollider>(SphereColliderDef{0.25f});
+  ball.addComponent<Rigidbody>(RigidbodyDef{.useGravity = false});
+  for (int i = 0; i < 40; ++i) {
+    crate.translate({0.1f, 0.0f, 0.0f});
+    steps(1);
+  }
+  EXPECT_GT(ball.position().x, crate.position().x + 0.4f);
+  // And made dynamic again it falls from where it stands, at rest.
+  rb.setKinematic(false);
+  const float before = crate.position().y;
+  steps(5);
+  EXPECT_LT(crate.position().y, before - 0.01f);
+}
+
+TEST_F(PhysicsRigidbody, ForceModesChangeVelocityByTheirRules) {
+  struct Case {
+    const char* name;
+    ForceMode mode;
+    float mass, amount, expectedVelocity;
+  };
+  const Case cases[] = {
+      {"force over one step", ForceMode::Force, 2.0f, 10.0f, 10.0f / 2.0f * kDt},
+      {"acceleration over one step", ForceMode::Acceleration, 2.0f, 10.0f, 10.0f * kDt},
+      {"impulse", ForceMode::Impulse, 2.0f, 10.0f, 5.0f},
+      {"velocity change", ForceMode::VelocityChange, 2.0f, 10.0f, 10.0f},
+  };
+  float z = 0.0f;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneObject& o = box(c.name, {0.0f, 0.0f, z += 5.0f}, Vec3(0.5f));
+    auto& rb = o.addComponent<Rigidbody>(RigidbodyDef{.mass = c.mass, .useGravity = false});
+    physics().syncTransforms();
+    rb.addForce({c.amount, 0.0f, 0.0f}, c.mode);
+    steps(1);
+    EXPECT_NEAR(rb.velocity().x, c.expectedVelocity, 1e-4f);
+  }
+}
+
+TEST_F(PhysicsRigidbody, FrozenAxesHoldUntilCleared) {
+  SceneObject& crate = box("Crate", {0.0f, 10.0f, 0.0f}, Vec3(0.5f));
+  auto& rb = crate.addComponent<Rigidbody>(
+      RigidbodyDef{.constraints = RigidbodyConstraints::FreezePositionY | RigidbodyConstraints::FreezeRotation});
+  steps(5);
+  rb.addTorque({0.0f, 50.0f, 0.0f}, ForceMode::Impulse);
+  rb.addForce({3.0f, 0.0f, 0.0f}, ForceMode::VelocityChange);
+  steps(10);
+  EXPECT_EQ(crate.position().y, 10.0f);
+  EXPECT_NEAR(crate.position().x, 3.0f * kDt * 10.0f, 1e-3f);
+  EXPECT_NEAR(angle(crate.rotation(), kIdentity), 0.0f, 1e-3f);
+  rb.setConstraints(RigidbodyConstraints::None);
+  steps(5);
+  EXPECT_LT(crate.position().y, 9.9f);
+}
+
+TEST_F(PhysicsRigidbody, DragSlowsAndGravityCanBeSwitchedOff) {
+  SceneObject& a = box("A", {0.0f, 0.0f, 0.0f}, Vec3(0.5f));
+  auto& ra = a.addComponent<Rigidbody>(RigidbodyDef{.drag = 2.0f, .useGravity = false});
+  physics().syncTransforms();
+  ra.setVelocity({0.0f, 0.0f, 10.0f});
+  steps(10);
+  EXPECT_NEAR(ra.velocity().z, 10.0f * std::pow(1.0f - 2.0f * kDt, 10.0f), 1e-3f);
+  EXPECT_EQ(a.position().y, 0.0f);
+  ra.setUseGravity(true);
+  steps(3);
+  EXPECT_LT(ra.velocity().y, 0.0f);
+}
+
+TEST_F(PhysicsRigidbody, MovingADynamicBodyByHandTeleportsIt) {
+  SceneObject& crate = box("Crate", {0.0f, 10.0f, 0.0f}, Vec3(0.5f));
+  crate.addComponent<Rigidbody>();
+  steps(5);
+  crate.setPosition({7.0f, 20.0f, 0.0f});
+  steps(1);
+  EXPECT_EQ(crate.position().x, 7.0f);
+  EXPECT_LT(crate.position().y, 20.0f);
+  EXPECT_GT(crate.position().y, 19.0f);
+}
+
+TEST_F(PhysicsRigidbody, ResizingOrAddingCollidersOnABodyReshapesIt) {
+  floor();
+  SceneObject& crate = box("Crate", {0.0f, 3.0f, 0.0f}, Vec3(0.5f));
+  crate.addComponent<Rigidbody>();
+  steps(60);
+  EXPECT_NEAR(crate.position().y, 0.25f, 0.02f);
+  crate.getComponent<BoxCollider>()->setSize(Vec3(2.0f));
+  steps(60);
+  EXPECT_NEAR(crate.position().y, 1.0f, 0.02f) << "pushed up by the floor";
+  crate.setPosition({0.0f, 4.0f, 0.0f});
+  SceneObject& leg = world.createObject("Leg", &crate);
+  leg.setLocalPosition({0.0f, -1.5f, 0.0f});
+  leg.addComponent<BoxCollider>();
+  steps(60);
+  EXPECT_NEAR(crate.position().y, 2.0f, 0.05f) << "standing on its new leg";
+  world.destroy(&leg);
+  world.step();
+  steps(60);
+  EXPECT_NEAR(crate.position().y, 1.0f, 0.05f);
+}
+
+TEST_F(PhysicsRigidbody, SleepingBodiesStayPutUntilWoken) {
+  SceneObject& crate = box("Crate", {0.0f, 10.0f, 0.0f}, Vec3(0.5f));
+  auto& rb = crate.addComponent<Rigidbody>();
+  steps(1);
+  rb.sleep();
+  EXPECT_TRUE(rb.isSleeping());
+  const float y = crate.position().y;
+  steps(5);
+  EXPECT_EQ(crate.position().y, y);
+  rb.wakeUp();
+  steps(5);
+  EXPECT_LT(crate.position().y, y);
+}
+
+// Builds a small stack and lets it fall over; answers the final poses.
+std::vector<Vec3> tumble() {
+  World w;
+  w.time().setFixedDeltaTime(kDt);
+  auto& ground = w.createObject("Floor");
+  ground.setPosition({0.0f, -0.5f, 0.0f});
+  ground.addComponent<BoxCollider>(BoxColliderDef{{20.0f, 1.0f, 20.0f}});
+  std::vector<SceneObject*> crates;
+  for (int i = 0; i < 6; ++i) {
+    auto& o = w.createObject("Crate");
+    o.setPosition({0.07f * static_cast<float>(i), 0.5f + 1.05f * static_cast<float>(i), 0.0f});
+    o.setEulerAngles({0.0f, 10.0f * static_cast<float>(i), 0.0f});
+    o.addComponent<BoxCollider>();
+    o.addComponent<Rigidbody>();
+    crates.push_back(&o);
+  }
+  for (int i = 0; i < 150; ++i) w.service<Physics>().step(kDt);
+  std::vector<Vec3> out;
+  for (auto* o : crates) out.push_back(o->position());
+  return out;
+}
+
+TEST(PhysicsDeterminism, TheSameWorldRunsTheSameWay) {
+  const auto a = tumble();
+  const auto b = tumble();
+  EXPECT_EQ(a, b);
+}
+
+TEST_F(PhysicsRigidbody, RunsFromTheWorldsFixedStep) {
+  SceneObject& crate = box("Crate", {0.0f, 10.0f, 0.0f}, Vec3(0.5f));
+  crate.addComponent<Rigidbody>();
+  world.run(60);  // one second of frames at 1/60 s: 33 fixed steps of 0.03 s
+  EXPECT_EQ(physics().stepCount(), 33u);
+  EXPECT_LT(crate.position().y, 10.0f - 4.0f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Joints
+
+using PhysicsJoint = PhysicsWorld;
+
+// Twist of `q` about the x axis, degrees.
+float twistAboutX(Quat q) {
+  const float t = 2.0f * std::atan2(q.x, q.w);
+  float deg = glm::degrees(t);
+  while (deg > 180.0f) deg -= 360.0f;
+  while (deg < -180.0f) deg += 360.0f;
+  return deg;
+}
+
+TEST_F(PhysicsJoint, ACharacterJointKeepsTheTwistWithinItsLimits) {
+  struct Case {
+    const char* name;
+    float torque;
+    float expectNear;
+  };
+  const Case cases[] = {{"twisted forwards", 30.0f, 50.0f}, {"twisted backwards", -30.0f, -15.0f}};
+  float z = 0.0f;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneObject& limb = box(c.name, {0.0f, 2.0f, z += 3.0f}, {1.0f, 0.2f, 0.2f});
+    auto& rb = limb.addComponent<Rigidbody>(RigidbodyDef{.angularDrag = 0.5f, .useGravity = false});
+    CharacterJointDef d;
+    d.lowTwistLimit = -15.0f;
+    d.highTwistLimit = 50.0f;
+    d.swing1Limit = 20.0f;
+    d.swing2Limit = 20.0f;
+    limb.addComponent<CharacterJoint>(d);
+    float extreme = 0.0f;
+    for (int i = 0; i < 90; ++i) {
+      rb.addTorque({c.torque, 0.0f, 0.0f});
+      steps(1);
+      const float twist = twistAboutX(limb.rotation());
+      if (std::abs(twist) > std::abs(extreme)) extreme = twist;
+    }
+    EXPECT_NEAR(twistAboutX(limb.rotation()), c.expectNear, 3.0f);
+    EXPECT_LE(std::abs(extreme), std::abs(c.expectNear) + 4.0f);
+    EXPECT_NEAR(limb.position().z, z, 1e-2f) << "the anchor holds";
+  }
+}
+
+TEST_F(PhysicsJoint, AFixedJointHoldsToItsBodyOrToTheWorld) {
+  SceneObject& a = box("A", {0.0f, 5.0f, 0.0f}, Vec3(0.5f));
+  auto& ra = a.addComponent<Rigidbody>();
+  SceneObject& b = box("B", {1.0f, 5.0f, 0.0f}, Vec3(0.5f));
+  auto& rb = b.addComponent<Rigidbody>();
+  auto& joint = b.addComponent<FixedJoint>();
+  joint.setConnectedBody(&ra);
+  steps(20);
+  EXPECT_LT(a.position().y, 4.0f) << "the pair falls together";
+  EXPECT_NEAR(distance(a.position(), b.position()), 1.0f, 0.02f);
+  joint.setConnectedBody(nullptr);
+  steps(1);
+  const Vec3 held = b.position();
+  steps(20);
+  EXPECT_LT(distance(b.position(), held), 0.02f) << "joined to the world";
+  EXPECT_LT(a.position().y, held.y - 1.0f) << "the other body is free";
+  (void)rb;
+}
+
+TEST_F(PhysicsJoint, AJointWithoutABodyIsLoggedOnce) {
+  LogCapture log;
+  SceneObject& o = box("Loose", {0.0f, 0.0f, 0.0f}, Vec3(1.0f));
+  o.addComponent<FixedJoint>();
+  steps(3);
+  EXPECT_TRUE(log.contains("/Loose"));
+  EXPECT_EQ(std::count_if(log.lines().begin(), log.lines().end(),
+                          [](const std::string& l) { return l.find("/Loose") != std::string::npos; }),
+            1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Static triangles for navigation
+
+using PhysicsStaticTriangles = PhysicsWorld;
+
+TEST_F(PhysicsStaticTriangles, OnlyStaticSolidActiveCollidersGiveTriangles) {
+  SceneObject& floorBox = box("Floor", {1.0f, -0.5f, 2.0f}, {4.0f, 1.0f, 6.0f});
+  box("Zone", {0.0f, 0.0f, 0.0f}, Vec3(1.0f), true);
+  box("Crate", {0.0f, 3.0f, 0.0f}, Vec3(1.0f)).addComponent<Rigidbody>();
+  box("Hidden", {0.0f, 3.0f, 0.0f}, Vec3(1.0f)).setActive(false);
+  box("Off", {0.0f, 3.0f, 0.0f}, Vec3(1.0f)).getComponent<BoxCollider>()->setEnabled(false);
+  std::vector<StaticTriangle> tris;
+  collectStaticTriangles(world, tris);
+  ASSERT_EQ(tris.size(), 12u);
+  const Vec3 centre{1.0f, -0.5f, 2.0f};
+  int up = 0;
+  for (const auto& t : tris) {
+    EXPECT_EQ(t.object, &floorBox);
+    const Vec3 n = glm::cross(t.b - t.a, t.c - t.a);
+    const Vec3 mid = (t.a + t.b + t.c) / 3.0f;
+    EXPECT_GT(glm::dot(n, mid - centre), 0.0f) << "wound to face outwards";
+    for (Vec3 p : {t.a, t.b, t.c}) {
+      EXPECT_NEAR(std::abs(p.x - 1.0f), 2.0f, 1e-5f);
+      EXPECT_NEAR(std::abs(p.y + 0.5f), 0.5f, 1e-5f);
+      EXPECT_NEAR(std::abs(p.z - 2.0f), 3.0f, 1e-5f);
+    }
+    if (glm::normalize(n).y > 0.99f) {
+      ++up;
+      EXPECT_NEAR(mid.y, 0.0f, 1e-5f);
+    }
+  }
+  EXPECT_EQ(up, 2);
+}
+
+TEST_F(PhysicsStaticTriangles, RoundShapesAndMeshesFollowTheirObject) {
+  SceneObject& ball = world.createObject("Ball");
+  ball.setPosition({0.0f, 2.0f, 0.0f});
+  ball.setLocalScale(Vec3(2.0f));
+  ball.addComponent<SphereCollider>(SphereColliderDef{0.5f});
+  SceneObject& pillar = world.createObject("Pillar");
+  pillar.setPosition({5.0f, 0.0f, 0.0f});
+  pillar.addComponent<CapsuleCollider>(CapsuleColliderDef{Axis::Y, 3.0f, 0.5f, {0.0f, 1.5f, 0.0f}});
+  SceneObject& slab = world.createObject("Slab");
+  slab.setPosition({0.0f, 0.0f, 10.0f});
+  slab.setEulerAngles({0.0f, 90.0f, 0.0f});
+  slab.addComponent<MeshCollider>(MeshColliderDef{{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 2, 1}});
+  std::vector<StaticTriangle> tris;
+  collectStaticTriangles(world, tris);
+  int ballTris = 0, pillarTris = 0, slabTris = 0;
+  for (const auto& t : tris) {
+    for (Vec3 p : {t.a, t.b, t.c}) {
+      if (t.object == &ball) {
+        EXPECT_NEAR(distance(p, {0.0f, 2.0f, 0.0f}), 1.0f, 1e-4f);
+      }
+      if (t.object == &pillar) {
+        EXPECT_GE(p.y, -1e-4f);
+        EXPECT_LE(p.y, 3.0f + 1e-4f);
+      }
+    }
+    ballTris += t.object == &ball;
+    pillarTris += t.object == &pillar;
+    if (t.object == &slab) {
+      ++slabTris;
+      EXPECT_NEAR(t.c.z, 10.0f - 1.0f, 1e-5f) << "turned 90 degrees: x becomes -z";
+    }
+  }
+  EXPECT_GT(ballTris, 20);
+  EXPECT_GT(pillarTris, ballTris);
+  EXPECT_EQ(slabTris, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scene files
+
+class PhysicsSceneFile : public PhysicsWorld {
+ protected:
+  void SetUp() override {
+    PhysicsWorld::SetUp();
+    registerPhysicsComponents();
+  }
+  std::filesystem::path write(const std::string& text) {
+    const auto dir = std::filesystem::temp_directory_path() / "physics_scene_test";
+    std::filesystem::create_directories(dir);
+    const auto file = dir / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".json");
+    std::ofstream(file) << text;
+    return file;
+  }
+};
+
+TEST_F(PhysicsSceneFile, TheFixtureBlockLoadsWithItsBodiesAndLayers) {
+  loadScene(world, SCHOOL_FIXTURE_DIR "/physics/block.json");
+  auto wall = physics().raycast({0.0f, 1.0f, -10.0f}, kRight, 20.0f);
+  ASSERT_TRUE(wall);
+  EXPECT_EQ(wall->object->name(), "Wall");
+  EXPECT_FALSE(physics().raycast({0.0f, 1.0f, -10.0f}, kRight, 20.0f, kAllLayers & ~layerMask({"FixtureWall"})));
+  SceneObject* crate = world.find("/Crate");
+  ASSERT_TRUE(crate && crate->getComponent<Rigidbody>());
+  EXPECT_EQ(crate->getComponent<Rigidbody>()->mass(), 5.0f);
+  steps(60);
+  EXPECT_NEAR(crate->position().y, 0.25f, 0.02f) << "fell onto the floor";
+  EXPECT_EQ(world.find("/Stairs/Stair9")->getComponent<BoxCollider>()->size(), Vec3(2.0f, 0.2f, 0.3f));
+}
+
+TEST_F(PhysicsSceneFile, JointsConnectToBodiesNamedByPath) {
+  auto file = write(R"({"objects": [
+    {"name": "Upper", "position": [0, 3, 0], "components": [{"type": "Rigidbody", "isKinematic": true},
+                                                             {"type": "SphereCollider", "radius": 0.2}]},
+    {"name": "Lower", "position": [0, 2, 0], "components": [{"type": "Rigidbody"},
+                                                             {"type": "SphereCollider", "radius": 0.2},
+                                                             {"type": "CharacterJoint", "connectedBody": "/Upper",
+                                                              "anchor": [0, 0.5, 0], "lowTwistLimit": -10}]}]})");
+  loadScene(world, file);
+  auto* joint = world.find("/Lower")->getComponent<CharacterJoint>();
+  ASSERT_TRUE(joint);
+  EXPECT_EQ(joint->connectedBody(), world.find("/Upper")->getComponent<Rigidbody>());
+  steps(30);
+  EXPECT_NEAR(world.find("/Lower")->position().y, 2.0f, 0.05f) << "hangs from the kinematic upper body";
+}
+
+TEST_F(PhysicsSceneFile, BadFieldsAreLoadErrorsNamingTheObject) {
+  struct Case {
+    const char* name;
+    const char* component;
+    const char* expect;
+  };
+  const Case cases[] = {
+      {"direction", R"({"type": "CapsuleCollider", "direction": "W"})", "direction"},
+      {"radius", R"({"type": "SphereCollider", "radius": -1})", "radius"},
+      {"mass", R"({"type": "Rigidbody", "mass": 0})", "mass"},
+      {"freeze", R"({"type": "Rigidbody", "constraints": ["FreezeEverything"]})", "FreezeEverything"},
+      {"mesh", R"({"type": "MeshCollider", "vertices": [0, 0, 0, 1, 0, 0], "indices": [0, 1, 2]})", "indices"},
+      {"misspelt", R"({"type": "BoxCollider", "sise": [1, 1, 1]})", "sise"},
+      {"no body", R"({"type": "FixedJoint", "connectedBody": "/Thing"})", "Rigidbody"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto file = write(std::string(R"({"objects": [{"name": "Thing", "children": [{"name": "Part", "components": [)") +
+                      c.component + "]}]}]}");
+    try {
+      loadScene(world, file);
+      ADD_FAILURE() << "loaded";
+    } catch (const SceneLoadError& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find("Thing/Part"), std::string::npos) << what;
+      EXPECT_NE(what.find(c.expect), std::string::npos) << what;
+    }
+    world.step();  // a failed load's objects go at the end of the frame
+  }
+}
+
+}  // namespace
+}  // namespace eng
