@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/engine/expect_vec.h"
+
 #include <cmath>
 
 #include "engine/math.h"
@@ -11,11 +13,7 @@ namespace {
 using eng::Quat;
 using eng::Vec3;
 
-void expectNear(Vec3 a, Vec3 b, float eps = 1e-4f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
+using eng::testing::expectNear;
 
 TEST(EulerTest, AppliesZThenXThenY) {
   const Quat q = eng::euler(90, 90, 90);

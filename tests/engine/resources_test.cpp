@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/engine/expect_vec.h"
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,11 +19,7 @@ using eng::FieldReader;
 using eng::SceneObject;
 using eng::Vec3;
 
-void expectNear(Vec3 a, Vec3 b, float eps = 1e-4f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
+using eng::testing::expectNear;
 
 struct TestNote : eng::Component {
   std::string note;

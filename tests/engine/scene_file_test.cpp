@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/engine/expect_vec.h"
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -22,11 +24,7 @@ using eng::Vec3;
 const std::filesystem::path kFixtures = SCHOOL_FIXTURE_DIR;
 const std::filesystem::path kTiny = kFixtures / "scenes" / "tiny.json";
 
-void expectNear(Vec3 a, Vec3 b, float eps = 1e-4f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
+using eng::testing::expectNear;
 
 struct TestMarker : eng::Component {
   std::string note;
