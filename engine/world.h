@@ -197,7 +197,7 @@ class World {
   std::vector<PendingDestroy> pendingDestroy_;
   std::filesystem::path pendingScene_;
 
-  std::vector<std::pair<Stage, Hook>> hooks_;
+  std::deque<std::pair<Stage, Hook>> hooks_;  // a deque: a hook may add hooks while it runs
   std::vector<std::unique_ptr<Service>> services_;  // after the objects' owners: freed after them
 };
 
