@@ -10,7 +10,15 @@ namespace {
 
 constexpr char kTryHelp[] = " (try 'school --help')";
 
-std::string inQuotes(std::string_view s) { return "'" + std::string(s) + "'"; }
+// Built by appending: g++ 12 warns falsely (-Wrestrict) on "'" + std::string(s) at -O2.
+std::string inQuotes(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 2);
+  out += '\'';
+  out += s;
+  out += '\'';
+  return out;
+}
 
 ParsedCommand fail(std::string message) {
   ParsedCommand c;
@@ -48,7 +56,7 @@ struct Flag {
 
 constexpr Flag kRunFlags[] = {
     {"--frames", ValueKind::Frames}, {"--seed", ValueKind::Seed},   {"--data", ValueKind::Folder},
-    {"--assets", ValueKind::Folder}, {"--dump", ValueKind::File},
+    {"--assets", ValueKind::Folder}, {"--dump", ValueKind::File},   {"--script", ValueKind::File},
 };
 
 const Flag* findFlag(std::string_view name) {
@@ -83,6 +91,7 @@ std::optional<std::string> applyFlag(const Flag& flag, std::string_view value, R
       std::filesystem::path p(value);
       if (flag.name == "--data") o.dataDir = p;
       else if (flag.name == "--assets") o.assetRoot = p;
+      else if (flag.name == "--script") o.scriptFile = p;
       else o.dumpFile = p;
       return std::nullopt;
     }
@@ -151,7 +160,8 @@ ParsedCommand parseCommandLine(const std::vector<std::string>& args, const std::
 
 const std::string& usageText() {
   static const std::string text =
-      "usage: school run [--frames N] [--seed N] [--data DIR] [--dump FILE] [--assets DIR]\n"
+      "usage: school run [--frames N] [--seed N] [--data DIR] [--dump FILE] [--script FILE]\n"
+      "                  [--assets DIR]\n"
       "       school help\n"
       "\n"
       "run    runs the school headless and prints a summary line at the end\n"
@@ -161,6 +171,8 @@ const std::string& usageText() {
       "  --data DIR    folder for preferences and saves (default $XDG_DATA_HOME/school-sim,\n"
       "                or ~/.local/share/school-sim); created if missing\n"
       "  --dump FILE   writes a JSON snapshot of the world at the end of the run\n"
+      "  --script FILE plays the timed input events of FILE (pad, keys, touches, clicks);\n"
+      "                a bad line is named with its line number and the run does not start\n"
       "  --assets DIR  the asset folder; the scene is DIR/scenes/school.json\n"
       "\n"
       "Flags also take the form --flag=VALUE.\n";

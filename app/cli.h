@@ -16,6 +16,8 @@ struct RunOptions {
   std::filesystem::path dataDir;
   // Empty: no dump.
   std::filesystem::path dumpFile;
+  // Empty: no scripted input (engine/input_script.h gives the format).
+  std::filesystem::path scriptFile;
 };
 
 struct ParsedCommand {

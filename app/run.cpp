@@ -12,7 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/input_script.h"
 #include "engine/scene_file.h"
+#include "engine/ui.h"
 #include "engine/world.h"
 #include "game/core/game.h"
 
@@ -136,6 +138,17 @@ int runGame(const RunOptions& options, std::ostream& out, std::ostream& err) {
   def.dataDir = *dataDir;
   eng::World world(def);
   world.time().setWallClockStart(kWallClockBaseMs + static_cast<int64_t>(options.seed));
+
+  if (!options.scriptFile.empty()) {
+    // Read before the scene, so a mistyped script costs no load.
+    try {
+      world.service<eng::Input>().setSource(eng::ScriptedInput::load(options.scriptFile));
+    } catch (const eng::ScriptError& e) {
+      err << "school: " << e.what() << "\n";
+      return kExitFailure;
+    }
+    world.service<eng::Ui>();
+  }
 
   const fs::path scene = options.assetRoot / "scenes" / "school.json";
   if (!fs::exists(scene, ec)) {

@@ -19,7 +19,7 @@ namespace app {
 
 // Exit statuses of `school`.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailure = 1;  // a broken scene, an unusable data folder, a failed dump
+inline constexpr int kExitFailure = 1;  // a broken scene or script, an unusable data folder, a failed dump
 inline constexpr int kExitUsage = 2;    // a bad command line
 
 // The headless wall clock of a run starts here plus the seed in milliseconds, so a seed fixes
@@ -36,8 +36,9 @@ std::optional<std::filesystem::path> resolveDataDir(const RunOptions& options);
 // The snapshot --dump writes: frame, time, every object depth first, then the game's part.
 nlohmann::json dumpWorld(const eng::World& world);
 
-// Loads <assetRoot>/scenes/school.json, runs options.frames frames and prints the summary line
-// to `out`; a failure is one line on `err`. Returns kExitOk or kExitFailure.
+// Loads <assetRoot>/scenes/school.json, installs the input script if any, runs options.frames
+// frames and prints the summary line to `out`; a failure is one line on `err`. Returns kExitOk
+// or kExitFailure.
 int runGame(const RunOptions& options, std::ostream& out, std::ostream& err);
 
 // The whole program on the words after its name: help, a usage error (kExitUsage) or a run.

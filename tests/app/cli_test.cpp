@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 #include "app/run.h"
 
@@ -104,6 +107,46 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"run", "--speed", "2"}, "school: unknown flag '--speed' for run (try 'school --help')"},
         BadCase{{"run", "-f", "10"}, "school: unknown flag '-f' for run (try 'school --help')"},
         BadCase{{"run", "10"}, "school: unexpected argument '10' (try 'school --help')"},
-        BadCase{{"run", "--frames", "10", "--frames=20"}, "school: --frames given twice"}));
+        BadCase{{"run", "--frames", "10", "--frames=20"}, "school: --frames given twice"},
+        BadCase{{"run", "--script"}, "school: --script needs a file name"},
+        BadCase{{"run", "--script", "a.txt", "--script=b.txt"}, "school: --script given twice"}));
+
+TEST(ParseScript, TakesTheFileInEitherForm) {
+  for (const Args& args : {Args{"run", "--script", "walk.script"}, Args{"run", "--script=walk.script"}}) {
+    const ParsedCommand parsed = app::parseCommandLine(args, kDefaultAssets);
+    ASSERT_EQ(parsed.action, ParsedCommand::Action::Run) << parsed.error;
+    EXPECT_EQ(parsed.options.scriptFile, std::filesystem::path("walk.script"));
+  }
+  EXPECT_TRUE(app::parseCommandLine({"run"}, kDefaultAssets).options.scriptFile.empty());
+}
+
+// A run with a script on the real scene: a good one plays, a bad one stops before the run with
+// the file and line, an unreadable one names the file.
+TEST(RunScript, GoodScriptRunsAndBadOneNamesItsLine) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("school-cli-script-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path good = dir / "good.script", bad = dir / "bad.script";
+  std::ofstream(good) << "# walk right, press A\n@2 axis Horizontal 1\n@3 button \"joystick button 0\" down\n"
+                         "@4 click /Canvas/StartMenu\n";
+  std::ofstream(bad) << "@2 axis Horizontal 1\n\n@3 wave hello\n";
+  const Args base{"run", "--frames", "5", "--data", (dir / "data").string(), "--script"};
+  auto run = [&](const fs::path& script, std::string& errText) {
+    Args args = base;
+    args.push_back(script.string());
+    std::ostringstream out, err;
+    const int status = app::runSchool(args, out, err);
+    errText = err.str();
+    return status;
+  };
+  std::string err;
+  EXPECT_EQ(run(good, err), app::kExitOk) << err;
+  EXPECT_EQ(run(bad, err), app::kExitFailure);
+  EXPECT_EQ(err, "school: " + bad.string() + ":3: unknown command 'wave' (axis, button, key, mouse, press, drag, "
+                 "release, click, type, gyro, screen)\n");
+  EXPECT_EQ(run(dir / "missing.script", err), app::kExitFailure);
+  EXPECT_NE(err.find("missing.script"), std::string::npos) << err;
+  fs::remove_all(dir);
+}
 
 }  // namespace
