@@ -92,6 +92,11 @@ struct Probe : eng::Behaviour {
     note("state1-done");
   }
 
+  Routine parentOfThrower() {
+    co_await thrower();
+    note("parent-after-thrower");
+  }
+
   Routine waitFlag(const bool* flag) {
     note("wait-flag");
     co_await eng::until([flag] { return *flag; });
@@ -222,6 +227,14 @@ TEST_F(RoutineTest, ExceptionEndsOnlyThatRoutineAndIsLoggedWithNameAndOwner) {
   EXPECT_TRUE(good.alive());
   EXPECT_EQ(events().back(), "good@3");
   EXPECT_TRUE(capture.contains("'thrower' of '/Probe'"));
+  EXPECT_TRUE(capture.contains("bad step"));
+}
+
+TEST_F(RoutineTest, ChildThatThrowsEndsAndItsParentGoesOn) {
+  eng::LogCapture capture;
+  probe.start(probe.parentOfThrower(), "parent");
+  world.run(2);
+  EXPECT_EQ(events(), (std::vector<std::string>{"thrower@0", "parent-after-thrower@1"}));
   EXPECT_TRUE(capture.contains("bad step"));
 }
 
