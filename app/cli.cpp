@@ -5,20 +5,13 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/log.h"
+
 namespace app {
 namespace {
 
 constexpr char kTryHelp[] = " (try 'school --help')";
 
-// Built by appending: g++ 12 warns falsely (-Wrestrict) on "'" + std::string(s) at -O2.
-std::string inQuotes(std::string_view s) {
-  std::string out;
-  out.reserve(s.size() + 2);
-  out += '\'';
-  out += s;
-  out += '\'';
-  return out;
-}
 
 ParsedCommand fail(std::string message) {
   ParsedCommand c;
@@ -34,15 +27,15 @@ bool isHelpFlag(std::string_view a) { return a == "--help" || a == "-h"; }
 std::optional<std::string> parseWhole(std::string_view flag, std::string_view text, uint64_t max, uint64_t& out) {
   if (!text.empty() && text.front() == '-' && text.size() > 1 &&
       text.find_first_not_of("0123456789", 1) == std::string_view::npos)
-    return std::string(flag) + " must not be negative, got " + inQuotes(text);
+    return std::string(flag) + " must not be negative, got " + eng::quoted(text);
   if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
-    return std::string(flag) + " needs a whole number, got " + inQuotes(text);
+    return std::string(flag) + " needs a whole number, got " + eng::quoted(text);
   uint64_t v = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   if (ec == std::errc::result_out_of_range || v > max)
-    return std::string(flag) + " must be at most " + std::to_string(max) + ", got " + inQuotes(text);
+    return std::string(flag) + " must be at most " + std::to_string(max) + ", got " + eng::quoted(text);
   if (ec != std::errc() || end != text.data() + text.size())
-    return std::string(flag) + " needs a whole number, got " + inQuotes(text);
+    return std::string(flag) + " needs a whole number, got " + eng::quoted(text);
   out = v;
   return std::nullopt;
 }
@@ -114,7 +107,7 @@ ParsedCommand parseRun(const std::vector<std::string>& args, const std::filesyst
   std::vector<std::string_view> seen;
   for (size_t i = 1; i < args.size(); ++i) {
     std::string_view arg = args[i];
-    if (!arg.starts_with("-") || arg == "-") return fail("unexpected argument " + inQuotes(arg) + kTryHelp);
+    if (!arg.starts_with("-") || arg == "-") return fail("unexpected argument " + eng::quoted(arg) + kTryHelp);
 
     std::string_view name = arg;
     std::optional<std::string_view> inlineValue;
@@ -123,7 +116,7 @@ ParsedCommand parseRun(const std::vector<std::string>& args, const std::filesyst
       inlineValue = arg.substr(eq + 1);
     }
     const Flag* flag = findFlag(name);
-    if (!flag) return fail("unknown flag " + inQuotes(name) + " for run" + kTryHelp);
+    if (!flag) return fail("unknown flag " + eng::quoted(name) + " for run" + kTryHelp);
     for (std::string_view s : seen)
       if (s == flag->name) return fail(std::string(flag->name) + " given twice");
     seen.push_back(flag->name);
@@ -154,8 +147,8 @@ ParsedCommand parseCommandLine(const std::vector<std::string>& args, const std::
     return c;
   }
   if (command == "run") return parseRun(args, defaultAssetRoot);
-  if (command.starts_with("-")) return fail("unknown flag " + inQuotes(command) + kTryHelp);
-  return fail("unknown command " + inQuotes(command) + kTryHelp);
+  if (command.starts_with("-")) return fail("unknown flag " + eng::quoted(command) + kTryHelp);
+  return fail("unknown command " + eng::quoted(command) + kTryHelp);
 }
 
 const std::string& usageText() {

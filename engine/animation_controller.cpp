@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 
+#include "engine/log.h"
 #include "engine/scene_file.h"
 
 namespace eng {
@@ -12,15 +13,6 @@ namespace {
 
 using json = nlohmann::json;
 
-// Built by appending: g++ 12 warns falsely (-Wrestrict) on "'" + std::string(...) at -O2.
-std::string quote(std::string_view s) {
-  std::string out;
-  out.reserve(s.size() + 2);
-  out += '\'';
-  out += s;
-  out += '\'';
-  return out;
-}
 
 class ControllerParser {
  public:
@@ -47,7 +39,7 @@ class ControllerParser {
       if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
         std::string known;
         for (std::string_view k : keys) known += (known.empty() ? "" : ", ") + std::string(k);
-        fail(where, "unknown key " + quote(key) + " (known: " + known + ")");
+        fail(where, "unknown key " + eng::quoted(key) + " (known: " + known + ")");
       }
     }
   }
@@ -62,29 +54,29 @@ class ControllerParser {
   float number(const json& j, const char* key, const std::string& where, float fallback) const {
     const auto it = j.find(key);
     if (it == j.end()) return fallback;
-    if (!it->is_number()) fail(where, quote(key) + " must be a number");
+    if (!it->is_number()) fail(where, eng::quoted(key) + " must be a number");
     const float v = it->get<float>();
-    if (!std::isfinite(v)) fail(where, quote(key) + " must be finite");
+    if (!std::isfinite(v)) fail(where, eng::quoted(key) + " must be finite");
     return v;
   }
 
   bool boolean(const json& j, const char* key, const std::string& where, bool fallback) const {
     const auto it = j.find(key);
     if (it == j.end()) return fallback;
-    if (!it->is_boolean()) fail(where, quote(key) + " must be true or false");
+    if (!it->is_boolean()) fail(where, eng::quoted(key) + " must be true or false");
     return it->get<bool>();
   }
 
   std::string string(const json& j, const char* key, const std::string& where) const {
     const auto it = j.find(key);
-    if (it == j.end() || !it->is_string()) fail(where, "needs a string " + quote(key));
+    if (it == j.end() || !it->is_string()) fail(where, "needs a string " + eng::quoted(key));
     return it->get<std::string>();
   }
 
   const json* array(const json& doc, const char* key) const {
     const auto it = doc.find(key);
     if (it == doc.end()) return nullptr;
-    if (!it->is_array()) fail("", quote(key) + " must be an array");
+    if (!it->is_array()) fail("", eng::quoted(key) + " must be an array");
     return &*it;
   }
 
@@ -97,7 +89,7 @@ AnimatorParameterType parameterType(const ControllerParser& p, const std::string
   if (text == "int") return AnimatorParameterType::Int;
   if (text == "bool") return AnimatorParameterType::Bool;
   if (text == "trigger") return AnimatorParameterType::Trigger;
-  p.fail(where, "type " + quote(text) + " is not one of float, int, bool, trigger");
+  p.fail(where, "type " + eng::quoted(text) + " is not one of float, int, bool, trigger");
 }
 
 AnimatorConditionMode conditionMode(const ControllerParser& p, AnimatorParameterType type, const std::string& text,
@@ -120,7 +112,7 @@ AnimatorConditionMode conditionMode(const ControllerParser& p, AnimatorParameter
     if (text == a.word) return a.mode;
     allowed += (allowed.empty() ? "" : ", ") + std::string(a.word);
   }
-  p.fail(where, "mode " + quote(text) + " does not suit a " + toString(type) + " parameter (use " + allowed + ")");
+  p.fail(where, "mode " + eng::quoted(text) + " does not suit a " + toString(type) + " parameter (use " + allowed + ")");
 }
 
 bool needsThreshold(AnimatorConditionMode m) {
@@ -173,7 +165,7 @@ std::shared_ptr<const AnimatorController> AnimatorController::parse(std::string_
       p.onlyKeys(j, where, {"name", "type", "default"});
       AnimatorParameter par;
       par.name = p.name(j, where);
-      where = "parameter " + quote(par.name);
+      where = "parameter " + eng::quoted(par.name);
       if (std::any_of(c->parameters_.begin(), c->parameters_.end(), [&](const auto& q) { return q.name == par.name; }))
         p.fail(where, "is defined twice");
       par.type = parameterType(p, p.string(j, "type", where), where);
@@ -206,7 +198,7 @@ std::shared_ptr<const AnimatorController> AnimatorController::parse(std::string_
     p.onlyKeys(j, where, {"name", "length", "loop", "speed", "speedParameter"});
     AnimatorStateDef st;
     st.name = p.name(j, where);
-    where = "state " + quote(st.name);
+    where = "state " + eng::quoted(st.name);
     if (std::any_of(c->states_.begin(), c->states_.end(), [&](const auto& s) { return s.name == st.name; }))
       p.fail(where, "is defined twice");
     if (!j.contains("length")) p.fail(where, "needs 'length' (seconds of the clip)");
@@ -218,8 +210,8 @@ std::shared_ptr<const AnimatorController> AnimatorController::parse(std::string_
       const std::string sp = p.string(j, "speedParameter", where);
       const auto it =
           std::find_if(c->parameters_.begin(), c->parameters_.end(), [&](const auto& q) { return q.name == sp; });
-      if (it == c->parameters_.end()) p.fail(where, "speedParameter " + quote(sp) + " is not a parameter");
-      if (it->type != AnimatorParameterType::Float) p.fail(where, "speedParameter " + quote(sp) + " must be a float");
+      if (it == c->parameters_.end()) p.fail(where, "speedParameter " + eng::quoted(sp) + " is not a parameter");
+      if (it->type != AnimatorParameterType::Float) p.fail(where, "speedParameter " + eng::quoted(sp) + " must be a float");
       st.speedParameter = static_cast<int>(it - c->parameters_.begin());
     }
     c->states_.push_back(std::move(st));
@@ -231,7 +223,7 @@ std::shared_ptr<const AnimatorController> AnimatorController::parse(std::string_
   if (doc.contains("defaultState")) {
     const std::string d = p.string(doc, "defaultState", "");
     c->defaultState_ = c->findState(d);
-    if (c->defaultState_ < 0) p.fail("", "defaultState " + quote(d) + " is not a state");
+    if (c->defaultState_ < 0) p.fail("", "defaultState " + eng::quoted(d) + " is not a state");
   }
 
   if (const json* transitions = p.array(doc, "transitions")) {
@@ -244,16 +236,16 @@ std::shared_ptr<const AnimatorController> AnimatorController::parse(std::string_
       if (any == j.contains("from")) p.fail(where, "needs either 'from' (a state) or \"anyState\": true");
       const std::string to = p.string(j, "to", where);
       t.to = c->findState(to);
-      if (t.to < 0) p.fail(where, "'to' " + quote(to) + " is not a state");
+      if (t.to < 0) p.fail(where, "'to' " + eng::quoted(to) + " is not a state");
       if (!any) {
         const std::string from = p.string(j, "from", where);
         t.from = c->findState(from);
-        if (t.from < 0) p.fail(where, "'from' " + quote(from) + " is not a state");
+        if (t.from < 0) p.fail(where, "'from' " + eng::quoted(from) + " is not a state");
         t.name = from + " -> " + to;
       } else {
         t.name = "Any State -> " + to;
       }
-      where = "transition " + quote(t.name);
+      where = "transition " + eng::quoted(t.name);
       t.hasExitTime = j.contains("exitTime");
       t.exitTime = p.number(j, "exitTime", where, 0.0f);
       if (t.exitTime < 0.0f) p.fail(where, "'exitTime' must be 0 or more");
@@ -269,14 +261,14 @@ std::shared_ptr<const AnimatorController> AnimatorController::parse(std::string_
           const std::string pname = p.string(cj, "parameter", cw);
           AnimatorCondition cond;
           cond.parameter = c->findParameter(pname);
-          if (cond.parameter < 0) p.fail(cw, "parameter " + quote(pname) + " is not defined in 'parameters'");
+          if (cond.parameter < 0) p.fail(cw, "parameter " + eng::quoted(pname) + " is not defined in 'parameters'");
           const AnimatorParameterType type = c->parameters_[static_cast<size_t>(cond.parameter)].type;
           if (cj.contains("mode")) {
             cond.mode = conditionMode(p, type, p.string(cj, "mode", cw), cw);
           } else if (type == AnimatorParameterType::Trigger) {
             cond.mode = AnimatorConditionMode::Set;
           } else {
-            p.fail(cw, "needs 'mode' for the " + std::string(toString(type)) + " parameter " + quote(pname));
+            p.fail(cw, "needs 'mode' for the " + std::string(toString(type)) + " parameter " + eng::quoted(pname));
           }
           if (needsThreshold(cond.mode) != cj.contains("threshold"))
             p.fail(cw, needsThreshold(cond.mode) ? "needs 'threshold'" : "takes no 'threshold'");

@@ -46,15 +46,6 @@ bool exitReached(const AnimatorTransitionDef& t, bool loop, double before, doubl
   return latest > before;
 }
 
-// Built by appending: g++ 12 warns falsely (-Wrestrict) on "'" + std::string(...) at -O2.
-std::string quote(std::string_view s) {
-  std::string out;
-  out.reserve(s.size() + 2);
-  out += '\'';
-  out += s;
-  out += '\'';
-  return out;
-}
 
 bool refusedName(std::string_view name) {
   if (name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos) return true;
@@ -117,13 +108,13 @@ void Animator::warnOnce(std::string key, const std::string& text) const {
 
 int Animator::parameter(std::string_view name, AnimatorParameterType type, const char* call) const {
   if (!controller_) {
-    warnOnce("no controller", std::string(call) + "(" + quote(name) + ") with no controller set; give it a controller");
+    warnOnce("no controller", std::string(call) + "(" + eng::quoted(name) + ") with no controller set; give it a controller");
     return -1;
   }
   const int i = controller_->findParameter(name);
   if (i < 0) {
     warnOnce("parameter " + std::string(name), std::string(call) + ": controller '" + controller_->name() +
-                                                   "' has no parameter " + quote(name) + "; add it to " +
+                                                   "' has no parameter " + eng::quoted(name) + "; add it to " +
                                                    controller_->source() + " or fix the name (ignored)");
     return -1;
   }
@@ -131,7 +122,7 @@ int Animator::parameter(std::string_view name, AnimatorParameterType type, const
   const bool readsTrigger = type == AnimatorParameterType::Bool && actual == AnimatorParameterType::Trigger &&
                             std::string_view(call) == "getBool";
   if (actual != type && !readsTrigger) {
-    warnOnce("type " + std::string(name), std::string(call) + ": parameter " + quote(name) + " is of type " +
+    warnOnce("type " + std::string(name), std::string(call) + ": parameter " + eng::quoted(name) + " is of type " +
                                               toString(actual) + ", not " + toString(type) + " (ignored)");
     return -1;
   }
@@ -176,13 +167,13 @@ void Animator::resetTrigger(std::string_view name) {
 
 int Animator::state(std::string_view name, const char* call) const {
   if (!controller_) {
-    warnOnce("no controller", std::string(call) + "(" + quote(name) + ") with no controller set; give it a controller");
+    warnOnce("no controller", std::string(call) + "(" + eng::quoted(name) + ") with no controller set; give it a controller");
     return -1;
   }
   const int s = controller_->findState(name);
   if (s < 0)
     warnOnce("state " + std::string(name), std::string(call) + ": controller '" + controller_->name() +
-                                               "' has no state " + quote(name) + " (" + controller_->source() +
+                                               "' has no state " + eng::quoted(name) + " (" + controller_->source() +
                                                "); ignored");
   return s;
 }

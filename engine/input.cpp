@@ -14,15 +14,6 @@ constexpr std::string_view kAxisNames[] = {"Horizontal", "Vertical",  "Horizonta
                                            "Horizontal3", "Mouse X", "Mouse Y", "Mouse ScrollWheel"};
 constexpr int kPadButtonCount = 20;
 
-// Built by appending: g++ 12 warns falsely (-Wrestrict) on "'" + std::string(s) at -O2.
-std::string quoted(std::string_view s) {
-  std::string out;
-  out.reserve(s.size() + 2);
-  out += '\'';
-  out += s;
-  out += '\'';
-  return out;
-}
 
 }  // namespace
 
@@ -61,7 +52,7 @@ float Input::getAxis(std::string_view name) const {
     logWarningOnce("input.axis." + std::string(name),
                    "getAxis: no axis %s; the axes are Horizontal, Vertical, Horizontal2, Vertical2, Horizontal3, "
                    "Mouse X, Mouse Y and Mouse ScrollWheel",
-                   quoted(name).c_str());
+                   eng::quoted(name).c_str());
     return 0.0f;
   }
   const auto it = state_.axes.find(name);
@@ -72,7 +63,7 @@ bool Input::getButton(std::string_view name) const {
   if (!isPadButtonName(name)) {
     logWarningOnce("input.button." + std::string(name),
                    "getButton: no pad button %s; pad buttons are \"joystick button 0\" to \"joystick button 19\"",
-                   quoted(name).c_str());
+                   eng::quoted(name).c_str());
     return false;
   }
   return state_.buttons.contains(name);

@@ -65,6 +65,16 @@ void logWarningOnce(std::string_view key, const char* fmt, ...) {
 
 #undef ENG_LOG_BODY
 
+std::string quoted(std::string_view text) {
+  // Built by appending: g++ 12 warns falsely (-Wrestrict) on "'" + std::string(text) at -O2.
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '\'';
+  out += text;
+  out += '\'';
+  return out;
+}
+
 void setLogThreshold(LogLevel level) { gThreshold = level; }
 LogLevel logThreshold() { return gThreshold; }
 

@@ -15,6 +15,9 @@ void logInfo(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void logWarning(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void logError(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
+// `text` in single quotes, for messages that name a file, field or object.
+std::string quoted(std::string_view text);
+
 // Logs a warning only the first time `key` is seen: for engine misuse that may repeat every frame.
 void logWarningOnce(std::string_view key, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
