@@ -3,7 +3,7 @@ BUILD      ?= build
 JOBS       ?= $(shell nproc)
 RUN_ARGS   ?= run
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test bench fuzz clean
 
 deps:
 	@bash tools/setup-deps.sh
@@ -26,6 +26,16 @@ bench: deps
 	cmake -S . -B $(BUILD)/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSCHOOL_TESTS=OFF -DSCHOOL_BENCH=ON
 	cmake --build $(BUILD)/bench -j $(JOBS)
 	./$(BUILD)/bench/bench/school_bench
+
+# libFuzzer needs clang; the seeds in tests/fuzz/corpus/ are only read, new inputs go to the build.
+FUZZ_TIME  ?= 600
+fuzz: deps
+	@command -v clang++ >/dev/null || { echo "make fuzz needs clang++ with libFuzzer (Debian: clang)" >&2; exit 1; }
+	cmake -S . -B $(BUILD)/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSCHOOL_TESTS=OFF -DSCHOOL_FUZZ=ON
+	cmake --build $(BUILD)/fuzz -j $(JOBS) --target save_data_fuzz
+	mkdir -p $(BUILD)/fuzz/corpus/save_data
+	./$(BUILD)/fuzz/tests/fuzz/save_data_fuzz -max_total_time=$(FUZZ_TIME) -max_len=16384 -artifact_prefix=$(BUILD)/fuzz/ \
+	  $(BUILD)/fuzz/corpus/save_data tests/fuzz/corpus/save_data
 
 clean:
 	rm -rf $(BUILD)

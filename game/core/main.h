@@ -1,0 +1,350 @@
+#pragma once
+// The game manager: one component on "/Main", living as long as the game scene. Its statics are
+// the shared world state every subsystem reads and writes directly; they outlive a reload of the
+// scene, and the start-up sets again only those it assigns (resetSceneStatics). Its instance
+// fields hold the clock, the live records, sound and UI references and its own routines.
+//
+// Member functions are defined in the folder of the subsystem they belong to; this header only
+// declares them.
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/audio.h"
+#include "engine/behaviour.h"
+#include "engine/material.h"
+#include "engine/math.h"
+#include "engine/object.h"
+#include "engine/routine.h"
+#include "game/character/character.h"
+#include "game/core/records.h"
+#include "game/core/text.h"
+#include "game/core/world_tables.h"
+
+namespace eng {
+class Animator;
+class Image;
+class InputField;
+class Light;
+class ParticleSystem;
+class Rigidbody;
+class SceneObject;
+class Text;
+}  // namespace eng
+
+namespace game {
+
+class Main : public eng::Behaviour {
+ public:
+  // The records keep the names the game gives them; they are declared in records.h.
+  using envData = game::envData;
+  using user = game::user;
+  using missionData = game::missionData;
+
+  Main();
+  ~Main() override;
+  void onAttach() override;
+  void onDestroy() override;
+
+  // The live manager, null outside a game scene. Static code (the character lookups, the
+  // language choice) needs no manager; the live records and the clock do.
+  static Main* current();
+
+  // ---------------------------------------------------------------------------------------------
+  // Cast and class constants.
+  static constexpr int maxPlayer = 70;         // entries of every stored per-character array
+  static constexpr int classMax = 6;
+  static constexpr int classStudentMax = 8;    // class of a student = number / 8 + 1
+  static constexpr int TeacherStartNo = 48;    // teacher of class k (1..6) is 47 + k
+  static constexpr int playerNo = 2;
+  static constexpr int missionMax = 30;        // mission numbers from 30 up are refused
+  static constexpr int clubCount = 10;         // entries of `leaders`
+  static constexpr int freeSeatCount = 37;
+  static constexpr int waypointCount = 15;
+
+  // The one lookup by character number. Answers null for -1, a number past the lists and a slot
+  // emptied by a removed zombie (or whose object has gone). Numbers grow past 69 in play.
+  static Character* character(int no);
+  static eng::SceneObject* characterObject(int no);
+  // Count of slots in the cast lists (characters ever spawned and appended).
+  static int castSize() { return static_cast<int>(chcc.size()); }
+  // Appends a character as the next number; the slot is never reused.
+  static int appendCharacter(eng::SceneObject* root, Character* c);
+  // Empties both slots of `no` (a removed zombie); later numbers keep theirs.
+  static void clearCharacterSlot(int no);
+
+  // ---------------------------------------------------------------------------------------------
+  // Statics that keep their values over a scene reload (only the start-up's own assignments
+  // change them): language and platform, speeds and modes, settings copies, counters.
+
+  // Language, platform and input.
+  static inline int Lang = 0;             // 0 English only, 1 neither, 2 both; start applies 2
+  static inline bool English = false;     // second text variant (Chinese) instead of Japanese
+  static inline bool Spanish = false;     // translation table and third help variant
+  static inline bool iOS = false;
+  static inline int vr = 0;               // split-screen viewer on (1) or off (0)
+  static inline int axis = 0;             // right-stick axis pair, copy of env1.axis
+  static inline int footStep = 0;         // footstep loop on audioSource2: 1 walk, 2 run
+  static inline bool isDebug = false;
+
+  // Modes kept across a restart, and the settings copies.
+  static inline bool Auto = false;        // the player walks by itself like an NPC
+  static inline bool BloodOk = true;
+  static inline int ZombieSpawn = 1;      // zombies per game hour
+  static inline int isCat = 0;
+  static inline std::string uuid;
+  static inline float speed2 = 1.0f;      // movement factor of characters
+  static inline float speed3 = 1.0f;      // clock factor; nothing changes it
+  static inline float speed4 = 1.0f;      // game speed chosen in the settings (0.5, 1 to 7)
+
+  // Status-line and measurement counters.
+  static inline int zomCount = 0, stuCount = 0, teaCount = 0, polCount = 0;
+  static inline int visibleCount = 0, renderCount = 0, meshAnimatorCount = 0;
+  static inline int mesure1 = 0, mesure2 = 0;  // -1 free, -2 used by the measuring routine
+
+  // Translation table (rows as read, and text -> translated text).
+  static inline std::vector<std::vector<std::string>> qq;
+  static inline std::unordered_map<std::string, std::string> MultiLang;
+
+  // The name tables of the cast (shared constant data, see world_tables.h).
+  static inline const auto& lnames = tables::lnames;
+  static inline const auto& lnamesE = tables::lnamesE;
+  static inline const auto& fnames = tables::fnames;
+  static inline const auto& fnamesE = tables::fnamesE;
+
+  // Rain particles read by a rain-collision component; nothing assigns them.
+  static inline eng::Ref<eng::ParticleSystem> RainInner, RainOuter;
+
+  // ---------------------------------------------------------------------------------------------
+  // Statics the start-up sets again at every scene start (resetSceneStatics gives them their
+  // start values; the start-up then fills the places from the scene).
+
+  // Modes of the running game.
+  static inline bool isTopMenu = false;   // start: true
+  static inline bool pause = false;
+  static inline bool isGameOver = false;
+  static inline bool isGunUse = false;
+
+  // The cast: root object and Character of every number; slots only grow, removed zombies
+  // leave empty slots.
+  static inline std::vector<eng::Ref<eng::SceneObject>> ch;
+  static inline std::vector<eng::Ref<Character>> chcc;
+  static inline int shopperNo = -1;
+  static inline int nurseNo = -1;
+  static inline std::array<bool, classMax> startStudy{};  // per class: its lesson has started
+
+  // Kill counters of the running game.
+  static inline int humanKillerCount = 0;
+  static inline int teacherKillCount = 0;
+
+  // Places, seats and toilets.
+  static inline std::vector<eng::Ref<eng::SceneObject>> waypoint;    // 15 entries
+  static inline std::vector<eng::Ref<eng::SceneObject>> freeSeat;    // 37 entries
+  static inline std::array<int, freeSeatCount> FreeSeats{};          // holder of each seat, -1
+  static inline std::array<int, freeSeatCount> sittingSeat{};        // seated on it, -1
+  static inline std::vector<eng::Ref<eng::SceneObject>> studentChair;
+  static inline eng::Ref<eng::SceneObject> Toilet01Pos, Toilet02Pos;
+  static inline int Toilet01 = -1, Toilet02 = -1;
+  static inline std::vector<eng::Ref<eng::SceneObject>> home;
+  static inline eng::Ref<eng::SceneObject> busStop;
+  static inline std::vector<eng::Ref<eng::SceneObject>> bodyParts;
+
+  // Windows.
+  static inline eng::Ref<eng::SceneObject> canvas;                    // "/Canvas"
+  static inline std::vector<eng::Ref<eng::SceneObject>> mission;      // mission window rows
+
+  // Gives the statics above their start values: empty cast and places, modes cleared and the
+  // title menu up. The start-up calls it first; the statics of the group before keep theirs.
+  static void resetSceneStatics();
+  // Gives every static its class-initialiser value (a fresh process); for tests.
+  static void resetAllStatics();
+
+  // ---------------------------------------------------------------------------------------------
+  // Instance fields.
+
+  // Spawning.
+  int chIndex = 0;                              // number the next spawned character gets
+  std::array<int, clubCount> leaders{};         // per club: its leader, -1 none (start)
+  std::unordered_set<std::string> hensu;        // names already given, so none repeats
+  eng::Ref<Character> cc;                       // player record as last taken by the buttons
+  bool noZombie = false;
+  bool isZombie = false;                        // zombie mode: a zombie is near the player
+  bool loadComplete = false;
+  bool setupWindow = false, missionWindow = false;  // declared; unused
+
+  // Clock, day and weather.
+  int state = -1;                               // day phase, a Character::st code
+  int day = 0;
+  float datetime = 25200.0f;                    // seconds since midnight (07:00)
+  float timeSchedule = 0.0f;                    // period counter 0..9
+  int preHour = 0;
+  int RandomSeed = 1;                           // declared; unread
+  int whether = 0;                              // 0 clear, 1 rain or snow
+  eng::Ref<eng::SceneObject> whether1, whether2;
+  eng::MaterialPtr rainSkyBox, skyboxMorning, skyboxDay, skyboxEvening, skyboxNight;
+  eng::Ref<eng::Light> sun;
+  eng::Ref<eng::SceneObject> ClockLong, ClockShort;
+  std::array<eng::Ref<eng::SceneObject>, classMax> ClockLong2, ClockShort2;
+  std::vector<eng::MaterialPtr> snowMaterials;
+
+  // Status line and once-per-second tick.
+  eng::Ref<eng::Text> StatusText, text, fpsText;
+  int frameCount = 0;
+  float nextTime = 0.0f;                        // real time of the next once-per-second tick
+  int BGMmode = 0;                              // 0 se19, 1 se18, 2 se17, 3 se32
+  float talkEraseTimer = 0.0f;                  // declared; unused
+
+  // Fixed places of the world.
+  std::vector<eng::Ref<eng::SceneObject>> points;  // incinerator at 22, spawning at 23
+  eng::Ref<eng::SceneObject> liftStart, liftGoal;
+  std::vector<eng::Ref<eng::SceneObject>> CafeChair, CafeFood;
+  eng::Ref<eng::SceneObject> Spawn, Spawn2, SpawnZ, SpawnZ2, SpawnZ3;
+  bool spawnZ3flag = false;
+  eng::Ref<eng::SceneObject> Items;
+  eng::Ref<eng::Behaviour> incinerator;
+  int xl = 0;                                   // ordinary spawning is refused above 19
+  eng::Ref<eng::SceneObject> spawnPos, spawnPos2, spawnP;  // declared; unused
+  std::vector<eng::Ref<eng::SceneObject>> houses;          // declared; unused
+
+  // Character model templates, looks and effects.
+  eng::Ref<eng::SceneObject> pf, pf2, pf2m, pf2s, pf3, pf4, pf5, pf6, pf7;
+  std::vector<eng::MaterialPtr> hairMaterials, NakahairMaterials, hair01, hair02;
+  std::vector<eng::MaterialPtr> costuneMaterials, faceMaterials, maleHairFace, maleCos;
+  std::vector<eng::MeshPtr> maleMesh, humanoidMeshes, humanoidMeshesLOD, humanoidMeshesLOD2,
+      humanoidMeshes2;
+  eng::MeshPtr LODMESH_L, LODMESH;
+  eng::MaterialPtr LODFaceMat;
+  std::vector<eng::MaterialPtr> syringeMat, armBands;
+  eng::MaterialPtr black;
+  std::string Decal;                            // texture name of the blood decal
+  float paintTimer = 0.0f;
+  eng::Ref<eng::SceneObject> shadow;
+
+  // Sound: music and one-shots on audioSource, the footstep loop on audioSource2.
+  eng::Ref<eng::AudioSource> audioSource, audioSource2;
+  eng::AudioClip se, se1, se2, se3, se4, se5, se6, se7, se8, se9, se10, se11, se12, se13, se14,
+      se15, se16, se17, se18, se19, se20, se21, se22, se23, se24, se25, se26, se27, se28, se29,
+      se30, se31, se32, se33, se34, se35;
+
+  // Fight window.
+  float attackTimer = 0.0f;
+  bool inAttack = false;
+  bool FirstAttack = false;
+  float safeTimer = 0.0f;
+
+  // Live records: settings as played and as read at start, missions, game slots.
+  envData env1;
+  envData env2;
+  missionData mis1;
+  std::optional<user> p1;                       // created by the first slot save
+  std::optional<user> p2;                       // as read by a load
+
+  // Timelines: per character the last 20 lines said, oldest first; only numbers below 70.
+  static constexpr int timeLineLength = 20;
+  std::array<std::array<std::string, timeLineLength>, maxPlayer> timeLine{};
+  std::array<int, maxPlayer> timeLineIndex{};   // lines held, 0..20
+
+  // Windows and UI.
+  eng::Ref<eng::SceneObject> MobileView, PlayerNameField, LoverNameField;
+  eng::Ref<eng::Text> GreenTimerText, ChatText;
+  eng::Ref<eng::InputField> ChatNameField, ChatTextField, GhostNameField;
+  std::string preChatText;
+  std::vector<eng::Ref<eng::Image>> LockItems;
+  eng::SpritePtr UnLockSprite, LockSprite;
+  int KakuninMode = 0;                          // 1 title, 2 unlock an item, 3 weapon reward
+  int KakuninVAR = 0;
+  std::string socialText, socialURL;
+  eng::Ref<eng::SceneObject> subCamera;
+  eng::Ref<eng::Rigidbody> rb;
+
+  // On-screen controls (their components belong to the input subsystem).
+  eng::Ref<eng::Behaviour> _joystickL, _joystickR, _joypadA, _joypadB, _joypadX, _joypadY,
+      _joypadL, _joypadR;
+
+  // Online share service.
+  static constexpr int ghostCount = 15;
+  std::array<eng::Ref<eng::SceneObject>, ghostCount> netGhost, netGhostName, netGhostName2;
+  std::array<int, ghostCount> netGhostIsItemHave{};
+  eng::RoutineHandle chatRoutine, ghostRoutine, cmdRoutine;
+
+  // Adverts.
+  bool isAdOK = true;
+  float appTime = 3600.0f;                      // seconds until the next interstitial
+  eng::Ref<eng::Behaviour> ads, weapon;
+
+  // ---------------------------------------------------------------------------------------------
+  // Settings as used: the stored values stay as the player left them (or as a damaged file
+  // brought them), these are clamped to what the game can show.
+  int polMaxSetting() const;       // 0..5
+  int zombieSpawnSetting() const;  // 0..4
+  int ghostMaxSetting() const;     // 3..10
+  int chatRoomNoSetting() const;   // 0..4
+  int qualitySetting() const;      // 0..2
+  int axisSetting() const;         // 0..2
+  // The live copy Main::ZombieSpawn, clamped the same way.
+  static int zombieSpawnNow();
+
+  // ---------------------------------------------------------------------------------------------
+  // Operations (defined with their subsystems).
+
+  // Records (record_flows.cpp).
+  void envCopy();
+  void envSave();
+  void missionSave();
+
+  // Translation: the translated text while Spanish is set and the table has it.
+  static std::string transLang(std::string_view text);
+
+  // Timeline and names (timeline.cpp, names.cpp).
+  void addTimeline(int no2, int no3, std::string_view said);  // `text` is the message field
+  void showTimeline(int b);
+  // The rows showTimeline builds, newest line first: the header text, then each line.
+  struct TimelineRows {
+    std::string header;
+    bool headerButtons = false;   // call, open timeline and remove contact (not for the player)
+    std::vector<std::string> lines;
+  };
+  TimelineRows timelineRows(int b) const;
+  std::string getName(int no2) const;
+  std::string getLname(int no2) const;
+  std::string getFname(int no2) const;
+  static int getItemNo(std::string_view name);
+  static std::string getUniqueStr();
+  static std::string numberName(int num);
+
+  // Scene, sound and teleport utilities (scene_utils.cpp).
+  static eng::SceneObject* FindDeep(eng::SceneObject* self, std::string_view name);
+  static eng::SceneObject* FindDeep2(eng::SceneObject* self, std::string_view name);
+  static void AllDestroy(eng::SceneObject* o);
+  static void SetActive(eng::SceneObject* parent, std::string_view name, bool b);
+  static void setGameOn();
+  static void setGameOff();
+  void playSound(eng::AudioClip clip);
+  void playBGM(eng::AudioClip clip);
+  void playSoundLoop2(eng::AudioClip clip);
+  void stopSound2();
+  void warp(Character* c, eng::Vec3 pos);
+  bool IsCanGetItem() const;
+  static bool IsNoE2(int no) { return no == 2; }
+  bool IsPlayer(int no) const { return no == playerNo; }
+  static bool IsTypeL50(int type) { return type < 50; }
+  std::string imagePath() const;
+  bool isAnime(std::string_view name) const;
+
+ private:
+  static inline eng::Ref<Main> current_;
+};
+
+// A small text helper kept beside the manager.
+struct Tools {
+  // `origin` with every occurrence of `clear` removed (unchanged when it has none or `clear` is
+  // empty).
+  static std::string T_Replace(std::string_view origin, std::string_view clear);
+};
+
+}  // namespace game

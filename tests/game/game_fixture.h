@@ -1,0 +1,42 @@
+#pragma once
+// A world with a game manager on "/Main" and a cast built by hand, for the game-core tests.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/scene_object.h"
+#include "engine/world.h"
+#include "game/character/character.h"
+#include "game/core/main.h"
+
+namespace game::testing {
+
+struct GameFixture : ::testing::Test {
+  eng::World world;
+  Main* main = nullptr;
+
+  GameFixture() {
+    Main::resetAllStatics();
+    Main::resetSceneStatics();
+    main = &world.createObject("Main").addComponent<Main>();
+  }
+  ~GameFixture() override { Main::resetAllStatics(); }
+
+  // Appends one character as the next number.
+  Character& spawn(int type = 0, int sex = 0, int fname = 0, int lname = 0) {
+    auto& o = world.createObject("ch" + std::to_string(Main::castSize()));
+    auto& c = o.addComponent<Character>();
+    c.type = type;
+    c.sex = sex;
+    c.fname = fname;
+    c.lname = lname;
+    Main::appendCharacter(&o, &c);
+    main->chIndex = Main::castSize();
+    return c;
+  }
+  void spawnCast(int count) {
+    while (Main::castSize() < count) spawn(0, 0, Main::castSize() % 303, Main::castSize() % 246);
+  }
+};
+
+}  // namespace game::testing
