@@ -1,6 +1,7 @@
 // Physics on small real Bullet worlds built in code: queries, triggers and contacts, rigid
 // bodies, joints, the static triangles navigation reads, and the scene-file factories.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -658,7 +659,7 @@ class PhysicsSceneFile : public PhysicsWorld {
     registerPhysicsComponents();
   }
   std::filesystem::path write(const std::string& text) {
-    const auto dir = std::filesystem::temp_directory_path() / "physics_scene_test";
+    const auto dir = std::filesystem::temp_directory_path() / ("physics_scene_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto file = dir / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".json");
     std::ofstream(file) << text;

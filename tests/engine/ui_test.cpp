@@ -1,6 +1,7 @@
 #include "engine/ui.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -383,7 +384,9 @@ class UiSceneErrors : public ::testing::TestWithParam<BadUiCase> {};
 
 TEST_P(UiSceneErrors, NameTheFileTheObjectAndTheField) {
   eng::registerUiComponents();
-  const auto file = std::filesystem::temp_directory_path() / "school-ui-bad.json";
+  // One file per process: ctest runs the cases side by side.
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("school-ui-bad-" + std::to_string(::getpid()) + ".json");
   {
     std::FILE* f = std::fopen(file.string().c_str(), "w");
     ASSERT_NE(f, nullptr);
@@ -399,7 +402,7 @@ TEST_P(UiSceneErrors, NameTheFileTheObjectAndTheField) {
     ADD_FAILURE() << "loaded";
   } catch (const eng::SceneLoadError& e) {
     const std::string what = e.what();
-    EXPECT_NE(what.find("school-ui-bad.json"), std::string::npos) << what;
+    EXPECT_NE(what.find(file.filename().string()), std::string::npos) << what;
     EXPECT_NE(what.find("/Canvas/W"), std::string::npos) << what;
     EXPECT_NE(what.find(GetParam().message), std::string::npos) << what;
   }
