@@ -2,7 +2,20 @@
 // name indices and by character number, so entries never move.
 #include "game/core/world_tables.h"
 
+#include <algorithm>
+
 namespace game::tables {
+namespace {
+
+template <size_t N, size_t M>
+std::array<const char*, N> firstRows(const std::array<const char*, M>& table) {
+  static_assert(N <= M);
+  std::array<const char*, N> out{};
+  std::copy_n(table.begin(), N, out.begin());
+  return out;
+}
+
+}  // namespace
 
 const std::array<const char*, 31> weapons22 = {
     "Sword", "chair", "Knife", "Axe", "Bat", "tacticKnife", "katana", "BattleRifle",  // 100
@@ -303,49 +316,8 @@ const std::array<const char*, 35> help_iOS = {
     "設定でゲームの速さを変えられる",  // 34
 };
 
-const std::array<const char*, 41> helpE_iOS = {
-    "Sit at your desk to join the lesson",  // 0
-    "Stay until the end of a lesson to raise your intelligence",  // 1
-    "Snacks and drinks are sold at the school shop",  // 2
-    "Heartmark will appear if the rating for a favorite person exceeds 150",  // 3
-    "Eat something when you get hungry",  // 4
-    "Do not hold it too long: find a toilet in time",  // 5
-    "Friends are pleased when you give them a snack",  // 6
-    "Praise someone to raise their opinion of you",  // 7
-    "Insults lower what others think of you",  // 8
-    "Join a club to take part in after-school activities",  // 9
-    "Spend the lunch break in the cafeteria or the cafe",  // 10
-    "At night the students go home",  // 11
-    "More zombies arrive every hour",  // 12
-    "Defeating zombies moves your missions on",  // 13
-    "Pick up a weapon to fight the zombies",  // 14
-    "A syringe turns a zombie back into a human",  // 15
-    "If a teacher sees you do wrong, you will be caught",  // 16
-    "Police officers carry guns",  // 17
-    "Nobody reports what nobody sees",  // 18
-    "The nurse's office heals your wounds",  // 19
-    "Rest in a bed when you are sleepy",  // 20
-    "You cannot hold your breath for long under water",  // 21
-    "You can swim in the pool",  // 22
-    "Take the lift to reach the upper floor",  // 23
-    "Catch the bus at the bus stop",  // 24
-    "Ride a bike to get around faster",  // 25
-    "Completing a mission earns you money",  // 26
-    "Once your rating of someone exceeds 50 you can confess",  // 27
-    "Finding a lover completes a mission",  // 28
-    "Your lover gets angry if you flirt with others",  // 29
-    "Use the phone to call a classmate",  // 30
-    "Swap contacts with someone to phone them",  // 31
-    "The timeline shows what was said",  // 32
-    "Change your hair and clothes in the settings",  // 33
-    "Change the game speed in the settings",  // 34
-    "The number of zombies can be set in the settings",  // 35
-    "On rainy days some students carry umbrellas",  // 36
-    "Physical education includes a fitness check",  // 37
-    "The principal is in the principal's office",  // 38
-    "The maids work in town",  // 39
-    "You can pick up the cat",  // 40
-};
+// The shorter English selection is the first rows of the full one.
+const std::array<const char*, 41> helpE_iOS = firstRows<41>(helpE);
 
 const std::array<const char*, 54> HelpSpa_iOS = {
     "Siéntate en tu pupitre para asistir a la clase",  // 0
