@@ -13,6 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/input_script.h"
+#include "engine/log.h"
+#include "engine/navigation.h"
 #include "engine/scene_file.h"
 #include "engine/ui.h"
 #include "engine/world.h"
@@ -155,16 +157,30 @@ int runGame(const RunOptions& options, std::ostream& out, std::ostream& err) {
     err << "school: " << scene.string() << ": scene file not found\n";
     return kExitFailure;
   }
+  // The interface lives in its own file next to the school; an asset folder without one (a test
+  // scene) runs without a canvas.
+  const fs::path canvas = options.assetRoot / "ui" / "canvas.json";
+  const fs::path* loading = &scene;
   try {
     world.requestSceneLoad(scene);
+    if (fs::exists(canvas, ec)) {
+      loading = &canvas;
+      eng::loadScene(world, canvas);
+    }
   } catch (const eng::SceneLoadError& e) {
     err << "school: " << e.what() << "\n";
     return kExitFailure;
   } catch (const std::exception& e) {
     // Anything else from the loader is still a fault of this file as far as the player knows.
-    err << "school: " << scene.string() << ": " << e.what() << "\n";
+    err << "school: " << loading->string() << ": " << e.what() << "\n";
     return kExitFailure;
   }
+
+  // People walk on a mesh built from the scene's static geometry; it is cached in the data
+  // folder, so only the first start (or a changed scene) pays for the build. A scene without
+  // floors (a test scene) simply has no mesh.
+  const eng::NavBuildResult nav = world.service<eng::Navigation>().buildFromScene();
+  if (!nav.ok()) eng::logWarning("%s: no navigation mesh: %s", scene.string().c_str(), nav.message.c_str());
 
   try {
     world.run(options.frames);

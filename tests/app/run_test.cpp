@@ -74,9 +74,14 @@ TEST_F(RunTest, RealSceneRunsAndDumpsTheFrameAndObjects) {
   const nlohmann::json j = nlohmann::json::parse(readFile(dump));
   EXPECT_EQ(j.at("frame"), 10);
   EXPECT_NEAR(j.at("time").get<double>(), 10.0 / 60.0, 1e-9);
-  bool spawn = false;
-  for (const auto& o : j.at("objects")) spawn = spawn || o.at("path") == "/WayPoint/Spawn";
+  // The school and its interface, loaded from their two files.
+  bool spawn = false, startButton = false;
+  for (const auto& o : j.at("objects")) {
+    spawn = spawn || o.at("path") == "/WayPoint/Spawn";
+    startButton = startButton || o.at("path") == "/Canvas/StartMenu/Button1";
+  }
   EXPECT_TRUE(spawn);
+  EXPECT_TRUE(startButton);
   EXPECT_FALSE(fs::exists(dir_ / "dump.json.tmp"));
 }
 
@@ -168,6 +173,17 @@ INSTANTIATE_TEST_SUITE_P(Scenes, BrokenSceneTest,
                                          BrokenScene{"badPosition", R"({"objects": [{"name": "A", "position": [1, 2]}]})"},
                                          BrokenScene{"objectsNotAList", R"({"objects": 3})"}),
                          [](const auto& testInfo) { return std::string(testInfo.param.what); });
+
+TEST_F(RunTest, BrokenCanvasFailsWithOneLineNamingItsFile) {
+  const fs::path assets = fixtureAssets(R"({"objects": [{"name": "Yard"}]})");
+  const fs::path canvas = assets / "ui" / "canvas.json";
+  writeFile(canvas, R"({"objects": [{"name": "Canvas", "components": [{"type": "Button", "colour": [1, 1, 1, 1]}]}]})");
+  EXPECT_EQ(runHere({"--frames", "1", "--assets", assets.string()}), app::kExitFailure);
+  EXPECT_TRUE(err_.str().starts_with("school: ")) << err_.str();
+  EXPECT_NE(err_.str().find(canvas.string()), std::string::npos) << err_.str();
+  EXPECT_EQ(lineCount(err_.str()), 1) << err_.str();
+  EXPECT_EQ(out_.str(), "");
+}
 
 TEST_F(RunTest, DataFolderIsCreated) {
   const fs::path data = dir_ / "deep" / "er" / "data";

@@ -423,7 +423,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UiAssets, TitleMenuCanvasLoadsAndItsStartButtonClicks) {
   eng::registerUiComponents();
   eng::World world;
-  eng::loadScene(world, kFixtures.parent_path().parent_path() / "assets" / "ui" / "title_menu.json");
+  eng::loadScene(world, kFixtures.parent_path().parent_path() / "assets" / "ui" / "canvas.json");
   Button* start = world.find("/Canvas/StartMenu/Button1")->getComponent<Button>();
   int n = 0;
   start->onClick().addListener([&] { ++n; });

@@ -1,0 +1,19 @@
+#pragma once
+// What the game looks up in its data: scene objects by path, tags, resources by path. The lists
+// are checked by tests against assets/, so a missing object is found by a test, not a player.
+// Later work extends them as the game grows.
+#include <span>
+#include <string_view>
+
+namespace game::scene_contract {
+
+// Objects of the school scene (assets/scenes/school.json), World::find syntax, found active or not.
+std::span<const std::string_view> worldObjects();
+// Tags that at least one object of the school scene carries.
+std::span<const std::string_view> worldTags();
+// Objects of the canvas (assets/ui/canvas.json), World::find syntax, found active or not.
+std::span<const std::string_view> uiObjects();
+// Resources instantiated by path (assets/resources/<path>.json).
+std::span<const std::string_view> resources();
+
+}  // namespace game::scene_contract

@@ -1,0 +1,230 @@
+// The resources the game instantiates by path, and the character controller: every path of the
+// contract builds, the character models carry their rig's bones, the bodies come in animated
+// and ragdoll pairs, and the controller offers every name the character code asks for.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/animation_controller.h"
+#include "engine/animator.h"
+#include "engine/physics.h"
+#include "engine/render.h"
+#include "engine/resources.h"
+#include "engine/scene_object.h"
+#include "engine/ui.h"
+#include "engine/world.h"
+#include "game/core/game.h"
+#include "game/core/scene_contract.h"
+
+namespace {
+
+using eng::SceneObject;
+
+std::filesystem::path assetRoot() { return std::filesystem::path(__FILE__).parent_path() / "../../assets"; }
+
+class ResourcesContract : public ::testing::Test {
+ protected:
+  void SetUp() override { game::registerComponents(); }
+  eng::World world{[] {
+    eng::WorldDef def;
+    def.assetRoot = assetRoot();
+    return def;
+  }()};
+  SceneObject& make(std::string_view path) {
+    SceneObject* o = world.resources().instantiate(path);
+    if (!o) throw std::runtime_error("resource '" + std::string(path) + "' does not build");
+    return *o;
+  }
+};
+
+// First object in depth-first order whose name contains `part` (the game's containment search).
+const SceneObject* findContaining(const SceneObject& o, std::string_view part) {
+  for (const SceneObject* c : o.children()) {
+    if (c->name().find(part) != std::string::npos) return c;
+    if (const SceneObject* d = findContaining(*c, part)) return d;
+  }
+  return nullptr;
+}
+
+TEST_F(ResourcesContract, EveryResourceOfTheContractBuilds) {
+  for (std::string_view path : game::scene_contract::resources()) {
+    SceneObject* o = world.resources().instantiate(path);
+    EXPECT_NE(o, nullptr) << path;
+  }
+}
+
+const std::vector<std::string_view> kStandard = {"Hips", "Spine", "Neck", "Head", "RightHand", "LeftHand",
+    "LeftArm", "RightArm", "LeftForeArm", "RightForeArm", "LeftUpLeg", "LeftLeg", "LeftFoot", "RightUpLeg",
+    "RightLeg", "RightFoot", "jaw", "eyebrow_b_Left", "eyebrow_b_Right", "eye_Right", "eye_Left",
+    "writing_implements01_pen", "chalk01_white"};
+const std::vector<std::string_view> kJoint = {"joint_Head", "joint_Torso", "joint_HipMaster", "RightHand",
+    "LeftHand", "joint_LeftHip", "joint_LeftKnee", "joint_LeftFoot", "joint_RightHip", "joint_RightKnee",
+    "joint_RightFoot", "joint_LeftArm", "joint_LeftElbow", "joint_RightArm", "joint_RightElbow"};
+const std::vector<std::string_view> kSpecial = {"Head_M", "Spine1_M", "Root_M", "Wrist_R", "Wrist_L", "Hip_L",
+    "Knee_L", "Hip_R", "Knee_R", "Shoulder_L", "Elbow_L", "Shoulder_R", "Elbow_R", "Ankle_R"};
+const std::vector<std::string_view> kLabel = {"characterUI", "FukidasiImage", "FukidasiText", "SmileImage",
+    "NamidaImage", "WarnImage", "StatusText", "StatusTextOutline", "HeartParticle"};
+
+struct Model {
+  const char* path;
+  const char* root;                             // name after "(Clone)" is dropped
+  const char* top;                              // the model's top object
+  const char* body;                             // body renderer; "" where none is bound
+  const std::vector<std::string_view>* bones;
+  bool animatorOnRoot;                          // special rig; otherwise on the body model
+};
+
+const Model kModels[] = {
+    {"Sorvane/f02_h_tomoka", "f02_h_tomoka", "f02_h_tomoka", "f02_h_Merged", &kStandard, false},
+    {"Sorvane/f05_h_satomi", "f05_h_satomi", "f02_h_tomoka", "f02_h_Merged", &kStandard, false},
+    {"Sorvane/m01_h_satosi", "m01_h_satosi", "f02_h_tomoka", "m01_schoolwear_000_h", &kStandard, false},
+    {"Mod/shejing", "shejing", "f02_h_tomoka", "f02_h_Merged", &kStandard, false},
+    {"Sorvane/f02_h", "f02_h", "f02_h_ragdoll", "f02_h_Merged", &kStandard, false},
+    {"Sorvane/m01_h", "m01_h", "f02_h_ragdoll", "m01_schoolwear_000_h", &kStandard, false},
+    {"Sorvane/ZomOyaji", "ZomOyaji", "f02_h_ragdoll", "U_Char", &kJoint, false},
+    {"Sorvane/sakura", "Sakura", "f02_h_ragdoll", "", &kSpecial, true},
+    {"Sorvane/naoko", "Naoko", "f02_h_ragdoll", "", &kSpecial, true},
+    {"Sorvane/p_Naoko", "p_Naoko", "f02_h_tomoka", "", &kSpecial, true},
+    {"Sorvane/p_Sakura", "p_Sakura", "f02_h_tomoka", "", &kSpecial, true},
+};
+
+TEST_F(ResourcesContract, CharacterModelsCarryTheirRigsLabelsAndAnimators) {
+  for (const Model& m : kModels) {
+    SCOPED_TRACE(m.path);
+    SceneObject& o = make(m.path);
+    EXPECT_EQ(o.name(), std::string(m.root) + "(Clone)");
+    const SceneObject* top = o.findDeep(m.top);
+    ASSERT_NE(top, nullptr);
+    for (std::string_view b : *m.bones) EXPECT_NE(top->findDeep(b), nullptr) << b;
+    if (*m.body) {
+      EXPECT_NE(findContaining(o, m.body), nullptr) << m.body;
+    }
+    // The game's searches for the head and the torso find bones that carry colliders.
+    const SceneObject* head = findContaining(*top, "Head");
+    ASSERT_NE(head, nullptr);
+    EXPECT_NE(head->getComponent<eng::Collider>(), nullptr);
+    for (std::string_view l : kLabel) EXPECT_NE(o.findDeep(l), nullptr) << l;
+    EXPECT_NE(o.getComponent<eng::Rigidbody>(), nullptr);
+    EXPECT_NE(o.getComponent<eng::CharacterController>(), nullptr);
+    const eng::Animator* a = m.animatorOnRoot ? o.getComponent<eng::Animator>() : top->parent()->getComponent<eng::Animator>();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->controller(), nullptr);
+    EXPECT_EQ(a->controller()->name(), "character");
+  }
+  EXPECT_NE(make("Sorvane/sakura").find("f02_h_ragdoll")->findDeep("gunFire"), nullptr);
+}
+
+TEST_F(ResourcesContract, EachBodyHasItsAnimatedAndRagdollForm) {
+  struct Pair {
+    const char* family;
+    const std::vector<std::string_view>* bones;
+    const char* body;
+  };
+  for (const Pair& p : {Pair{"f02_h", &kStandard, "f02_h_Merged"}, Pair{"m01_h", &kStandard, "m01_schoolwear_000_h"},
+                        Pair{"ZomOyaji", &kJoint, "U_Char"}}) {
+    for (bool ragdoll : {false, true}) {
+      const std::string name = std::string(p.family) + (ragdoll ? "_rag" : "_noRag");
+      SCOPED_TRACE(name);
+      SceneObject& o = make("Sorvane/" + name);
+      EXPECT_EQ(o.name(), name + "(Clone)");
+      const SceneObject* top = o.find("f02_h_ragdoll");
+      ASSERT_NE(top, nullptr);
+      EXPECT_NE(top->findDeep(p.body), nullptr);
+      for (std::string_view b : *p.bones) EXPECT_NE(top->findDeep(b), nullptr) << b;
+      // Animated: kinematic trigger bones under an animator. Ragdoll: a free body on the model.
+      EXPECT_EQ(o.getComponent<eng::Animator>() != nullptr, !ragdoll);
+      EXPECT_EQ(o.getComponent<eng::Rigidbody>() != nullptr, ragdoll);
+      const SceneObject* torso = top->findDeep(p.bones == &kJoint ? "joint_Torso" : "Spine");
+      ASSERT_NE(torso, nullptr);
+      const auto* body = torso->getComponent<eng::Rigidbody>();
+      const auto* col = torso->getComponent<eng::Collider>();
+      ASSERT_NE(body, nullptr);
+      ASSERT_NE(col, nullptr);
+      EXPECT_EQ(body->isKinematic(), !ragdoll);
+      EXPECT_EQ(col->isTrigger(), !ragdoll);
+    }
+  }
+  EXPECT_NE(make("Sorvane/npc").findDeep("characterUI"), nullptr);
+}
+
+TEST_F(ResourcesContract, ItemsAreNamedAsTheGameMatchesThem) {
+  // The copy's name after dropping "(Clone)" is the catalogue name.
+  for (std::string_view path : {"bag", "Chair", "chair", "vaulting horse", "Ski", "cart", "Pistol", "foods/Tuna",
+                                "foods/Shark", "foods/Cola", "hairs/megane2", "hats/CowboyHat", "Umbrella2"}) {
+    SceneObject& o = make(path);
+    const std::string_view last = path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
+    EXPECT_EQ(o.name(), std::string(last) + "(Clone)");
+  }
+  for (const char* gun : {"Pistol", "Revolver", "SMG", "AssaultRifle", "Shotgun", "BattleRifle", "RocketLauncher", "flamegun"})
+    EXPECT_NE(make(gun).find("gunFire"), nullptr) << gun;
+  for (const char* food : {"foods/Tuna", "Sword", "bag", "medicine"}) {
+    SceneObject& o = make(food);
+    EXPECT_NE(o.getComponent<eng::Rigidbody>(), nullptr) << food;
+    EXPECT_NE(o.getComponent<eng::Collider>(), nullptr) << food;
+  }
+  EXPECT_NE(make("cart").find("RightGrip"), nullptr);
+  EXPECT_NE(make("Ski").find("SkiTrail"), nullptr);
+  EXPECT_NE(make("Umbrella2").find("Umbrella")->getComponent<eng::Collider>(), nullptr);
+  EXPECT_NE(make("hairs/Hair0018").find("Hair"), nullptr);
+  EXPECT_NE(make("point").getComponent<eng::TextMesh>(), nullptr);
+  // UI rows: the header row's label is the first text in depth-first order, then 3 buttons.
+  SceneObject& node = make("Node");
+  EXPECT_NE(node.getComponent<eng::RectTransform>(), nullptr);
+  EXPECT_NE(node.find("Text")->getComponent<eng::Text>(), nullptr);
+  SceneObject& node2 = make("Node2");
+  ASSERT_GE(node2.childCount(), 4);
+  EXPECT_NE(node2.child(0)->getComponent<eng::Text>(), nullptr);
+  int buttons = 0;
+  for (const SceneObject* c : node2.children()) buttons += c->getComponent<eng::Button>() != nullptr;
+  EXPECT_GE(buttons, 3);
+}
+
+// Names the character code asks the controller for.
+struct Param {
+  const char* name;
+  eng::AnimatorParameterType type;
+};
+using PT = eng::AnimatorParameterType;
+const Param kParameters[] = {
+    {"speed", PT::Float}, {"AnimSpeed", PT::Float}, {"FlyMove", PT::Int},
+    {"SitDown", PT::Bool}, {"SitDown2", PT::Bool}, {"Crouch", PT::Bool}, {"CrouchAim", PT::Bool},
+    {"Sleep", PT::Bool}, {"APPREHENDED", PT::Bool}, {"Aim", PT::Bool}, {"AimP", PT::Bool},
+    {"Zombie", PT::Bool}, {"ZomWalk", PT::Bool}, {"ZomCrawl", PT::Bool}, {"ZomEat", PT::Bool},
+    {"Bath", PT::Bool}, {"Piano", PT::Bool}, {"BlackBoard", PT::Bool}, {"Swim", PT::Bool},
+    {"Greet", PT::Trigger}, {"Greet2", PT::Trigger}, {"Greet4", PT::Trigger}, {"Joy", PT::Trigger},
+    {"Sad", PT::Trigger}, {"Pickup", PT::Trigger}, {"Kick", PT::Trigger}, {"Kick2", PT::Trigger},
+    {"Punch", PT::Trigger}, {"Nage", PT::Trigger}, {"Swing", PT::Trigger}, {"Swing2", PT::Trigger},
+    {"Swing3", PT::Trigger}, {"Stabbing", PT::Trigger}, {"Fire", PT::Trigger}, {"Roll", PT::Trigger},
+    {"Eat", PT::Trigger}, {"Tobibako", PT::Trigger}, {"HeartInjection", PT::Trigger},
+    {"ZomAttack", PT::Trigger}, {"damage", PT::Trigger}, {"Surprised", PT::Trigger},
+};
+const char* const kStates[] = {"idle", "Walk", "Run", "SitDown", "SitDown2", "Sleep", "CrouchIdle",
+    "CrouchWalk", "Seiza", "Kiss", "Hug", "Surprised", "damage", "Greet", "Greet2", "Greet4", "Joy",
+    "Sad", "Fire", "Kick", "Kick2", "Punch", "Swing", "Swing2", "Swing3", "Stabbing", "ZomAttack",
+    "ZomEat", "APPREHENDED"};
+const char* const kTransitions[] = {"SitDown -> idle", "SitDown2 -> idle", "SitDown -> Walk",
+    "SitDown -> Run", "idle -> SitDown", "idle -> SitDown2"};
+
+TEST_F(ResourcesContract, TheCharacterControllerOffersEveryName) {
+  const auto c = world.service<eng::Animation>().controller("character");
+  ASSERT_NE(c, nullptr);
+  for (const Param& p : kParameters) {
+    const int i = c->findParameter(p.name);
+    ASSERT_GE(i, 0) << p.name;
+    EXPECT_EQ(c->parameters()[static_cast<size_t>(i)].type, p.type) << p.name;
+  }
+  for (const char* s : kStates) EXPECT_GE(c->findState(s), 0) << s;
+  for (const eng::AnimatorStateDef& s : c->states())
+    EXPECT_TRUE(std::isfinite(s.length) && s.length > 0.0f) << s.name;
+  for (const char* t : kTransitions) {
+    bool found = false;
+    for (const eng::AnimatorTransitionDef& d : c->transitions()) found = found || d.name == t;
+    EXPECT_TRUE(found) << t;
+  }
+}
+
+}  // namespace
