@@ -1,10 +1,15 @@
 // The resources the game instantiates by path, and the character controller: every path of the
 // contract builds, the character models carry their rig's bones, the bodies come in animated
-// and ragdoll pairs, and the controller offers every name the character code asks for.
+// and ragdoll pairs, the ragdolls hang together by their joints and come to rest on a floor, the
+// controller offers every name the character code asks for, and the translation table reads.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -151,6 +156,98 @@ TEST_F(ResourcesContract, EachBodyHasItsAnimatedAndRagdollForm) {
   EXPECT_NE(make("Sorvane/npc").findDeep("characterUI"), nullptr);
 }
 
+// Every bone of a ragdoll body, depth first: the objects under the model that carry a body.
+void collectBones(SceneObject& o, std::vector<SceneObject*>& out) {
+  for (SceneObject* c : o.children()) {
+    if (c->getComponent<eng::Rigidbody>()) out.push_back(c);
+    collectBones(*c, out);
+  }
+}
+
+// The body a bone hangs from: the nearest ancestor with a body of its own.
+const eng::Rigidbody* parentBody(const SceneObject& bone) {
+  for (const SceneObject* p = bone.parent(); p; p = p->parent())
+    if (const auto* b = p->getComponent<eng::Rigidbody>()) return b;
+  return nullptr;
+}
+
+struct Ragdoll {
+  const char* path;
+  const char* hips;
+};
+const Ragdoll kRagdolls[] = {
+    {"Sorvane/f02_h_rag", "Hips"}, {"Sorvane/m01_h_rag", "Hips"}, {"Sorvane/ZomOyaji_rag", "joint_HipMaster"}};
+
+TEST_F(ResourcesContract, RagdollBonesAreJointedToTheBoneTheyHangFrom) {
+  for (const Ragdoll& r : kRagdolls) {
+    SCOPED_TRACE(r.path);
+    SceneObject& o = make(r.path);
+    SceneObject* hips = o.findDeep(r.hips);
+    ASSERT_NE(hips, nullptr);
+    // The model body is held fast to the hips, so whatever is tied to it follows the limp body.
+    const auto* hold = o.getComponent<eng::FixedJoint>();
+    ASSERT_NE(hold, nullptr);
+    EXPECT_EQ(hold->connectedBody(), hips->getComponent<eng::Rigidbody>());
+    std::vector<SceneObject*> bones;
+    collectBones(o, bones);
+    ASSERT_GE(bones.size(), 15u);
+    for (SceneObject* bone : bones) {
+      SCOPED_TRACE(bone->name());
+      const auto* joint = bone->getComponent<eng::CharacterJoint>();
+      if (bone == hips) {
+        EXPECT_EQ(joint, nullptr);
+        continue;
+      }
+      ASSERT_NE(joint, nullptr);
+      EXPECT_EQ(joint->connectedBody(), parentBody(*bone));
+      EXPECT_NE(joint->connectedBody(), o.getComponent<eng::Rigidbody>());
+      const eng::CharacterJointDef& d = joint->settings();
+      EXPECT_LE(d.lowTwistLimit, d.highTwistLimit);
+      EXPECT_LE(d.highTwistLimit - d.lowTwistLimit, 140.0f);
+      EXPECT_FALSE(joint->enableCollision());
+      EXPECT_NE(bone->getComponent<eng::Collider>(), nullptr);
+    }
+  }
+}
+
+TEST_F(ResourcesContract, RagdollsFallOnTheFloorAndSettleInOnePiece) {
+  constexpr float kDt = 0.02f;
+  SceneObject& floor = world.createObject("Floor");
+  floor.setPosition({0.0f, -0.5f, 0.0f});
+  floor.addComponent<eng::BoxCollider>(eng::BoxColliderDef{{40.0f, 1.0f, 40.0f}});
+  for (const Ragdoll& r : kRagdolls) {
+    SCOPED_TRACE(r.path);
+    SceneObject& o = make(r.path);
+    // Dropped a little above the floor and leaning, apart from the others.
+    const float x = 4.0f * static_cast<float>(&r - kRagdolls);
+    o.setPosition({x, 0.2f, 0.0f});
+    o.setEulerAngles({12.0f, 0.0f, 5.0f});
+    std::vector<SceneObject*> bones;
+    collectBones(o, bones);
+    std::map<const SceneObject*, float> rest;  // distance of each bone from the one it hangs from
+    for (SceneObject* b : bones)
+      if (const auto* p = parentBody(*b); p && p->object().parent() != nullptr)
+        rest[b] = glm::length(b->position() - p->object().position());
+    const float hipsStart = o.findDeep(r.hips)->position().y;
+    for (int i = 0; i < 150; ++i) world.service<eng::Physics>().step(kDt);  // 3 s
+    for (SceneObject* b : bones) {
+      SCOPED_TRACE(b->name());
+      const eng::Vec3 p = b->position();
+      ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+      EXPECT_LT(std::abs(p.x - x), 2.5f);
+      EXPECT_LT(std::abs(p.z), 2.5f);
+      EXPECT_GT(p.y, -0.1f);
+      EXPECT_LT(p.y, 1.0f);
+      EXPECT_LT(glm::length(b->getComponent<eng::Rigidbody>()->velocity()), 1.0f);
+      if (auto it = rest.find(b); it != rest.end()) {
+        const float now = glm::length(p - parentBody(*b)->object().position());
+        EXPECT_NEAR(now, it->second, 0.05f);
+      }
+    }
+    EXPECT_LT(o.findDeep(r.hips)->position().y, hipsStart - 0.3f);
+  }
+}
+
 TEST_F(ResourcesContract, ItemsAreNamedAsTheGameMatchesThem) {
   // The copy's name after dropping "(Clone)" is the catalogue name.
   for (std::string_view path : {"bag", "Chair", "chair", "vaulting horse", "Ski", "cart", "Pistol", "foods/Tuna",
@@ -181,6 +278,82 @@ TEST_F(ResourcesContract, ItemsAreNamedAsTheGameMatchesThem) {
   int buttons = 0;
   for (const SceneObject* c : node2.children()) buttons += c->getComponent<eng::Button>() != nullptr;
   EXPECT_GE(buttons, 3);
+}
+
+// The translation table: one text a line, "text,where,translation" ("where" only tells the reader
+// which window shows the text); "\n" in the file stands for a line break; the text loses its
+// trailing white space; the first line of a text wins. The game reads only the first and third
+// fields, so a fourth would mean a comma inside a translation, which cuts it short: our file keeps
+// exactly three.
+struct Translations {
+  std::map<std::string, std::string> table;
+  std::vector<std::string> malformed;  // lines with other than three fields or an empty side
+  std::vector<std::string> repeated;   // texts given a second time
+};
+
+std::string withBreaks(std::string s) {
+  for (size_t at = s.find("\\n"); at != std::string::npos; at = s.find("\\n", at + 1)) s.replace(at, 2, "\n");
+  return s;
+}
+
+Translations readTranslations(const std::string& text) {
+  Translations out;
+  std::vector<std::string> lines(1);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      lines.emplace_back();
+    } else {
+      lines.back() += text[i];
+    }
+  }
+  for (const std::string& line : lines) {
+    if (line.empty()) continue;
+    std::vector<std::string> fields(1);
+    for (char ch : line) {
+      if (ch == ',') fields.emplace_back();
+      else fields.back() += ch;
+    }
+    std::string key = withBreaks(fields[0]);
+    while (!key.empty() && std::isspace(static_cast<unsigned char>(key.back()))) key.pop_back();
+    if (fields.size() != 3 || key.empty() || fields[2].empty()) {
+      out.malformed.push_back(line);
+      continue;
+    }
+    if (!out.table.emplace(key, withBreaks(fields[2])).second) out.repeated.push_back(key);
+  }
+  return out;
+}
+
+TEST(TranslationTable, EveryLineIsATextWhereItShowsAndItsTranslation) {
+  std::ifstream in(assetRoot() / "text/MultiLang.txt", std::ios::binary);
+  ASSERT_TRUE(in) << "assets/text/MultiLang.txt";
+  std::stringstream text;
+  text << in.rdbuf();
+  const Translations t = readTranslations(text.str());
+  EXPECT_TRUE(t.malformed.empty()) << t.malformed.front();
+  EXPECT_TRUE(t.repeated.empty()) << t.repeated.front();
+  // Captions the windows write, with their line breaks, as the table must hold them.
+  struct Entry {
+    const char* text;
+    const char* translation;
+  };
+  for (const Entry& e : {Entry{"Return to Game", "Volver al juego"}, Entry{"Dressing\nRoom", "Vestuario"},
+                         Entry{"Teacher\nRoom", "Sala de\nprofesores"}, Entry{"保存游戏1", "Guardar partida 1"}}) {
+    const auto it = t.table.find(e.text);
+    ASSERT_NE(it, t.table.end()) << e.text;
+    EXPECT_EQ(it->second, e.translation);
+  }
+}
+
+TEST(TranslationTable, TheReadingRulesHold) {
+  const Translations t =
+      readTranslations("a \\nb  ,x,one\r\na \\nb,y,two\rshort,line\n\nc,,three\\nlines\nd,e,f,g");
+  EXPECT_EQ(t.table.size(), 2u);
+  EXPECT_EQ(t.table.at("a \nb"), "one");
+  EXPECT_EQ(t.table.at("c"), "three\nlines");
+  EXPECT_EQ(t.repeated, std::vector<std::string>{"a \nb"});
+  EXPECT_EQ(t.malformed, (std::vector<std::string>{"short,line", "d,e,f,g"}));
 }
 
 // Names the character code asks the controller for.

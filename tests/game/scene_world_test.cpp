@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/animator.h"
 #include "engine/audio.h"
 #include "engine/collider.h"
 #include "engine/navigation.h"
@@ -65,7 +66,12 @@ class SchoolScene : public testing::Test {
     hi = c + b->size() * 0.5f;
   }
 
-  eng::World world;
+  // The scene's animators find their controllers under the same asset folder.
+  eng::World world{[] {
+    eng::WorldDef def;
+    def.assetRoot = schoolFile().parent_path().parent_path();
+    return def;
+  }()};
 };
 
 TEST_F(SchoolScene, EveryPathTheGameUsesExists) {
@@ -167,6 +173,42 @@ TEST_F(SchoolScene, WaterSitsWhereTheRulesExpectIt) {
   EXPECT_LT(glm::length(at("/School/shopChair").position() - at("/School/shop2").position()), 2.0f);
 }
 
+TEST_F(SchoolScene, AnimalsAnimateWithTheNamesTheirBehavioursUse) {
+  using PT = eng::AnimatorParameterType;
+  struct Param {
+    const char* name;
+    PT type;
+  };
+  struct Row {
+    const char* path;
+    std::vector<Param> parameters;
+    std::vector<const char*> states;
+  };
+  const std::vector<Row> rows = {
+      // The cat's walk sets "Walk" or "Run" by its speed and it miaows with "Cry".
+      {"/cat", {{"Walk", PT::Bool}, {"Run", PT::Bool}, {"Cry", PT::Trigger}}, {"idle", "Walk", "Run", "Cry"}},
+      // The goat plays its clips by name.
+      {"/Goats/goat", {}, {"Idle_1.001", "Arm_goat|walk"}},
+  };
+  for (const Row& r : rows) {
+    const auto* anim = at(r.path).getComponent<eng::Animator>();
+    ASSERT_NE(anim, nullptr) << r.path;
+    ASSERT_NE(anim->controller(), nullptr) << r.path;
+    const eng::AnimatorController& c = *anim->controller();
+    for (const Param& p : r.parameters) {
+      const int k = c.findParameter(p.name);
+      ASSERT_GE(k, 0) << r.path << " " << p.name;
+      EXPECT_EQ(c.parameters()[static_cast<size_t>(k)].type, p.type) << r.path << " " << p.name;
+    }
+    for (const char* s : r.states) EXPECT_GE(c.findState(s), 0) << r.path << " " << s;
+  }
+  // Every goat, not only the first, carries the goat's animator.
+  for (const eng::SceneObject* g : at("/Goats").children()) {
+    const auto* anim = g->getComponent<eng::Animator>();
+    EXPECT_TRUE(anim && anim->controller() && anim->controller()->findState("Arm_goat|walk") >= 0) << g->name();
+  }
+}
+
 TEST_F(SchoolScene, PlacesOfASchoolDayAreConnectedOnTheNavigationMesh) {
   const fs::path cache = fs::temp_directory_path() / ("school_world_nav_" + std::to_string(::getpid()));
   fs::remove_all(cache);
@@ -179,7 +221,8 @@ TEST_F(SchoolScene, PlacesOfASchoolDayAreConnectedOnTheNavigationMesh) {
   std::vector<std::string> places = {
       "/WayPoint/Spawn", "/WayPoint/Spawn2", "/WayPoint/Cafe", "/School/shop2", "/School/Toilet/Toilet01",
       "/School/Toilet/Toilet02", "/WayPoint/Gym1", "/WayPoint/pool", "/School/TeacherRoom/Chair",
-      "/School/TeacherRoom/Chair (6)", "/WayPoint/nurse", "/WayPoint/home", "/WayPoint/karate", "/WayPoint/game"};
+      "/School/TeacherRoom/Chair (6)", "/WayPoint/nurse", "/WayPoint/home", "/WayPoint/karate", "/WayPoint/game",
+      "/Town/TownCentre"};
   for (int r = 0; r < 6; ++r) {
     const std::string room = r == 0 ? "/School/ClassRoom" : "/School/ClassRoom (" + std::to_string(r) + ")";
     places.push_back(room + "/Chair");
