@@ -1,7 +1,10 @@
 # Set-up and build entry points; CMake + Ninja do the building.
 BUILD      ?= build
 JOBS       ?= $(shell nproc)
-RUN_ARGS   ?= run
+# `make run` runs one school day on a fresh temporary data folder; RUN replaces the span and
+# the other flags (RUN="--until 12:00 --speed 7"), DATA=dir keeps preferences and saves there.
+RUN        ?= --days 1
+DATA       ?=
 
 .PHONY: deps configure build run test bench fuzz clean
 
@@ -15,7 +18,12 @@ build: deps $(BUILD)/release/build.ninja
 	cmake --build $(BUILD)/release -j $(JOBS) --target school
 
 run: build
-	./$(BUILD)/release/app/school $(RUN_ARGS)
+	@if [ -n "$(DATA)" ]; then \
+	  ./$(BUILD)/release/app/school run --data "$(DATA)" $(RUN); \
+	else \
+	  data=$$(mktemp -d); ./$(BUILD)/release/app/school run --data "$$data" $(RUN); status=$$?; \
+	  rm -rf "$$data"; exit $$status; \
+	fi
 
 test: deps
 	cmake -S . -B $(BUILD)/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSCHOOL_SANITIZE=ON -DSCHOOL_TESTS=ON

@@ -40,7 +40,7 @@ std::optional<std::string> parseWhole(std::string_view flag, std::string_view te
   return std::nullopt;
 }
 
-enum class ValueKind { Frames, Seed, Folder, File };
+enum class ValueKind { Frames, Days, Until, Speed, Seed, Folder, File, Switch };
 
 struct Flag {
   std::string_view name;
@@ -48,9 +48,37 @@ struct Flag {
 };
 
 constexpr Flag kRunFlags[] = {
-    {"--frames", ValueKind::Frames}, {"--seed", ValueKind::Seed},   {"--data", ValueKind::Folder},
-    {"--assets", ValueKind::Folder}, {"--dump", ValueKind::File},   {"--script", ValueKind::File},
+    {"--frames", ValueKind::Frames}, {"--days", ValueKind::Days},     {"--until", ValueKind::Until},
+    {"--speed", ValueKind::Speed},   {"--seed", ValueKind::Seed},     {"--data", ValueKind::Folder},
+    {"--assets", ValueKind::Folder}, {"--dump", ValueKind::File},     {"--script", ValueKind::File},
+    {"--title", ValueKind::Switch},  {"--no-zombies", ValueKind::Switch},
 };
+
+// "HH:MM" with 00 <= HH <= 23 and 00 <= MM <= 59, two digits each.
+std::optional<std::string> parseClock(std::string_view flag, std::string_view text, uint32_t& out) {
+  const auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
+  if (text.size() != 5 || text[2] != ':' || !digit(text[0]) || !digit(text[1]) || !digit(text[3]) ||
+      !digit(text[4]))
+    return std::string(flag) + " needs a time of day as HH:MM, got " + eng::quoted(text);
+  const uint32_t h = static_cast<uint32_t>((text[0] - '0') * 10 + (text[1] - '0'));
+  const uint32_t m = static_cast<uint32_t>((text[3] - '0') * 10 + (text[4] - '0'));
+  if (h > 23 || m > 59) return std::string(flag) + " needs a time of day from 00:00 to 23:59, got " + eng::quoted(text);
+  out = h * 3600 + m * 60;
+  return std::nullopt;
+}
+
+// The speeds the settings window offers.
+std::optional<std::string> parseSpeed(std::string_view flag, std::string_view text, float& out) {
+  if (text == "0.5") {
+    out = 0.5f;
+    return std::nullopt;
+  }
+  if (text.size() == 1 && text[0] >= '1' && text[0] <= '7') {
+    out = static_cast<float>(text[0] - '0');
+    return std::nullopt;
+  }
+  return std::string(flag) + " must be 0.5 or a whole number from 1 to 7, got " + eng::quoted(text);
+}
 
 const Flag* findFlag(std::string_view name) {
   for (const Flag& f : kRunFlags)
@@ -61,7 +89,11 @@ const Flag* findFlag(std::string_view name) {
 std::string_view valueNoun(ValueKind kind) {
   switch (kind) {
     case ValueKind::Frames:
+    case ValueKind::Days:
     case ValueKind::Seed: return "a whole number";
+    case ValueKind::Until: return "a time of day as HH:MM";
+    case ValueKind::Speed: return "a speed";
+    case ValueKind::Switch: return "no value";
     case ValueKind::Folder: return "a folder";
     case ValueKind::File: return "a file name";
   }
@@ -71,7 +103,23 @@ std::string_view valueNoun(ValueKind kind) {
 std::optional<std::string> applyFlag(const Flag& flag, std::string_view value, RunOptions& o) {
   switch (flag.kind) {
     case ValueKind::Frames:
+      o.span = RunOptions::Span::Frames;
       return parseWhole(flag.name, value, std::numeric_limits<uint64_t>::max(), o.frames);
+    case ValueKind::Days: {
+      o.span = RunOptions::Span::Days;
+      if (auto err = parseWhole(flag.name, value, 3650, o.days)) return err;
+      if (o.days == 0) return std::string(flag.name) + " must be at least 1, got " + eng::quoted(value);
+      return std::nullopt;
+    }
+    case ValueKind::Until:
+      o.span = RunOptions::Span::Until;
+      return parseClock(flag.name, value, o.untilSeconds);
+    case ValueKind::Speed:
+      return parseSpeed(flag.name, value, o.speed);
+    case ValueKind::Switch:
+      if (flag.name == "--title") o.title = true;
+      else o.noZombies = true;
+      return std::nullopt;
     case ValueKind::Seed: {
       uint64_t seed = 0;
       if (auto err = parseWhole(flag.name, value, std::numeric_limits<uint32_t>::max(), seed)) return err;
@@ -105,6 +153,7 @@ ParsedCommand parseRun(const std::vector<std::string>& args, const std::filesyst
   c.action = ParsedCommand::Action::Run;
   c.options.assetRoot = defaultAssetRoot;
   std::vector<std::string_view> seen;
+  std::string_view spanFlag;
   for (size_t i = 1; i < args.size(); ++i) {
     std::string_view arg = args[i];
     if (!arg.starts_with("-") || arg == "-") return fail("unexpected argument " + eng::quoted(arg) + kTryHelp);
@@ -120,6 +169,15 @@ ParsedCommand parseRun(const std::vector<std::string>& args, const std::filesyst
     for (std::string_view s : seen)
       if (s == flag->name) return fail(std::string(flag->name) + " given twice");
     seen.push_back(flag->name);
+    if (flag->kind == ValueKind::Frames || flag->kind == ValueKind::Days || flag->kind == ValueKind::Until) {
+      if (!spanFlag.empty()) return fail(std::string(spanFlag) + " and " + std::string(flag->name) + " both say how long to run; give one");
+      spanFlag = flag->name;
+    }
+    if (flag->kind == ValueKind::Switch) {
+      if (inlineValue) return fail(std::string(flag->name) + " takes no value");
+      if (auto err = applyFlag(*flag, {}, c.options)) return fail(std::move(*err));
+      continue;
+    }
 
     std::string_view value;
     if (inlineValue) {
@@ -153,12 +211,20 @@ ParsedCommand parseCommandLine(const std::vector<std::string>& args, const std::
 
 const std::string& usageText() {
   static const std::string text =
-      "usage: school run [--frames N] [--seed N] [--data DIR] [--dump FILE] [--script FILE]\n"
+      "usage: school run [--days N | --until HH:MM | --frames N] [--speed S] [--title]\n"
+      "                  [--no-zombies] [--seed N] [--data DIR] [--dump FILE] [--script FILE]\n"
       "                  [--assets DIR]\n"
       "       school help\n"
       "\n"
-      "run    runs the school headless and prints a summary line at the end\n"
-      "  --frames N    frames to run, 1/60 s of game time each (default 600)\n"
+      "run    runs the school headless: loads the cast, starts the game from the title menu and\n"
+      "       lets the school clock run, printing the status line each game hour and each day\n"
+      "       phase as it begins, then a summary\n"
+      "  --days N      school days to run, from 07:00 to 07:00 (default 1)\n"
+      "  --until HH:MM runs until the school clock first shows HH:MM\n"
+      "  --frames N    runs N frames from the start instead, 1/60 s of game time each\n"
+      "  --speed S     game speed: 0.5 or 1 to 7 (default 1)\n"
+      "  --title       stays on the title menu (the clock still runs)\n"
+      "  --no-zombies  starts the game without zombies\n"
       "  --seed N      seed of the run, 0 to 4294967295 (default 0); the same seed repeats the\n"
       "                run exactly\n"
       "  --data DIR    folder for preferences and saves (default $XDG_DATA_HOME/school-sim,\n"

@@ -9,7 +9,16 @@
 namespace app {
 
 struct RunOptions {
-  uint64_t frames = 600;  // 10 s at the headless 1/60 s
+  // How long the run lasts: whole school days from the morning after loading (the default, one
+  // day: 07:00 to the next 07:00), until a time of day, or a count of frames from the start.
+  enum class Span { Days, Until, Frames };
+  Span span = Span::Days;
+  uint64_t days = 1;
+  uint32_t untilSeconds = 0;  // seconds since midnight, for Span::Until
+  uint64_t frames = 600;      // for Span::Frames; 1/60 s each
+  bool title = false;         // stay on the title menu instead of starting the game
+  bool noZombies = false;     // start with the no-zombie button
+  float speed = 1.0f;         // game speed: 0.5 or 1 to 7
   uint32_t seed = 0;
   std::filesystem::path assetRoot;  // the scene is <assetRoot>/scenes/school.json
   // Empty: the default folder under $XDG_DATA_HOME (see resolveDataDir).

@@ -1,12 +1,17 @@
 #include "app/run.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <iostream>
 #include <ostream>
 #include <system_error>
 
@@ -19,6 +24,7 @@
 #include "engine/ui.h"
 #include "engine/world.h"
 #include "game/core/game.h"
+#include "game/core/main.h"
 
 #ifndef SCHOOL_ASSET_DIR
 #define SCHOOL_ASSET_DIR "assets"
@@ -84,6 +90,97 @@ std::string gameSeconds(double seconds) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.1f", seconds);
   return buf;
+}
+
+std::string clockText(double gameSeconds) {
+  const auto total = static_cast<long long>(std::floor(gameSeconds));
+  const long long inDay = ((total % 86400) + 86400) % 86400;
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "day %lld %02lld:%02lld", total / 86400 + 1, inDay / 3600, (inDay / 60) % 60);
+  return buf;
+}
+
+// Status lines have two rows; the run prints them on one.
+std::string oneLine(std::string text) {
+  for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) text.replace(at, 1, " | ");
+  return text;
+}
+
+// Game time as the calendar counts it: whole days plus the clock.
+double gameClock(const game::Main& m) { return static_cast<double>(m.day) * 86400.0 + static_cast<double>(m.datetime); }
+
+// Prints what a watcher of the school would note: the status line at every new game hour and
+// each day phase as it begins. The clock calls it; it is unhooked when the run ends.
+class DayWatcher {
+ public:
+  explicit DayWatcher(std::ostream& out) : out_(out) {
+    game::Main::clockWatcher = [this](const game::Main::ClockEvent& e) { take(e); };
+  }
+  ~DayWatcher() { game::Main::clockWatcher = nullptr; }
+  DayWatcher(const DayWatcher&) = delete;
+  DayWatcher& operator=(const DayWatcher&) = delete;
+
+ private:
+  void take(const game::Main::ClockEvent& e) {
+    const double at = static_cast<double>(e.day) * 86400.0 + static_cast<double>(e.datetime);
+    if (e.kind == game::Main::ClockEvent::Kind::Phase) {
+      if (e.started && !e.phase.empty()) out_ << clockText(at) << "  " << e.phase << "\n";
+    } else if (!e.status.empty()) {
+      out_ << clockText(at) << "  " << oneLine(e.status) << "\n";
+    }
+  }
+  std::ostream& out_;
+};
+
+struct Outcome {
+  bool ok = true;
+  std::string error;
+  double gameStart = 0.0, gameEnd = 0.0;
+};
+
+// Runs the world until `done` says so, pressing the title menu's button once loading ends.
+// `maxFrames` bounds a clock that does not move (a paused or broken game).
+template <class Done>
+Outcome runUntil(eng::World& world, const RunOptions& options, uint64_t maxFrames, std::ostream& out,
+                 std::ostream& err, Done done) {
+  Outcome result;
+  DayWatcher watcher(out);
+  bool started = false;
+  const bool progress = ::isatty(STDERR_FILENO) == 1 && &err == &std::cerr;
+  const auto wallStart = std::chrono::steady_clock::now();
+  auto nextProgress = wallStart + std::chrono::seconds(3);
+  for (uint64_t frame = 0;; ++frame) {
+    game::Main* m = game::Main::current();
+    if (m && !m->startUpError().empty()) {
+      result.ok = false;
+      result.error = m->startUpError();
+      break;
+    }
+    if (m && m->loadComplete) {
+      if (!started) {
+        started = true;
+        if (!options.title) m->onButtonClick(1, options.noZombies ? 12 : 1);
+        result.gameStart = gameClock(*m);
+      }
+      result.gameEnd = gameClock(*m);
+    }
+    if (done(frame, m, started, result.gameStart)) break;
+    if (frame >= maxFrames) {
+      result.ok = false;
+      result.error = m && m->loadComplete ? "the school clock did not get there within " + std::to_string(frame) + " frames"
+                                          : "loading did not end within " + std::to_string(frame) + " frames";
+      break;
+    }
+    world.step();
+    if (progress && std::chrono::steady_clock::now() >= nextProgress) {
+      nextProgress += std::chrono::milliseconds(500);
+      err << "\r" << (m && m->loadComplete ? clockText(gameClock(*m)) : std::string("loading")) << "  frame "
+          << world.time().frameCount() << "   " << std::flush;
+    }
+  }
+  if (progress && std::chrono::steady_clock::now() >= wallStart + std::chrono::seconds(3)) err << "\r\033[K" << std::flush;
+  if (game::Main* m = game::Main::current(); m && m->loadComplete) result.gameEnd = gameClock(*m);
+  return result;
 }
 
 }  // namespace
@@ -182,10 +279,43 @@ int runGame(const RunOptions& options, std::ostream& out, std::ostream& err) {
   const eng::NavBuildResult nav = world.service<eng::Navigation>().buildFromScene();
   if (!nav.ok()) eng::logWarning("%s: no navigation mesh: %s", scene.string().c_str(), nav.message.c_str());
 
+  game::Main::speed4 = options.speed;
+  // By day the clock runs 10 game seconds per second at speed 1, its slowest rate; twice the
+  // frames that would take, plus loading, is a generous bound for a clock that never stalls.
+  const double spanSeconds = options.span == RunOptions::Span::Days ? static_cast<double>(options.days) * 86400.0
+                                                                    : 86400.0;
+  const uint64_t maxFrames =
+      options.span == RunOptions::Span::Frames
+          ? options.frames
+          : static_cast<uint64_t>(spanSeconds / (10.0 * options.speed) * 60.0 * 2.0) + 10000;
+  const auto wallStart = std::chrono::steady_clock::now();
+  Outcome outcome;
   try {
-    world.run(options.frames);
+    if (options.span == RunOptions::Span::Frames) {
+      outcome = runUntil(world, options, maxFrames, out, err,
+                         [&](uint64_t frame, game::Main*, bool, double) { return frame >= options.frames; });
+    } else if (options.span == RunOptions::Span::Days) {
+      outcome = runUntil(world, options, maxFrames, out, err, [&](uint64_t, game::Main* m, bool started, double start) {
+        return started && gameClock(*m) >= start + static_cast<double>(options.days) * 86400.0;
+      });
+    } else {
+      double target = -1.0;
+      outcome = runUntil(world, options, maxFrames, out, err, [&](uint64_t, game::Main* m, bool started, double start) {
+        if (!started) return false;
+        if (target < 0.0) {
+          target = std::floor(start / 86400.0) * 86400.0 + options.untilSeconds;
+          if (target <= start) target += 86400.0;
+        }
+        return gameClock(*m) >= target;
+      });
+    }
   } catch (const std::exception& e) {
     err << "school: the run stopped at frame " << world.time().frameCount() << ": " << e.what() << "\n";
+    return kExitFailure;
+  }
+  const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  if (!outcome.ok) {
+    err << "school: " << outcome.error << "\n";
     return kExitFailure;
   }
 
@@ -198,8 +328,21 @@ int runGame(const RunOptions& options, std::ostream& out, std::ostream& err) {
 
   const uint64_t frames = world.time().frameCount();
   out << "school: ran " << frames << (frames == 1 ? " frame" : " frames") << " ("
-      << gameSeconds(world.time().timeAsDouble()) << " s of game time), " << world.objectCount() << " objects, seed "
+      << gameSeconds(world.time().timeAsDouble()) << " s of frame time), " << world.objectCount() << " objects, seed "
       << options.seed << "\n";
+  const double simulated = outcome.gameEnd - outcome.gameStart;
+  if (simulated > 0.0) {
+    const auto wholeHours = static_cast<long long>(std::floor(simulated / 3600.0 + 1e-6));
+    char buf[256];
+    std::snprintf(buf, sizeof buf,
+                  "school: %lld game day%s %lld hour%s (%s to %s) in %.1f s of wall time: %.0f frames/s, game "
+                  "time %.0f x wall time\n",
+                  wholeHours / 24, wholeHours / 24 == 1 ? "" : "s", wholeHours % 24, wholeHours % 24 == 1 ? "" : "s",
+                  clockText(outcome.gameStart).c_str(), clockText(outcome.gameEnd).c_str(), wallSeconds,
+                  wallSeconds > 0.0 ? static_cast<double>(frames) / wallSeconds : 0.0,
+                  wallSeconds > 0.0 ? simulated / wallSeconds : 0.0);
+    out << buf;
+  }
   return kExitOk;
 }
 

@@ -151,12 +151,7 @@ bool meshValid(const MeshCollider& m) {
 
 }  // namespace
 
-Pose worldPose(const SceneObject& o) {
-  if (!o.parent()) return {o.localPosition(), o.localRotation(), o.localScale()};
-  const Pose p = worldPose(*o.parent());
-  return {p.position + p.rotation * (p.scale * o.localPosition()), p.rotation * o.localRotation(),
-          p.scale * o.localScale()};
-}
+Pose worldPose(const SceneObject& o) { return {o.position(), o.rotation(), o.lossyScale()}; }
 
 Pose poseUnder(const SceneObject& o, const SceneObject& top) {
   if (&o == &top || !o.parent()) return {};

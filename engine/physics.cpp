@@ -195,15 +195,82 @@ RaycastHit makeHit(Collider* c, Vec3 origin, Vec3 dir, float distance, const btV
 // ---------------------------------------------------------------------------------------------
 // Life
 
+namespace {
+
+const SceneObject* sceneObjectOf(const btCollisionObject* o) {
+  if (o->getUserIndex() == detail::kKindCollider) return &static_cast<const Collider*>(o->getUserPointer())->object();
+  if (o->getUserIndex() == detail::kKindBody) {
+    const auto* s = static_cast<const detail::BodyState*>(o->getUserPointer());
+    return s->owner ? &s->owner->object() : nullptr;
+  }
+  return nullptr;
+}
+
+const SceneObject* topOf(const SceneObject* o) {
+  while (o && o->parent()) o = o->parent();
+  return o;
+}
+
+// Pairs that can neither push anything nor tell anybody anything never reach the narrow phase.
+// A crowd of animated people carries a kinematic trigger on every limb, and their touching
+// limbs would otherwise cost more than the rest of a frame together.
+struct PairFilter final : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+        !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+      return false;
+    const auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+    const auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+    if (!o0 || !o1) return true;
+    // A dynamic body is pushed and reports its collisions.
+    if (!o0->isStaticOrKinematicObject() || !o1->isStaticOrKinematicObject()) return true;
+    const bool trigger0 = (o0->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+    const bool trigger1 = (o1->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+    // Kinematic against kinematic or static: collisions are reported only with a dynamic body.
+    if (!trigger0 && !trigger1) return false;
+    // The limbs of one animated figure overlap at every joint; their triggers are not news.
+    const SceneObject* top0 = topOf(sceneObjectOf(o0));
+    return !top0 || top0 != topOf(sceneObjectOf(o1));
+  }
+};
+
+// The step being run, as stamped on the objects that moved before it. Only one thread steps a
+// world, and every step sets it first.
+int gStepStamp = 0;
+
+// Two objects that nothing pushes and that have not moved since their pair was last looked at
+// still touch exactly as they did: their manifold is kept instead of being computed again. A
+// school full of standing people is mostly such pairs.
+void nearCallbackKeepingRest(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+  const auto* o0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  const auto* o1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  if (pair.m_algorithm && o0->isStaticOrKinematicObject() && o1->isStaticOrKinematicObject() &&
+      o0->getUserIndex3() != gStepStamp && o1->getUserIndex3() != gStepStamp)
+    return;
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+void stampIfMoved(btCollisionObject& o, btTransform& seen, bool& haveSeen, int stamp) {
+  if (haveSeen && o.getWorldTransform() == seen) return;
+  seen = o.getWorldTransform();
+  haveSeen = true;
+  o.setUserIndex3(stamp);
+}
+
+}  // namespace
+
 Physics::Physics(World& world) : world_(world), bullet_(std::make_unique<detail::PhysicsWorld>()) {
   auto& b = *bullet_;
+  b.pairFilter = std::make_unique<PairFilter>();
   b.config = std::make_unique<btDefaultCollisionConfiguration>();
   b.dispatcher = std::make_unique<btCollisionDispatcher>(b.config.get());
+  b.dispatcher->setNearCallback(nearCallbackKeepingRest);
   b.broadphase = std::make_unique<btDbvtBroadphase>();
   b.solver = std::make_unique<btSequentialImpulseConstraintSolver>();
   b.world = std::make_unique<btDiscreteDynamicsWorld>(b.dispatcher.get(), b.broadphase.get(), b.solver.get(),
                                                       b.config.get());
   b.world->setGravity(toBt(gravity_));
+  b.world->getPairCache()->setOverlapFilterCallback(b.pairFilter.get());
   // Static colliders are refreshed by hand when they move; refreshing every box of the school
   // each step costs more than the whole step otherwise does.
   b.world->setForceUpdateAllAabbs(false);
@@ -656,6 +723,16 @@ void Physics::step(float dt) {
     if (lin != 1.0f) body.setLinearVelocity(body.getLinearVelocity() * lin);
     if (ang != 1.0f) body.setAngularVelocity(body.getAngularVelocity() * ang);
   }
+  const int stamp = static_cast<int>((steps_ + 1) & 0x3fffffff);
+  for (Collider* c : colliders_) {
+    detail::ColliderState& cs = *c->state_;
+    if (cs.inWorld) stampIfMoved(*cs.object, cs.seen, cs.haveSeen, stamp);
+  }
+  for (Rigidbody* b : bodies_) {
+    BodyState& bs = *b->state_;
+    if (bs.inWorld) stampIfMoved(*bs.body, bs.seen, bs.haveSeen, stamp);
+  }
+  gStepStamp = stamp;
   // No substeps: one Bullet step per fixed step, whatever the frame rate.
   bullet_->world->stepSimulation(dt, 0, dt);
   ++steps_;
@@ -723,20 +800,25 @@ void Physics::reportContacts() {
       cur.push_back(std::move(t));
     }
   }
-  std::sort(cur.begin(), cur.end());
+  // Sorting moves only indices: a touch carries its contact lists, and a crowded school has
+  // hundreds of touching pairs every step. Equal pairs keep their manifold order.
+  auto& order = pw.touchOrder;
+  order.resize(cur.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) { return cur[x] < cur[y]; });
   // One entry per pair, with every contact point of its manifolds.
-  size_t out = 0;
-  for (size_t i = 0; i < cur.size(); ++i) {
-    if (out > 0 && !(cur[out - 1] < cur[i])) {
-      auto& keep = cur[out - 1];
+  auto& merged = pw.touchMerged;
+  merged.clear();
+  for (uint32_t i : order) {
+    if (!merged.empty() && !(merged.back() < cur[i])) {
+      auto& keep = merged.back();
       keep.forA.insert(keep.forA.end(), cur[i].forA.begin(), cur[i].forA.end());
       keep.forB.insert(keep.forB.end(), cur[i].forB.begin(), cur[i].forB.end());
       continue;
     }
-    if (out != i) cur[out] = std::move(cur[i]);
-    ++out;
+    merged.push_back(std::move(cur[i]));
   }
-  cur.resize(out);
+  cur.swap(merged);
 
   enum class Phase { Enter, Stay, Exit };
   auto velocity = [](const Collider& c) {

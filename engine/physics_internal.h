@@ -78,6 +78,8 @@ struct ColliderState {
   bool live = false;
   bool havePose = false;
   Pose pose;  // of the collider's object at the last sync
+  btTransform seen = btTransform::getIdentity();  // Bullet pose at the last step, to stamp moves
+  bool haveSeen = false;
 };
 
 struct BodyState {
@@ -94,6 +96,8 @@ struct BodyState {
   Pose written;        // object pose last given to or taken from Bullet
   bool haveWritten = false;
   Vec3 velocityBefore{0.0f};
+  btTransform seen = btTransform::getIdentity();
+  bool haveSeen = false;
 };
 
 struct JointState {
@@ -124,6 +128,8 @@ struct PreviousTouch {
 
 // Members in creation order; freed in reverse.
 struct PhysicsWorld {
+  // First, so it outlives the pair cache that calls it.
+  std::unique_ptr<btOverlapFilterCallback> pairFilter;
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<btCollisionDispatcher> dispatcher;
   std::unique_ptr<btDbvtBroadphase> broadphase;
@@ -131,6 +137,8 @@ struct PhysicsWorld {
   std::unique_ptr<btDiscreteDynamicsWorld> world;
   std::vector<PreviousTouch> previous;
   std::vector<Touch> current;
+  std::vector<uint32_t> touchOrder;  // reused scratch of reportContacts
+  std::vector<Touch> touchMerged;
 };
 
 // The collider a hit on `object` means (`childIndex` picks a compound child), or null.

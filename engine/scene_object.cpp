@@ -64,11 +64,13 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorldPose) {
   detachFromParent();
   parent_ = parent;
   (parent ? parent->children_ : world_->roots_).push_back(this);
+  markWorldDirty();
   if (keepWorldPose) {
     setPosition(wp);
     setRotation(wr);
     const Vec3 ps = parent ? parent->lossyScale() : Vec3(1.0f);
     localScale_ = Vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z);
+    markWorldDirty();
   }
   if (was && !activeInHierarchy()) onHierarchyActivityChanged(true);
 }
@@ -127,10 +129,31 @@ std::string SceneObject::path() const {
   return parent_->path() + "/" + name_;
 }
 
+void SceneObject::refreshWorld() const {
+  const Mat4 m = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                 glm::scale(Mat4(1.0f), localScale_);
+  if (parent_) {
+    if (parent_->worldDirty_) parent_->refreshWorld();
+    localToWorld_ = parent_->localToWorld_ * m;
+    worldRotation_ = parent_->worldRotation_ * localRotation_;
+    worldScale_ = parent_->worldScale_ * localScale_;
+  } else {
+    localToWorld_ = m;
+    worldRotation_ = localRotation_;
+    worldScale_ = localScale_;
+  }
+  worldDirty_ = false;
+}
+
 Mat4 SceneObject::localToWorld() const {
-  Mat4 m = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-           glm::scale(Mat4(1.0f), localScale_);
-  return parent_ ? parent_->localToWorld() * m : m;
+  if (worldDirty_) refreshWorld();
+  return localToWorld_;
+}
+
+void SceneObject::markWorldDirty() {
+  if (worldDirty_) return;
+  worldDirty_ = true;
+  for (SceneObject* ch : children_) ch->markWorldDirty();
 }
 
 Vec3 SceneObject::transformPoint(Vec3 local) const { return Vec3(localToWorld() * Vec4(local, 1.0f)); }
@@ -139,17 +162,33 @@ Vec3 SceneObject::inverseTransformPoint(Vec3 world) const {
   return Vec3(glm::inverse(localToWorld()) * Vec4(world, 1.0f));
 }
 
-Vec3 SceneObject::position() const { return parent_ ? parent_->transformPoint(localPosition_) : localPosition_; }
+Vec3 SceneObject::position() const {
+  if (!parent_) return localPosition_;
+  if (worldDirty_) refreshWorld();
+  return Vec3(localToWorld_[3]);
+}
 
-void SceneObject::setPosition(Vec3 p) { localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p; }
+void SceneObject::setPosition(Vec3 p) {
+  localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p;
+  markWorldDirty();
+}
 
-Quat SceneObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+Quat SceneObject::rotation() const {
+  if (!parent_) return localRotation_;
+  if (worldDirty_) refreshWorld();
+  return worldRotation_;
+}
 
 void SceneObject::setRotation(Quat q) {
   localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+  markWorldDirty();
 }
 
-Vec3 SceneObject::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+Vec3 SceneObject::lossyScale() const {
+  if (!parent_) return localScale_;
+  if (worldDirty_) refreshWorld();
+  return worldScale_;
+}
 
 void SceneObject::attach(std::unique_ptr<Component> c) {
   c->owner_ = this;

@@ -69,13 +69,29 @@ class SceneObject final : public Object {
   Vec3 lossyScale() const;
   // Transform: local pose.
   Vec3 localPosition() const { return localPosition_; }
-  void setLocalPosition(Vec3 p) { localPosition_ = p; }
+  void setLocalPosition(Vec3 p) {
+    if (p == localPosition_) return;
+    localPosition_ = p;
+    markWorldDirty();
+  }
   Quat localRotation() const { return localRotation_; }
-  void setLocalRotation(Quat q) { localRotation_ = glm::normalize(q); }
+  void setLocalRotation(Quat q) {
+    q = glm::normalize(q);
+    if (q == localRotation_) return;
+    localRotation_ = q;
+    markWorldDirty();
+  }
   Vec3 localEulerAngles() const { return eng::eulerAngles(localRotation_); }
-  void setLocalEulerAngles(Vec3 deg) { localRotation_ = euler(deg); }
+  void setLocalEulerAngles(Vec3 deg) {
+    localRotation_ = euler(deg);
+    markWorldDirty();
+  }
   Vec3 localScale() const { return localScale_; }
-  void setLocalScale(Vec3 s) { localScale_ = s; }
+  void setLocalScale(Vec3 s) {
+    if (s == localScale_) return;
+    localScale_ = s;
+    markWorldDirty();
+  }
   void setPositionAndRotation(Vec3 p, Quat q) {
     setPosition(p);
     setRotation(q);
@@ -164,6 +180,14 @@ class SceneObject final : public Object {
   Vec3 localPosition_{0.0f};
   Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   Vec3 localScale_{1.0f};
+  // The world matrix, kept until this object or an ancestor changes its pose or parent. A dirty
+  // object's descendants are always dirty too, so marking stops at the first dirty one.
+  mutable Mat4 localToWorld_{1.0f};
+  mutable Quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable Vec3 worldScale_{1.0f};
+  mutable bool worldDirty_ = true;
+  void markWorldDirty();
+  void refreshWorld() const;
   std::vector<std::unique_ptr<Component>> components_;
 };
 

@@ -1,20 +1,52 @@
 #pragma once
-// The record and behaviour of every person and zombie. For now this holds the fields the game
-// manager's tables, names, timelines and utilities read; the full record joins it with the
-// character entity.
+// The record and behaviour of every person and zombie: the player, students, staff, crowd
+// characters, maids, police officers and zombies. One Character sits on the root of each
+// character's scene object; Main::ch[no] holds the object and Main::chcc[no] the record. Every
+// subsystem reads and writes these fields directly.
+//
+// Member functions are defined in the folder of the subsystem they belong to; this header only
+// declares them. References to objects and components never own them: the scene does, and a
+// reference may read empty at any time.
+#include <array>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "engine/animator.h"
 #include "engine/behaviour.h"
+#include "engine/math.h"
+#include "engine/navigation.h"
 #include "engine/object.h"
+#include "engine/physics_types.h"
+#include "engine/routine.h"
+#include "game/character/vocabulary.h"
 
 namespace eng {
-class Animator;
+class AudioSource;
+class Camera;
+class CharacterController;
+class Image;
+class LineRenderer;
+class MeshRenderer;
+class NavMeshAgent;
+class ParticleSystem;
+class Rigidbody;
 class SceneObject;
+class SkinnedMeshRenderer;
+class SpriteRenderer;
+class Text;
+class TextMesh;
+class TrailRenderer;
 }  // namespace eng
 
 namespace game {
 
 class Main;
+// Components of the world and item subsystems a character points at.
+class Medicine;
+class chair;
+class buy;
+class Syringe;
 
 class Character : public eng::Behaviour {
  public:
@@ -24,20 +56,80 @@ class Character : public eng::Behaviour {
   static constexpr int ZombieSakuraType = 52;
   static constexpr int ZombieNaokoType = 53;
 
-  // Identity: number (index into Main::ch and Main::chcc), type code, sex (0 female, 1 male),
-  // model family, name indices (fname into the family-name tables, lname into the given-name
-  // tables), personality and club.
+  // State codes; Main::state uses the same codes for the day phase. Declared in this order on
+  // purpose: the club states 23, 25 and 29 sit among the clubs, 30 and 31 after 15. Written
+  // st::home; a plain enum inside a struct keeps the codes ints without taking the names of
+  // the fields (home) and operations of the record.
+  struct st {
+    enum : int {
+      freetime = 0,
+      escape = 1,
+      escape2 = 2,
+      gotoAccident = 3,
+      gotoCapture = 4,
+      gotoLocker = 5,
+      gotoLocker2 = 6,
+      gotoGate = 7,
+      gotoGate2 = 8,
+      toTennisClub = 9,
+      toSwimmingClub = 10,
+      toGameClub = 23,
+      toKarateClub = 25,
+      toBaskeClub = 29,
+      gotoClassRoom = 11,
+      gotoSchool = 12,
+      afterSchool = 13,
+      finStudy = 14,
+      finStudyAll = 15,
+      allSchoolMeetings = 30,
+      physicalMeasure = 31,
+      gotoShop = 16,
+      waitShop = 17,
+      gotoShop2 = 26,
+      waitShop2 = 27,
+      cafe = 34,
+      cafeMaid = 35,
+      attack = 28,
+      actToilet = 18,
+      talking = 19,
+      FollowMe = 20,
+      Call = 21,
+      zombie = 22,
+      home = 24,
+      home2 = 32,
+      zombie2 = 36,
+      sakura = 33,
+      idle = 99,
+    };
+  };
+
+  // One saved state; the talk routines save and restore only `state`.
+  struct stateInfo {
+    int state = 0;
+    eng::Vec3 goalPos{0.0f};
+    eng::Ref<eng::SceneObject> goal;
+    int goalNo = 0;
+  };
+  static constexpr int stateStackSize = 80;
+
+  Character();
+  ~Character() override;
+  void onAttach() override;
+  void onStart() override;
+  void update() override;
+
+  // ---------------------------------------------------------------------------------------------
+  // Identity and looks.
+  eng::Ref<eng::SceneObject> mecanim;   // animated model under the root (its animator is anim)
   int type = 0;
   int no = 0;
-  int sex = 0;
-  int model = 0;
-  int fname = 0;
-  int lname = 0;
-  int character = 0;
-  int clubNo = 0;
-  int taikuNo = 0;
-
-  // Look.
+  int sex = 0;                          // 0 female, 1 male
+  int model = 0;                        // 0, 1 standard rig; 2, 3 special rig; 5 model cycle
+  int fname = 0;                        // family-name index
+  int lname = 0;                        // given-name index
+  int character = 0;                    // personality, (fname + 3 lname) mod 100; unread
+  int clubNo = 0;                       // 0 none, 1..5 clubs, 100/101/102/110 office holders
+  int taikuNo = 0;                      // activity of the current PE lesson (0: the club decides)
   int nekoMimi = 0;
   int headphone = 0;
   int hairNo = 0;
@@ -48,43 +140,363 @@ class Character : public eng::Behaviour {
   float height = 0.0f;
   int cosNo = 0;
   int hatNo = 0;
+  eng::Ref<eng::SkinnedMeshRenderer> skinRender;
+  eng::Ref<eng::MeshRenderer> armBand;
+  eng::Ref<eng::MeshRenderer> myHair;
+  eng::Ref<eng::SkinnedMeshRenderer> myHair2;
+  eng::Ref<eng::SceneObject> myHairObj;
+  eng::Ref<eng::MeshRenderer> myMegane;
+  bool isArmBand = false;
 
-  // Standing and counters.
+  // Needs, social values and opinions.
+  float ReputationTransRate = 0.2f;     // unread
+  std::vector<float> reputation;        // own opinion of each number; 70 entries from start-up
+  float emotion = 0.0f;                 // -100..100
   int money = 0;
+  float power = 0.0f;
+  float hungry = 0.0f;
+  float hp = 0.0f;
+  float hpMax = 0.0f;
+  float urine = 0.0f;
+  float inteli = 0.0f;
+  float o2 = 0.0f;
   int lover = -1;
+  int LoveMaxNo = -1, HateMaxNo = -1, LovedMaxNo = -1, HatedMaxNo = -1;
+  float LoveMax = 0.0f, HateMax = 0.0f, LovedMax = 0.0f, HatedMax = 0.0f;
+  float TotalEval = 0.0f, AVGEval = 0.0f;
   int zombieKillCount = 0;
 
-  // Routine state: -1 until the first state is set.
-  int state = -1;
-  bool isDead = false;
-  bool isExit = false;
+  // State, goal and path.
+  eng::Ref<eng::SceneObject> goal;
+  eng::Vec3 goalPos{0.0f};
+  int goalNo = 0;                       // takes precedence over goal and goalPos
+  bool isGoal = false;
+  bool isGoal2 = false;
+  eng::Vec3 NextPos{0.0f};
+  int state = -1;                       // an st code; -1 until the first state is set
+  int lastCommunicateNo = 0;
+  int targetNo = 0;
+  eng::Ref<eng::NavMeshAgent> agent;
+  int index = 0;                        // next corner of path
+  int length = 0;                       // corners of path
+  eng::NavPath path;
+  eng::Vec3 goalBias{0.0f};
+  eng::RoutineHandle routine;           // the running state routine
+  bool newGoalTanomu = false;           // a state routine asks the dispatcher for the next state
+  int stackPoint = 0;
+  std::vector<stateInfo> stateStack;    // 80 entries from start-up
+  int targetedTeacher = 0;
 
-  // Water, jumps and vehicles.
+  // Timers, seconds; counted down while 0 or more, so they stop just below 0.
+  float timer = 0.0f;
+  float timer2 = 0.0f;                  // talk cool-down
+  float timer3 = 0.0f;                  // damage cool-down
+  float timer4 = 0.0f;
+  float ztimer = 0.0f;                  // corpse timer of a dead zombie
+  float timer5 = 0.0f;                  // think tick
+  float kissTimer = 0.0f;
+  float mesTimer = 0.0f;
+  float ballonTalkTimer = 0.0f;
+  float talkTimer = 0.0f;
+  float sleepTimer = 0.0f;
+  float pointTimer = 0.0f;
+  float timerFast = 0.0f;               // fast tick
+  float timerFast2 = 0.0f;              // unread
+
+  // Crime, death and bodies.
+  bool isDead = false;
+  bool isExit = false;                  // gone home or buried until the next school day
+  int isBarabara = 0;                   // never set
+  bool nowMurder = false;
+  bool nowSwing = false;
+  int deadNo = 0;
+  int murderNo = 0;
+  int reportNo = 0;
+  bool isRagDoll = false;               // never set
+  int isDrag = 0;
+  int isDrag2 = 0;
+  std::string dragPart;
+  int NPCfireTarget = 0;
+  float ragDrag = 1.0f;
+
+  // Posture, surroundings and activity flags.
+  bool isRendere = false;               // drawn in the last drawn frame
+  int shoes = 0;                        // 0 outdoor, 1 indoor
+  bool isCommunicate = false;
+  int talkingNo = 0;
+  int informationNo = 0;
+  bool sleep = false;
+  bool freeze = false;
+  bool wait = false;
   bool inWater = false;
   bool isSwim = false;
   bool inPool = false;
+  int sitType = 0;
+  bool isCrouch = false;
+  bool isSitdown = false;
+  bool isSleep = false;
+  bool isBath = false;
   bool isJump = false;
+  bool isGround = false;
+  bool isHeartMoving = false;
+  bool isSakamichi = false;
+  bool isHandShake = false;
+  bool isStateEat = false;
+
+  // Items, vehicles and objects in use. Item numbers: food i, weapon or tool 100 + i, other
+  // 200 + i, -1 nothing.
+  eng::Ref<eng::SceneObject> kasa;
+  int kickCombo = 0;
+  std::array<eng::Ref<eng::SceneObject>, 10> mobiles;  // 0 bicycle .. 4 helicopter
+  int isItemHave = -1;
+  int isItemHave2 = -1;
   bool isMobile = false;
+  int isStraddle = -1;
+  bool isSki = false;
   int mobileNo = 0;
+  int weaponNo = 0;
+  eng::Ref<eng::Rigidbody> skiRb;
+  std::string cafeOrder;
+  int cafeState = 0;
+  int cafeTargeted = 0;
+  eng::Ref<eng::TrailRenderer> skiTrail;
   eng::Ref<eng::SceneObject> Mobile;
+  eng::Ref<eng::CharacterController> MobileCC;
+  eng::Ref<eng::Rigidbody> MobileRb;    // unread
+  float bikeAngle = 0.0f;
+  eng::Ref<eng::SceneObject> BikePedal, BikeHandle, BikeZenrin, BikeKourin;
+  eng::Ref<eng::SceneObject> BikeRightGrip, BikeLeftGrip, BikeRightFoot, BikeLeftFoot;
+  eng::Ref<eng::SceneObject> gravity, BikeLookAt;
+  eng::Ref<eng::SceneObject> CarZenrinL, CarZenrinR, CarKourinL, CarKourinR;
+  eng::Ref<eng::SceneObject> gunfire;
+  int reload = 0;
+  int magazine = 0;
+  float dropPositionY = 0.0f;
+  int pickupItem = -1;
+  eng::Ref<eng::SceneObject> pickupItemObj;
+  eng::Ref<Medicine> pickupMed;
+  eng::Ref<chair> pickupChair;
+  eng::Ref<buy> pickupBuy;
+  eng::Ref<chair> lastSittingChair;
   bool isBus = false;
   std::string busName;
+  eng::Ref<eng::SceneObject> holdItem;   // right hand
+  eng::Ref<eng::SceneObject> holdItem2;  // torso slot
+  eng::Ref<Syringe> syr;
+  int HandShakeNo = 0;
+  eng::Ref<eng::SceneObject> myBag;
 
-  // Held objects: right hand and torso slot, empty when nothing is held.
-  eng::Ref<eng::SceneObject> holdItem;
-  eng::Ref<eng::SceneObject> holdItem2;
+  // Talk, labels and HUD references (the HUD ones only on the player).
+  eng::Ref<eng::SceneObject> Baloon;     // "characterUI": balloon, marks, name label
+  eng::Ref<eng::TextMesh> fukidasi;
+  eng::Ref<eng::SceneObject> Fukidasi;
+  eng::Ref<eng::SpriteRenderer> FukidasiImage;
+  eng::Ref<eng::SceneObject> SmileTransform;
+  eng::Ref<eng::SpriteRenderer> SmileImage;
+  eng::Ref<eng::SceneObject> NamidaTransform;
+  eng::Ref<eng::SpriteRenderer> NamidaImage;
+  eng::Ref<eng::SceneObject> WarnTransform;
+  eng::Ref<eng::SpriteRenderer> WarnImage;
+  eng::Ref<eng::TextMesh> StatusText, StatusTextOutline;
+  eng::Ref<eng::Image> crosshair, crosshair2;
+  eng::Ref<eng::Text> ActionText, ActionText1, ActionText2, ActionStatic;
+  eng::Ref<eng::Text> Text;
+  eng::Ref<eng::Text> StatusText2;
+  bool speechFlag = false;               // unread
+  eng::Ref<eng::Text> gameMessage;
+  bool messageWindow = false;
+  bool informationWindow = false;
+  bool setupWindow = false;              // never set
+  bool lockerWindow = false;
+  bool itemWindow = false;
+  eng::Ref<eng::Image> PanelImage;
+  std::string preAction, preAction1, preAction2, preActionStatic;
+  eng::Ref<eng::ParticleSystem> heart;
+  std::string preTalkText;
 
-  // Components of the character's model.
+  // Animation, bones, look-at and IK.
+  eng::Ref<eng::SceneObject> gunTarget;
   eng::Ref<eng::Animator> anim;
+  eng::Ref<eng::SceneObject> playerHead, playerTorso, playerHipmaster;
+  eng::Ref<eng::SceneObject> playerRightHand, playerLeftHand;
+  eng::Ref<eng::SceneObject> RIK, LIK;   // unread
+  int lookTarget = 0;
+  float lookWeight = 0.0f;
+  int lookCount = 0;
+  // Face bones; bound, never read. eyeRight holds the bone named "eye_Left" and the other way
+  // round, as the models name them.
+  eng::Ref<eng::SceneObject> eyeRight, eyeLeft, mayuRight, mayuLeft, jaw;
+  int emotionFace = 0;
+  int lookableNearestNo = 0;
+  eng::AnimatorStateInfo _stateInfo;     // first layer, cached once per frame
+  eng::AnimatorTransitionInfo _transitionInfo;
+  eng::Vec3 RightHandPos{0.0f}, LeftHandPos{0.0f};
 
+  // Motion, rendering and input.
+  float cameraRotateSpeed = 90.0f;       // pedal crank degrees per second per unit of speed
+  eng::Ref<eng::Rigidbody> rb;
+  float speed = 0.0f;
+  float upspeed = 0.0f;
+  eng::Ref<eng::AudioSource> audioSource;
+  float ax = 0.0f, ay = 0.0f, ax2 = 0.0f, ay2 = 0.0f;
+  eng::Vec3 input{0.0f};
+  eng::RaycastHit hit;
+  int useLOD = 0;                        // 0 unset, 1 near, 2 middle, 3 hidden
+  eng::Ref<eng::Camera> mainCamera;
+  eng::Ref<eng::SceneObject> cameraTransform;
+  eng::Vec3 transformForward{0.0f};      // unread
+  float distCamera = 0.0f;
+  eng::Ref<eng::CharacterController> cc;
+  eng::Ref<eng::LineRenderer> LR;
+
+  // Scene references.
+  eng::Ref<eng::SceneObject> ob1, ob2;   // pen and chalk
+  eng::Ref<Main> main;
+  eng::Ref<eng::SceneObject> ps, ps2, ps3;  // blood, heart, muzzle-flash resources
+  int playerNo = 2;
+  eng::Ref<eng::SceneObject> toilet03, mirrorCamera;
+  eng::Ref<eng::SceneObject> drink, drink2, drink3, shop;
+  eng::Ref<eng::SceneObject> myLocker;
+  eng::Ref<eng::SceneObject> nurse, nurse2, nurse3, nurse4;
+  eng::Ref<eng::SceneObject> myDesk, myChair;
+  eng::Ref<eng::SceneObject> ball, ball2, ball3;
+  eng::Ref<eng::SceneObject> home, spawnp, dress, way3, principalDesk;
+
+  // Vocabulary: shared constant tables (vocabulary.h), the same for every character.
+  static constexpr const auto& foods = vocabulary::foods;          // item names of foods 0..15
+  static constexpr const auto& foodsChina = vocabulary::foodsChina;  // their display texts
+  static constexpr const auto& foodsValue = vocabulary::foodsValue;
+  static constexpr const auto& weapons = vocabulary::weapons;      // object names of 100..125
+  static constexpr const auto& weaponsChina = vocabulary::weaponsChina;
+  static constexpr const auto& rank = vocabulary::rank;
+  static constexpr const auto& rank2 = vocabulary::rank2;
+  static constexpr const auto& good = vocabulary::good;
+  static constexpr const auto& bad = vocabulary::bad;
+  static constexpr const auto& good2 = vocabulary::good2;
+  static constexpr const auto& bad2 = vocabulary::bad2;
+  static constexpr const auto& goodE = vocabulary::goodE;
+  static constexpr const auto& badE = vocabulary::badE;
+  static constexpr const auto& good2E = vocabulary::good2E;
+  static constexpr const auto& bad2E = vocabulary::bad2E;
+  static constexpr const auto& b_good = vocabulary::b_good;
+  static constexpr const auto& b_bad = vocabulary::b_bad;
+  static constexpr const auto& b_good2 = vocabulary::b_good2;
+  static constexpr const auto& b_bad2 = vocabulary::b_bad2;
+  static constexpr const auto& teach = vocabulary::teach;
+  static constexpr const auto& teachJ = vocabulary::teachJ;
+  static constexpr const auto& clubNameJ = vocabulary::clubNameJ;
+  static constexpr const auto& clubNameE = vocabulary::clubNameE;
+  // A food by its object name; the medicine bottle is not one (vocabulary.cpp).
+  static bool isFoods(const eng::SceneObject* ob);
+  // The food index a cafe order or a purchase takes: 0..10, never the last five.
+  static int randomFoodNo();
+
+  // ---------------------------------------------------------------------------------------------
+  // Type and identity predicates.
+  bool IsLoverHE0() const { return lover >= 0; }
   bool IsTypeL50() const { return type < 50; }
   bool IsTypeHE50() const { return type >= 50; }
+  bool IsTypeHE52() const { return type >= 52; }
+  bool IsTypeLE54() const { return type <= 54; }
+  bool IsTypeL45() const { return type < 45; }
+  bool IsTypeE0() const { return type == 0; }
+  bool IsTypeTeacher() const { return type == 1; }
+  bool IsTypeShopper() const { return type == 2; }
+  bool IsTypeNurse() const { return type == 4; }
+  bool IsTypeE40() const { return type == 40; }
+  bool IsTypeE41() const { return type == 41; }
+  bool IsTypeSakura() const { return type == SakuraType; }
+  bool IsTypeNE45() const { return type != SakuraType; }
+  bool IsTypeNaoko() const { return type == NaokoType; }
+  bool IsTypeNE47() const { return type != NaokoType; }
+  bool IsTypeE50() const { return type == 50; }
+  bool IsTypeNE50() const { return type != 50; }
+  bool IsTypeE51() const { return type == 51; }
+  bool IsTypeZombieSakura() const { return type == ZombieSakuraType; }
+  bool IsTypeNE52() const { return type != ZombieSakuraType; }
+  bool IsTypeZombieNaoko() const { return type == ZombieNaokoType; }
+  bool IsTypeNE53() const { return type != ZombieNaokoType; }
+  bool IsTypeE54() const { return type == 54; }
+  bool IsTypeNE54() const { return type != 54; }
+  bool IsModelE2() const { return model == 2; }
+  bool IsModelE3() const { return model == 3; }
+  bool IsSpecialModel() const { return model > 1; }
+  bool IsSex0() const { return sex == 0; }
+  bool IsSex1() const { return sex == 1; }
+  bool IsPlayer() const { return no == playerNo; }
+  bool IsNPlayer() const { return no != playerNo; }
+  bool IsPlayerNO() const { return no == 2; }
+  bool IsShopperNO() const;
+  bool IsNurseNO() const;
+  // The characters that attend bodies and chase culprits.
+  static bool isTeacher(int type0) { return (type0 >= 1 && type0 <= 4) || type0 == SakuraType; }
 
-  // Restarts the character's routine from where it stands. The routines of the character
-  // entity take this over; until then it only counts the requests, so the teleport can be
-  // tested.
-  void newGoal() { ++newGoalRequests; }
+  // ---------------------------------------------------------------------------------------------
+  // Operations (defined with their subsystems).
+
+  // Routines and social life.
+  // Restarts the behaviour of the current state. Until the state routines exist it records
+  // the request (newGoalRequests, lastGoalState) so the callers can be checked.
+  void newGoal();
+  void newGoal0(int state0, eng::SceneObject* goal0);
   int newGoalRequests = 0;
+  int lastGoalState = -1;
+  void pushTalk();
+  void popTalk();
+  eng::SceneObject* getMyDesk(int no2) const;
+  // Ragdoll switch, balloon, message line and floating text. For now the least the day phases
+  // need (phase_services.cpp): restoreRagDoll with flag true gives character no2 back its
+  // animated body (kinematic rigid body, animator on); the texts land in the balloon `fukidasi`
+  // and `preTalkText`, the message line `gameMessage` and a "point" text above the head.
+  void restoreRagDoll(int no2, bool flag, bool flag2);
+  void showTalkText(std::string_view text);
+  void showMessage(std::string_view text);
+  void pointText(std::string_view text, eng::Vec4 col);
+
+  // Start-up and its small operations (startup.cpp). The per-frame update is only the binding
+  // retry and the animator lookup for now; the rest of the frame joins it later.
+  // The first child of `parent` named `name` gets active state `b`; none matching: nothing.
+  static void SetActive(eng::SceneObject* parent, std::string_view name, bool b);
+  void delayedChange();                  // rebuilds the look from the record (Main::setupHair)
+  void spawnSakura() {}
+  void bug(int a);
+  float getHP(int no2) const;            // 0 for a number with no character
+  void LineRender();
+  void showActionText(std::string_view text);
+  void showActionText1(std::string_view text);
+  void showActionText2(std::string_view text);
+  void showActionStatic(std::string_view text);
+  // Least versions for the start-up: the push apart (no nav mesh: no move), the player's drag
+  // joint on the right hand (each part added once) and the end of a talk (both sides' flags).
+  void personalSpace();
+  void playerRightHandSetJoint();
+  void stopTaklingEachOther();
+
+  // Scene binding of the model (binding.cpp): the bones, renderers, label and hair of character
+  // no2 (the record Main::chcc[no2]), by its rig. Searches by name: FindDeep by containment,
+  // FindDeep2 exact, over `self` and its active descendants; neither logs a miss.
+  static eng::SceneObject* FindDeep(eng::SceneObject* self, std::string_view name);
+  static eng::SceneObject* FindDeep2(eng::SceneObject* self, std::string_view name);
+  void setupNPC(int no2, bool flag);
+  void setupNPC2(int no2, bool flag);
+  void myHairMeganeSetup();
+
+  // Items on the body (item_services.cpp): `ob` goes onto the torso (or its row's bone); the
+  // caller sets isItemHave2 and holdItem2.
+  void itemEquipTorso(eng::SceneObject* ob);
+  // NEXT-OPERATIONS
+
+  // Names and labels (labels.cpp). The names of any number, whichever character is asked; the
+  // labels write StatusText and StatusTextOutline, and nothing without them.
+  std::string getName(int no2) const;
+  std::string getLname(int no2) const;
+  std::string getFname(int no2) const;
+  static int getMyClassNo(int no2);
+  void StatusNameUpdate();
+  void StatusNameUpdate(int no2);
+
+  // Looks (looks.cpp).
+  void setSchoolUniform();
 };
 
 }  // namespace game

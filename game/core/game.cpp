@@ -11,6 +11,7 @@
 #include "engine/world.h"
 #include "game/core/main.h"
 #include "game/core/records.h"
+#include "game/world/one_room.h"
 
 namespace game {
 
@@ -21,6 +22,8 @@ void registerComponents() {
   eng::registerPhysicsComponents();
   eng::registerRenderComponents();
   eng::registerUiComponents();
+  registerOneRoom();
+  Main::registerComponent();
 }
 
 void dumpState(const eng::World& world, nlohmann::json& out) {

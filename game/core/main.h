@@ -7,6 +7,7 @@
 // Member functions are defined in the folder of the subsystem they belong to; this header only
 // declares them.
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -249,6 +250,11 @@ class Main : public eng::Behaviour {
   std::array<std::array<std::string, timeLineLength>, maxPlayer> timeLine{};
   std::array<int, maxPlayer> timeLineIndex{};   // lines held, 0..20
 
+  // The mission tables as this game shows them: the shared tables, except that the first iOS
+  // plays retitle missions 12 to 14 (entries 36, 39 and 42).
+  std::array<const char*, 75> missionJ = tables::missionJ;
+  std::array<const char*, 75> missionE = tables::missionE;
+
   // Windows and UI.
   eng::Ref<eng::SceneObject> MobileView, PlayerNameField, LoverNameField;
   eng::Ref<eng::Text> GreenTimerText, ChatText;
@@ -291,6 +297,176 @@ class Main : public eng::Behaviour {
 
   // ---------------------------------------------------------------------------------------------
   // Operations (defined with their subsystems).
+
+  // Day phases share the character state codes.
+  using st = Character::st;
+
+  // Start-up, staged loading and the quit step (start_up.cpp, loading.cpp).
+  // Makes "Main" known to scene files (its scene values: xl, points, skies, clips, sprites).
+  static void registerComponent();
+  // The first frame's start runs the scene-start step and then the pre-frame step, once every
+  // object of the scene (the canvas included) exists and before any update. A world without the
+  // game scene (no "/WayPoint/Spawn") skips both, logged. A game scene that lacks a required
+  // object or resource, or whose player is not created, stops the start: the error is logged
+  // and kept in startUpError(), and the manager does nothing more (the run should end there).
+  void onStart() override;
+  const std::string& startUpError() const { return startUpError_; }
+  // While loading: one loading step; then the game loop.
+  void update() override;
+  // Run by onDestroy: the quit step, unless the scene is being reloaded (restartScene).
+  void leaveScene();
+  void sceneStart();
+  void preFrame();
+  void loadingStep();
+  void endOfLoading();
+  // Saves the settings record; runs once, when the application ends the game scene.
+  void quitStep();
+  // Loads the game scene (and its canvas) again at the end of this frame; statics keep their
+  // values and the store is neither saved nor reloaded.
+  void restartScene();
+  bool startUpDone() const { return startUpDone_; }
+  // Frames the current loading step has repeated without creating its character.
+  int loadingStallFrames() const { return loadingStall_; }
+  static constexpr int loadingStallReportFrames = 300;
+
+  // Platform hooks (platform/native_hooks.cpp): the content switch's refresh and the interval
+  // advert of the game loop.
+  void SetNPCState(bool on);
+  void AdUpdate();
+  // The share service's pollers (share/pollers.cpp), each returned unstarted; for now they end
+  // at once.
+  eng::Routine ChatUpdate();
+  eng::Routine UserUpdate();
+  eng::Routine CmdUpdate();
+  // Snow on the materials of snowMaterials (world/snow.cpp): 0 the plain shader.
+  void setSnow(float snow);
+  // Captions of the windows in one language (interface/captions.cpp), and the translation
+  // table read from assets/text/MultiLang.txt.
+  void setupEnglish();
+  void setupJapanese();
+  void loadMultiLang();
+  // Least versions of the settings labels, the outline shaders and the mission rows
+  // (interface/buttons.cpp).
+  void setButton();
+  void setOutline();
+  void loadMission();
+  // The one dispatcher of every wired button as (group, number). Ignores everything until
+  // loadComplete; for now it only records the press.
+  void onButtonClick(int a, int b);
+  // The title menu's two start buttons, (1, 1) and (1, 12): the player goes home, the game's
+  // windows replace the title and the settings are saved; without zombies every zombie leaves.
+  void startGame(bool withoutZombies);
+  struct ButtonPress {
+    int a = 0;
+    int b = 0;
+    bool operator==(const ButtonPress&) const = default;
+  };
+  std::vector<ButtonPress> buttonLog;            // presses the dispatcher took, oldest first
+  // Which caption writer ran last ("setupEnglish" / "setupJapanese"), and how often each ran.
+  std::string_view captionsWrittenBy;
+  int setupEnglishCalls = 0, setupJapaneseCalls = 0;
+  // START-UP-DECLARATIONS
+
+  // Spawning, initial set-up, desks and seats (spawning.cpp, cast_setup.cpp, desks.cpp).
+  void spawn(int type);
+  void spawnNoRandom(int type);
+  void spawnZombies(int num, eng::Vec3 pos);
+  eng::Vec3 getStartPos(eng::SceneObject* ob, float dis);
+  void setCharaStatus();
+  void SetDeskChair(eng::SceneObject* pa, int no2);
+  void SetTeacherDesk(eng::SceneObject* pa);
+  eng::SceneObject* getMyDesk(int no) const;
+  static int getMyClassNo(int no2);
+  // The eight male students: 7, 14, 22, 30, 34, 36, 40 and 45; everybody else is created female.
+  static bool isMaleStudentNo(int no);
+  // The end-of-loading steps after setCharaStatus, each callable on its own (cast_setup.cpp), in
+  // the order loading runs them:
+  //   setFixedHair        hair 15 for 9, 32, 43 and 16 for 11, 16
+  //   setupCastPass       0..58: fixed names and colours, labels, desks and chairs, looks, bags
+  //   setClubOffices      office holders 43, 28, 23, 33, 4 with their arm bands
+  //   setClubLeaders      leaders[c] = first member from the club's start number, arm band
+  //   (re-seed from the wall clock)
+  //   setStartNeeds       urine of 15 and hunger of 16 at 85
+  //   spawnFish           six "foods/Tuna" and three "foods/Shark" in the sea
+  void setFixedHair();
+  void setupCastPass();
+  void setClubOffices();
+  void setClubLeaders();
+  void setStartNeeds();
+  void spawnFish();
+  // The whole look of character `no` (looks.cpp): glasses, the boys' body or the hair, then the
+  // costume and eyes. Vetoed characters keep their template's look; the values are clamped
+  // here and the record keeps what it holds.
+  void setupHair(int no, int hairNo, bool rev, int hairColor, int eyeColor, int megane, int cosNo);
+  // The last call as asked (before the veto and the clamps), and how many there were, so the
+  // callers of the look can be checked.
+  struct SetupHairCall {
+    int no = -1, hairNo = 0;
+    bool rev = false;
+    int hairColor = 0, eyeColor = 0, megane = 0, cosNo = 0;
+  };
+  SetupHairCall lastSetupHair;
+  int setupHairCount = 0;
+  // SPAWN-DECLARATIONS
+
+  // Game loop, school clock and status line (game_loop.cpp, clock.cpp, status_line.cpp): the
+  // per-frame step runs gameLoop once loading is complete.
+  void gameLoop();
+  // The clock text "HH:MM"; also turns the calendar after 24:00, brings the hourly zombies and
+  // sets sun, sky and clock hands. Its caller is the status line.
+  std::string getDatetime();
+  // The two-line status line, head counts and music mode.
+  void updateStatusText();
+  // The hourly arrival of zombies (getDatetime runs it at each change of the hour).
+  void hourlyZombies();
+  // The on-screen A / B button clicked this frame, or pad button 0 / 1 released this frame.
+  bool buttonA();
+  bool buttonB();
+  // Frames of the last clicks of the on-screen pad's "A" and "B" (0: none), recorded by their
+  // pointer triggers, which the first buttonA/buttonB call hooks; the input subsystem's pad
+  // components take this over.
+  uint64_t padAClickFrame = 0, padBClickFrame = 0;
+  bool padButtonsHooked = false;
+  // "HH:MM" of a time of day in seconds (hour 24 at exactly 86400), with no side effect.
+  static std::string timeOfDayText(float seconds);
+  // What the school clock reports as it runs, for a watcher such as the headless run: each new
+  // game hour as the status line first shows it, and each row of the phase table as it fires
+  // (after its operation ran). `started` tells a phase that began from a repeat of a break row
+  // or a call that did nothing; a watcher printing the day keeps the started ones. Phases the
+  // move window's buttons start are not reported. The watcher is kept over a scene reload.
+  struct ClockEvent {
+    enum class Kind { Hour, Phase };
+    Kind kind = Kind::Hour;
+    int day = 0;
+    float datetime = 0.0f;
+    float timeSchedule = 0.0f;
+    int state = -1;
+    std::string_view phase;  // Phase: the operation ("GotoClassRoom" ..., "" the night row)
+    bool started = false;    // Phase: the operation changed the day phase `state`
+    std::string status;      // Hour: the status line as composed (even while `vr` hides it)
+  };
+  static inline std::function<void(const ClockEvent&)> clockWatcher;
+  // GAME-LOOP-DECLARATIONS
+
+  // Day phases (day_phases_*.cpp), called by the clock's phase table and the move window. The
+  // ones that set a day phase return at once when it is already the current one (the table
+  // calls them more than once); NextDay always runs.
+  void GotoSchool();
+  void GotoClassRoom();
+  void TaikuClass(int classNo, int taikuNo);
+  void AllSchoolMeetings();
+  void physicalMeasure();
+  void setMyState(int no);
+  void FreeTime();
+  void lunchTime();
+  void ClubTime();
+  void AfterSchool();
+  void checkAfterSchool();
+  void NextDay();
+  // Looks and missions the day phases call; for now their least versions (phase_services.cpp).
+  void costumeEyeChange(int no, int cosNo, int eyeColor, int lod);
+  void SetMissionComplete(int no2);
+  // DAY-PHASE-DECLARATIONS
 
   // Records (record_flows.cpp).
   void envCopy();
@@ -338,6 +514,29 @@ class Main : public eng::Behaviour {
 
  private:
   static inline eng::Ref<Main> current_;
+
+  // Start-up and loading bookkeeping (start_up.cpp, loading.cpp).
+  static inline bool reloading_ = false;        // restartScene asked for the reload under way
+  bool startUpDone_ = false;                    // both start steps ran to their end
+  std::string startUpError_;                    // why the start stopped, empty when it did not
+  bool storeAttached_ = false;                  // this manager bound the save store
+  bool hideCastPending_ = false;                // the closed switch hides the cast next frame
+  int loadingStall_ = 0;
+  uint32_t refreshListener_ = 0;
+  bool refreshListening_ = false;
+  // The player's look as last seen by the per-frame step: at the end of a run the player's
+  // object goes before the manager's, and the quit step still saves it.
+  struct PlayerLook {
+    int clubNo = 0, sex = 0, hairNo = 0, hairColor = 0, megane = 0, eyeColor = 0, cosNo = 0;
+    int zombieKillCount = 0;
+    bool rev = false;
+  };
+  std::optional<PlayerLook> lastPlayerLook_;
+  void notePlayerLook();
+  void hideCastWhileShielded();
+  void wireButtons();
+  void findClockHands();
+  void bindLockItems();
 };
 
 // A small text helper kept beside the manager.

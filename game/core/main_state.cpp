@@ -21,6 +21,7 @@ Main::~Main() = default;
 void Main::onAttach() { current_ = this; }
 
 void Main::onDestroy() {
+  leaveScene();
   if (current_.get() == this) current_.reset();
 }
 

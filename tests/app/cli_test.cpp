@@ -104,12 +104,48 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"run", "--dump="}, "school: --dump needs a file name, got ''"},
         BadCase{{"run", "--data", ""}, "school: --data needs a folder, got ''"},
         BadCase{{"run", "--assets"}, "school: --assets needs a folder"},
-        BadCase{{"run", "--speed", "2"}, "school: unknown flag '--speed' for run (try 'school --help')"},
+        BadCase{{"run", "--speed", "8"}, "school: --speed must be 0.5 or a whole number from 1 to 7, got '8'"},
+        BadCase{{"run", "--speed", "0"}, "school: --speed must be 0.5 or a whole number from 1 to 7, got '0'"},
+        BadCase{{"run", "--speed", "1.5"}, "school: --speed must be 0.5 or a whole number from 1 to 7, got '1.5'"},
+        BadCase{{"run", "--days", "0"}, "school: --days must be at least 1, got '0'"},
+        BadCase{{"run", "--days", "3651"}, "school: --days must be at most 3650, got '3651'"},
+        BadCase{{"run", "--until", "7:00"}, "school: --until needs a time of day as HH:MM, got '7:00'"},
+        BadCase{{"run", "--until", "24:00"}, "school: --until needs a time of day from 00:00 to 23:59, got '24:00'"},
+        BadCase{{"run", "--until"}, "school: --until needs a time of day as HH:MM"},
+        BadCase{{"run", "--days", "2", "--frames", "10"},
+                "school: --days and --frames both say how long to run; give one"},
+        BadCase{{"run", "--title=yes"}, "school: --title takes no value"},
         BadCase{{"run", "-f", "10"}, "school: unknown flag '-f' for run (try 'school --help')"},
         BadCase{{"run", "10"}, "school: unexpected argument '10' (try 'school --help')"},
         BadCase{{"run", "--frames", "10", "--frames=20"}, "school: --frames given twice"},
         BadCase{{"run", "--script"}, "school: --script needs a file name"},
         BadCase{{"run", "--script", "a.txt", "--script=b.txt"}, "school: --script given twice"}));
+
+TEST(ParseSpan, DayIsTheDefaultAndEachSpanFlagChoosesItsOwn) {
+  using Span = app::RunOptions::Span;
+  struct Case {
+    Args args;
+    Span span;
+    uint64_t days;
+    uint32_t until;
+    float speed;
+    bool title, noZombies;
+  };
+  for (const Case& c : {Case{{"run"}, Span::Days, 1, 0, 1.0f, false, false},
+                        Case{{"run", "--days", "3", "--speed", "7"}, Span::Days, 3, 0, 7.0f, false, false},
+                        Case{{"run", "--until=13:30", "--speed", "0.5"}, Span::Until, 1, 48600, 0.5f, false, false},
+                        Case{{"run", "--until", "00:00", "--no-zombies"}, Span::Until, 1, 0, 1.0f, false, true},
+                        Case{{"run", "--frames", "5", "--title"}, Span::Frames, 1, 0, 1.0f, true, false}}) {
+    const ParsedCommand parsed = app::parseCommandLine(c.args, kDefaultAssets);
+    ASSERT_EQ(parsed.action, ParsedCommand::Action::Run) << parsed.error;
+    EXPECT_EQ(parsed.options.span, c.span) << c.args.back();
+    EXPECT_EQ(parsed.options.days, c.days) << c.args.back();
+    EXPECT_EQ(parsed.options.untilSeconds, c.until) << c.args.back();
+    EXPECT_EQ(parsed.options.speed, c.speed) << c.args.back();
+    EXPECT_EQ(parsed.options.title, c.title) << c.args.back();
+    EXPECT_EQ(parsed.options.noZombies, c.noZombies) << c.args.back();
+  }
+}
 
 TEST(ParseScript, TakesTheFileInEitherForm) {
   for (const Args& args : {Args{"run", "--script", "walk.script"}, Args{"run", "--script=walk.script"}}) {

@@ -68,7 +68,7 @@ TEST_F(RunTest, RealSceneRunsAndDumpsTheFrameAndObjects) {
   const fs::path dump = dir_ / "dump.json";
   ASSERT_EQ(runHere({"--frames", "10", "--seed", "3", "--dump", dump.string()}), app::kExitOk) << err_.str();
   EXPECT_EQ(err_.str(), "");
-  EXPECT_TRUE(out_.str().starts_with("school: ran 10 frames (0.2 s of game time), ")) << out_.str();
+  EXPECT_TRUE(out_.str().starts_with("school: ran 10 frames (0.2 s of frame time), ")) << out_.str();
   EXPECT_TRUE(out_.str().ends_with(" objects, seed 3\n")) << out_.str();
 
   const nlohmann::json j = nlohmann::json::parse(readFile(dump));
@@ -85,16 +85,55 @@ TEST_F(RunTest, RealSceneRunsAndDumpsTheFrameAndObjects) {
   EXPECT_FALSE(fs::exists(dir_ / "dump.json.tmp"));
 }
 
-TEST_F(RunTest, DefaultRunIsTenSecondsOfGameTime) {
-  ASSERT_EQ(runHere({}), app::kExitOk) << err_.str();
-  EXPECT_TRUE(out_.str().starts_with("school: ran 600 frames (10.0 s of game time), ")) << out_.str();
-  EXPECT_TRUE(out_.str().ends_with(" objects, seed 0\n")) << out_.str();
+TEST_F(RunTest, FramesCountFromTheStart) {
+  ASSERT_EQ(runHere({"--frames", "600", "--title"}), app::kExitOk) << err_.str();
+  EXPECT_NE(out_.str().find("school: ran 600 frames (10.0 s of frame time), "), std::string::npos) << out_.str();
+  EXPECT_NE(out_.str().find(" objects, seed 0\n"), std::string::npos) << out_.str();
+}
+
+// The morning of a school day at the fastest speed: the cast arrives, the game starts from the
+// title menu, and the run reports the phases and the hour as the clock passes them.
+TEST_F(RunTest, UntilRunsTheSchoolClockAndReportsTheDay) {
+  ASSERT_EQ(runHere({"--until", "08:31", "--speed", "7"}), app::kExitOk) << err_.str();
+  const std::string out = out_.str();
+  const size_t school = out.find("day 1 07:00  GotoSchool\n");
+  const size_t lesson = out.find("day 1 08:00  GotoClassRoom\n");
+  const size_t hour = out.find("day 1 08:00  ");
+  const size_t freeTime = out.find("day 1 08:30  FreeTime\n");
+  ASSERT_NE(school, std::string::npos) << out;
+  ASSERT_NE(lesson, std::string::npos) << out;
+  ASSERT_NE(freeTime, std::string::npos) << out;
+  EXPECT_LT(school, lesson);
+  EXPECT_LT(lesson, freeTime);
+  // The status line of the new hour names the day and the head counts.
+  EXPECT_NE(out.find("day 1 08:00  \u7b2c 1 \u5929"), std::string::npos) << out;
+  (void)hour;
+  EXPECT_NE(out.find("school: 0 game days 1 hour (day 1 07:00 to day 1 08:31)"), std::string::npos) << out;
+}
+
+TEST_F(RunTest, BrokenStartUpEndsTheRunAtOnce) {
+  // The school without its interface file cannot start; the run says why instead of waiting for
+  // a day that never comes.
+  const fs::path assets = dir_ / "assets";
+  fs::copy(SCHOOL_ASSET_DIR, assets, fs::copy_options::recursive);
+  fs::remove(assets / "ui" / "canvas.json");
+  ASSERT_EQ(runHere({"--days", "1", "--assets", assets.string()}), app::kExitFailure) << out_.str();
+  const std::string err = err_.str();
+  EXPECT_TRUE(err.starts_with("school: ")) << err;
+  EXPECT_NE(err.find("Canvas"), std::string::npos) << err;
+  EXPECT_EQ(lineCount(err), 1) << err;
 }
 
 TEST_F(RunTest, SameSeedGivesTheSameDump) {
   const fs::path a = dir_ / "a.json", b = dir_ / "b.json";
+  // Each run saves the settings (a play more, and the install's identity on the first), so both
+  // runs start from copies of one store.
+  ASSERT_EQ(runHere({"--frames", "60"}), app::kExitOk) << err_.str();
+  fs::copy(dir_ / "data", dir_ / "data2", fs::copy_options::recursive);
   ASSERT_EQ(runHere({"--frames", "120", "--seed", "4294967295", "--dump", a.string()}), app::kExitOk) << err_.str();
-  ASSERT_EQ(runHere({"--frames", "120", "--seed", "4294967295", "--dump", b.string()}), app::kExitOk) << err_.str();
+  ASSERT_EQ(run({"--frames", "120", "--seed", "4294967295", "--dump", b.string(), "--data", (dir_ / "data2").string()}),
+            app::kExitOk)
+      << err_.str();
   const std::string first = readFile(a);
   EXPECT_FALSE(first.empty());
   EXPECT_EQ(first, readFile(b));

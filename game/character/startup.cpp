@@ -1,0 +1,452 @@
+// A character's start-up, once before its first frame: the scene objects it uses, its per-run
+// fields, its opinions and saved states, the player's bones and HUD, and the first state of the
+// extras and zombies. Also the binding retry that opens every frame, and the record's small
+// operations that belong nowhere else.
+//
+// Every lookup is guarded: a missing object leaves its field empty and is logged once per path,
+// so a trimmed test scene or a damaged asset costs a warning, never a crash.
+#include <string>
+
+#include "engine/animator.h"
+#include "engine/audio.h"
+#include "engine/camera.h"
+#include "engine/character_controller.h"
+#include "engine/joint.h"
+#include "engine/log.h"
+#include "engine/nav_agent.h"
+#include "engine/navigation.h"
+#include "engine/particle_system.h"
+#include "engine/renderer.h"
+#include "engine/resources.h"
+#include "engine/rigidbody.h"
+#include "engine/scene_object.h"
+#include "engine/ui_widgets.h"
+#include "engine/world.h"
+#include "game/core/main.h"
+
+namespace game {
+
+namespace {
+
+constexpr int kReputationEntries = Main::maxPlayer;
+
+// The police officer, the maid, their turned forms and the second zombie kind carry their
+// animator on the root, so the root is where a missing animator is looked for.
+bool animatorOnRoot(int type) {
+  return type == Character::SakuraType || type == Character::NaokoType || type == Character::ZombieSakuraType ||
+         type == Character::ZombieNaokoType || type == 54;
+}
+
+eng::SceneObject* findLogged(eng::World& world, std::string_view path) {
+  eng::SceneObject* o = world.find(path);
+  if (!o) eng::logWarningOnce(std::string("startup:") + std::string(path), "start-up: no object %s", eng::quoted(path).c_str());
+  return o;
+}
+
+template <class T>
+T* componentOf(eng::SceneObject* o) {
+  return o ? o->getComponent<T>() : nullptr;
+}
+
+// The player's HUD widgets live under "/Canvas/Game", which the start-up switches on for the
+// lookups: path lookups find active objects only.
+template <class T>
+T* hudWidget(eng::World& world, std::string_view path) {
+  eng::SceneObject* o = findLogged(world, path);
+  T* w = componentOf<T>(o);
+  if (o && !w) eng::logWarningOnce(std::string("startup-widget:") + std::string(path), "start-up: no widget on %s", eng::quoted(path).c_str());
+  return w;
+}
+
+void setTextOf(eng::Text* t, std::string s) {
+  if (t) t->setText(std::move(s));
+}
+
+}  // namespace
+
+void Character::onStart() {
+  eng::World& w = world();
+  eng::SceneObject& self = object();
+  const bool player = no == 2;
+
+  // 1. The player never starts as a zombie.
+  if (player && type >= 50) type = 0;
+
+  // 2. Animator.
+  if (!anim && mecanim) anim = mecanim->getComponent<eng::Animator>();
+  if (!anim && (player || animatorOnRoot(type))) anim = self.getComponent<eng::Animator>();
+
+  // 3. Places of the school.
+  HandShakeNo = -1;
+  principalDesk = findLogged(w, "/School/TeacherRoom/Chair (6)");
+  way3 = findLogged(w, "/WayPoint/way3");
+  home = findLogged(w, "/WayPoint/home");
+  spawnp = findLogged(w, "/WayPoint/SpawnP");
+  dress = findLogged(w, "/WayPoint/myDress");
+  ball = findLogged(w, "/ball");
+  ball2 = findLogged(w, "/ball2");
+  ball3 = findLogged(w, "/ball3");
+  nurse = findLogged(w, "/WayPoint/nurse");
+  nurse2 = findLogged(w, "/WayPoint/nurse2");
+  nurse3 = findLogged(w, "/WayPoint/nurse3");
+  nurse4 = findLogged(w, "/WayPoint/nurse4");
+  dropPositionY = 0.0f;
+  main = componentOf<Main>(findLogged(w, "/Main"));
+  if (!main) main = Main::current();
+  isMobile = false;
+  inPool = false;
+  mainCamera = eng::Camera::main(w);
+  cameraTransform = mainCamera ? &mainCamera->object() : nullptr;
+  if (!mainCamera) eng::logWarningOnce("startup:camera", "start-up: no main camera");
+
+  // 4. Per-run resets.
+  useLOD = 0;
+  isBus = false;
+  goal.reset();
+  isJump = false;
+  isGround = false;
+  shoes = 0;
+  zombieKillCount = 0;
+  nekoMimi = 0;
+  headphone = 0;
+  kickCombo = 0;
+  isGoal = true;
+  isItemHave = -1;
+  isItemHave2 = -1;
+  isDrag = -1;
+  isDrag2 = -1;
+  goalNo = -1;
+  targetedTeacher = -1;
+  cafeState = 0;
+  sitType = 0;
+  sleep = false;
+  kasa.reset();
+  cafeOrder.clear();
+
+  // 5. Effects and own components. The effects are built from their resource paths when they
+  // are played; here only their presence is checked, and the fields stay empty.
+  for (const char* effect : {"Eff_Blood_1", "HeartEffect", "GunFire"}) {
+    if (!w.resources().exists(effect))
+      eng::logWarningOnce(std::string("startup-res:") + effect, "start-up: no resource %s", eng::quoted(effect).c_str());
+  }
+  audioSource = self.getComponent<eng::AudioSource>();
+  rb = self.getComponent<eng::Rigidbody>();
+  cc = self.getComponent<eng::CharacterController>();
+
+  // 6.
+  if (player || type == SakuraType || type == NaokoType) restoreRagDoll(no, true, true);
+
+  // 7.
+  path = eng::NavPath{};
+  agent = self.getComponent<eng::NavMeshAgent>();
+  index = 0;
+
+  // 8. The player's bones, label and HUD.
+  if (player) {
+    eng::SceneObject* root = Main::characterObject(2);
+    if (!root) root = &self;
+    if (!ob1) ob1 = FindDeep(root, "writing_implements01_pen");
+    if (!ob2) ob2 = FindDeep(root, "chalk01_white");
+    if (ob1 && ob1->activeSelf()) ob1->setActive(false);
+    if (ob2 && ob2->activeSelf()) ob2->setActive(false);
+    if (model < 2) skinRender = componentOf<eng::SkinnedMeshRenderer>(FindDeep(&self, sex == 1 ? "m01_schoolwear_000_h" : "f02_h_Merged"));
+    if (!LR) LR = self.getComponent<eng::LineRenderer>();
+    if (eng::LineRenderer* lr = LR.get()) {
+      lr->setEnabled(true);
+      lr->setStartWidth(0.01f);
+      lr->setEndWidth(0.01f);
+    }
+    if (model < 2) {
+      playerHead = FindDeep(&self, "Head");
+      playerTorso = FindDeep(&self, "Spine");
+      playerHipmaster = FindDeep(&self, "Hips");
+      playerRightHand = FindDeep(&self, "RightHand");
+      playerLeftHand = FindDeep(&self, "LeftHand");
+    } else {
+      playerHead = FindDeep2(root, "Head_M");
+      playerTorso = FindDeep2(root, "Spine1_M");
+      playerHipmaster = FindDeep2(root, "Root_M");
+      playerRightHand = FindDeep2(root, "Wrist_R");
+      playerLeftHand = FindDeep2(root, "Wrist_L");
+    }
+    if (!playerHead || !playerHipmaster) eng::logWarningOnce("startup:player-bones", "start-up: the player's model lacks its head or hip bone");
+    Baloon = FindDeep(&self, "characterUI");
+    Fukidasi = FindDeep(Baloon.get(), "FukidasiImage");
+    FukidasiImage = componentOf<eng::SpriteRenderer>(FindDeep(&self, "FukidasiImage"));
+    SmileImage = componentOf<eng::SpriteRenderer>(FindDeep(&self, "SmileImage"));
+    NamidaImage = componentOf<eng::SpriteRenderer>(FindDeep(&self, "NamidaImage"));
+    WarnImage = componentOf<eng::SpriteRenderer>(FindDeep(&self, "WarnImage"));
+    SmileTransform = FindDeep(&self, "SmileImage");
+    NamidaTransform = FindDeep(&self, "NamidaImage");
+    WarnTransform = FindDeep(&self, "WarnImage");
+    fukidasi = componentOf<eng::TextMesh>(FindDeep(&self, "FukidasiText"));
+    StatusText = componentOf<eng::TextMesh>(FindDeep(&self, "StatusText"));
+    StatusTextOutline = componentOf<eng::TextMesh>(FindDeep(&self, "StatusTextOutline"));
+    heart = componentOf<eng::ParticleSystem>(FindDeep(root, "HeartParticle"));
+    if (!Baloon || !fukidasi) eng::logWarningOnce("startup:player-label", "start-up: the player's model lacks its balloon");
+    StatusNameUpdate();
+    if (eng::TextMesh* t = fukidasi.get()) t->setText("");
+    for (eng::SpriteRenderer* s : {FukidasiImage.get(), NamidaImage.get(), SmileImage.get(), WarnImage.get()})
+      if (s) s->setEnabled(false);
+    if (eng::SceneObject* f = Fukidasi.get()) f->setActive(false);
+    if (eng::SceneObject* b = Baloon.get()) {
+      b->setActive(true);
+      const eng::Vec3 headAt = playerHead ? playerHead->position() : self.position();
+      b->setPosition(headAt + eng::Vec3(0.0f, 0.25f, 0.0f) + self.forward() * 0.25f);
+    }
+    mirrorCamera = findLogged(w, "School/Toilet/MirrorCamera");
+    if (eng::SceneObject* m = mirrorCamera.get()) m->setActive(false);
+    if (eng::CharacterController* c = cc.get()) c->setEnabled(true);
+    if (sex == 1) {
+      myLocker = findLogged(w, "/SCHOOL_ALL/Menslockers/locker1");
+    } else {
+      myLocker = findLogged(w, "/SCHOOL_ALL/lockers/locker" + std::to_string(playerNo + 1));
+    }
+    gunTarget = findLogged(w, "GunTarget");
+    playerRightHandSetJoint();
+    mobiles = {};
+    mobiles[0] = findLogged(w, "/Mobiles/mountine_bike2");
+    mobiles[1] = findLogged(w, "/Mobiles/Scooter");
+    mobiles[2] = findLogged(w, "/Mobiles/yacht");
+    mobiles[3] = findLogged(w, "/Mobiles/Buggy");
+    mobiles[4] = findLogged(w, "/Mobiles/Heli");
+    RIK = FindDeep(&self, "RIK");
+    LIK = FindDeep(&self, "LIK");
+    eng::SceneObject* canvas = Main::canvas.get();
+    if (!canvas) canvas = w.find("/Canvas");
+    if (!canvas) eng::logWarningOnce("startup:canvas", "start-up: no canvas for the player's HUD");
+    SetActive(canvas, "Game", true);
+    crosshair = hudWidget<eng::Image>(w, "/Canvas/Game/crosshair");
+    crosshair2 = hudWidget<eng::Image>(w, "/Canvas/Game/crosshair2");
+    PanelImage = hudWidget<eng::Image>(w, "/Canvas/Game/Panel");
+    for (eng::Image* i : {crosshair.get(), crosshair2.get(), PanelImage.get()})
+      if (i) i->setEnabled(false);
+    Text = hudWidget<eng::Text>(w, "/Canvas/Game/Text");
+    ActionText = hudWidget<eng::Text>(w, "/Canvas/Game/ActionText");
+    ActionText1 = hudWidget<eng::Text>(w, "/Canvas/Game/ActionText (1)");
+    ActionText2 = hudWidget<eng::Text>(w, "/Canvas/Game/ActionText (2)");
+    ActionStatic = hudWidget<eng::Text>(w, "/Canvas/Game/ActionStatic");
+    StatusText2 = hudWidget<eng::Text>(w, "/Canvas/Game/StatusText2");
+    gameMessage = hudWidget<eng::Text>(w, "/Canvas/Game/Message");
+    setTextOf(Text.get(), "");
+    showActionText("");
+    showActionText1("");
+    showActionText2("");
+    showActionStatic("");
+    showMessage("");
+    messageWindow = false;
+    if (Main::isTopMenu) SetActive(canvas, "Game", false);
+    restoreRagDoll(no, true, true);
+    if (eng::CharacterController* c = cc.get()) c->setEnabled(true);
+    // The player is moved by its control, never by the agent.
+    if (eng::NavMeshAgent* a = agent.get()) a->setEnabled(false);
+  }
+
+  // 9. An array of 70 or more (one read from a save) is kept as it is.
+  if (type < 50 && static_cast<int>(reputation.size()) < kReputationEntries)
+    reputation.assign(static_cast<size_t>(kReputationEntries), 0.0f);
+
+  // 10. Resets of the social and talk state.
+  emotion = 0.0f;
+  nowMurder = false;
+  nowSwing = false;
+  pointTimer = ztimer = timer4 = kissTimer = mesTimer = ballonTalkTimer = talkTimer = 0.0f;
+  talkingNo = deadNo = murderNo = reportNo = -1;
+  timer3 = 5.0f;
+  // The draw is made for every character so the generator advances the same way for all.
+  const int talkDelay = w.random().range(10, 29);
+  timer2 = no > 3 ? static_cast<float>(talkDelay) : 0.0f;
+  timer = 0.0f;
+  timerFast = w.random().range(0.0f, 0.4f);
+  toilet03 = findLogged(w, "School/Toilet/Toilet03");
+  speechFlag = false;
+  routine = eng::RoutineHandle{};
+  showTalkText("");
+
+  // 11. Face bones; nothing reads them.
+  if (type <= 44) {
+    jaw = FindDeep(&self, "jaw");
+    mayuLeft = FindDeep(&self, "eyebrow_b_Left");
+    mayuRight = FindDeep(&self, "eyebrow_b_Right");
+    eyeLeft = FindDeep(&self, "eye_Right");
+    eyeRight = FindDeep(&self, "eye_Left");
+  }
+
+  // 12.
+  drink = findLogged(w, "/SCHOOL_ALL/RESTAURANT/cold");
+  drink2 = findLogged(w, "/SCHOOL_ALL/RESTAURANT/cold2");
+  drink3 = findLogged(w, "/SCHOOL_ALL/RESTAURANT/cold3");
+  shop = findLogged(w, "/School/shop2");
+  stackPoint = 0;
+  stateStack.assign(static_cast<size_t>(stateStackSize), stateInfo{});
+
+  // 13.
+  personalSpace();
+
+  // 14. First state of the extras and zombies; the school's own people get theirs from the
+  // binding and the day phases.
+  int first = -1;
+  bool zombie = false;
+  if (type == 40 || type == 41 || type == SakuraType) {
+    first = st::freetime;
+  } else if (type == NaokoType) {
+    first = st::cafeMaid;
+  } else if (type == 54) {
+    first = st::zombie2;
+    zombie = true;
+  } else if (type >= 50) {
+    first = st::zombie;
+    zombie = true;
+  }
+  if (first >= 0) {
+    if (zombie) {
+      if (eng::Animator* a = anim.get()) a->setBool("Zombie", true);
+    }
+    state = first;
+    newGoal();
+  }
+
+  // 15.
+  holdItem.reset();
+  holdItem2.reset();
+
+  // 16. A character created dead (from a save) lies still from its first frame.
+  if (isDead) {
+    stopAll();
+    if (eng::Animator* a = anim.get()) a->setEnabled(false);
+    if (eng::NavMeshAgent* a = agent.get()) a->setEnabled(false);
+    if (eng::CharacterController* c = cc.get()) c->setEnabled(false);
+  }
+}
+
+void Character::update() {
+  // 1. Binding retry: a model whose hip bone is still missing (just spawned, or its old body
+  // destroyed by a swap) is bound again, switched on only when it may move.
+  if (!playerHipmaster) setupNPC(no, !freeze && !sleep && !isDead);
+  // 2. Animator lookup.
+  if (!anim && mecanim) anim = mecanim->getComponent<eng::Animator>();
+  if (!anim && (no == 2 || animatorOnRoot(type))) anim = object().getComponent<eng::Animator>();
+}
+
+void Character::SetActive(eng::SceneObject* parent, std::string_view name, bool b) {
+  if (!parent) return;
+  for (eng::SceneObject* c : parent->children()) {
+    if (c->name() == name) {
+      c->setActive(b);
+      return;
+    }
+  }
+}
+
+void Character::delayedChange() {
+  Main* m = main ? main.get() : Main::current();
+  if (m) m->setupHair(no, hairNo, rev, hairColor, eyeColor, megane, cosNo);
+}
+
+void Character::bug(int a) { eng::logDebug("Bug exist %d", a); }
+
+float Character::getHP(int no2) const {
+  const Character* c = Main::character(no2);
+  return c ? c->hp : 0.0f;
+}
+
+void Character::LineRender() {
+  eng::LineRenderer* lr = LR.get();
+  const int n = static_cast<int>(path.corners.size());
+  if (!lr || n == 0 || index < 1 || index > n - 1) return;
+  const float lift = playerHead ? playerHead->position().y * 0.5f : 0.0f;
+  std::vector<eng::Vec3> points(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const eng::Vec3 p = i < index ? object().position() : path.corners[static_cast<size_t>(i)];
+    points[static_cast<size_t>(i)] = p + eng::Vec3(0.0f, lift, 0.0f);
+  }
+  lr->setPositions(std::move(points));
+}
+
+namespace {
+
+// One rule for the four action texts: a repeat of the untranslated text leaves the HUD alone.
+void actionText(eng::Text* field, std::string& last, std::string_view text) {
+  if (text == last) return;
+  if (field) field->setText(Main::transLang(text));
+  last = std::string(text);
+}
+
+}  // namespace
+
+void Character::showActionText(std::string_view text) { actionText(ActionText.get(), preAction, text); }
+void Character::showActionText1(std::string_view text) { actionText(ActionText1.get(), preAction1, text); }
+void Character::showActionText2(std::string_view text) { actionText(ActionText2.get(), preAction2, text); }
+void Character::showActionStatic(std::string_view text) { actionText(ActionStatic.get(), preActionStatic, text); }
+
+void Character::personalSpace() {
+  if (Main::ch.empty()) return;
+  const float r = state == st::gotoCapture ? 1.2f : 1.1f;
+  const eng::Vec3 at = object().position();
+  eng::Vec3 sum(0.0f);
+  int pushes = 0;
+  for (int i = 0; i < static_cast<int>(Main::ch.size()); ++i) {
+    eng::SceneObject* other = Main::characterObject(i);
+    if (!other || other == &object()) continue;
+    const eng::Vec3 away = at - other->position();
+    const float d = glm::length(away);
+    if (d == 0.0f) {
+      sum += -object().forward() * r;
+      ++pushes;
+    } else if (d <= r) {
+      sum += away / d * (r - d);
+      ++pushes;
+    }
+  }
+  eng::NavMeshAgent* a = agent.get();
+  if (pushes == 0 || !a) return;
+  const eng::Vec3 v = sum / static_cast<float>(pushes);
+  a->setUpdatePosition(true);
+  a->setUpdateRotation(true);
+  a->setEnabled(true);
+  auto& nav = world().service<eng::Navigation>();
+  if (nav.mesh().ready()) {
+    for (int k = 0; k < 10; ++k) {
+      const eng::NavHit spot = nav.nearestPoint(at + v, 0.2f * static_cast<float>(k));
+      if (spot.found()) {
+        object().setPosition(spot.position);
+        break;
+      }
+    }
+  }
+  a->setEnabled(false);
+}
+
+void Character::playerRightHandSetJoint() {
+  eng::SceneObject* hand = playerRightHand.get();
+  if (!hand) return;
+  // A re-bound or changed player model calls this again: each part is added only once.
+  eng::Rigidbody* body = hand->getComponent<eng::Rigidbody>();
+  if (!body) body = &hand->addComponent<eng::Rigidbody>();
+  body->setKinematic(true);
+  if (!hand->getComponent<eng::FixedJoint>()) hand->addComponent<eng::FixedJoint>();
+  if (!hand->getComponent<eng::CharacterJoint>()) {
+    eng::CharacterJointDef def;
+    def.axis = eng::Vec3(1.0f, 0.0f, 0.0f);
+    def.swingAxis = eng::Vec3(0.0f, 0.0f, 1.0f);
+    def.enablePreprocessing = false;
+    def.enableProjection = true;
+    def.lowTwistLimit = -30.0f;
+    def.highTwistLimit = 30.0f;
+    def.swing1Limit = 0.0f;
+    def.swing2Limit = 0.0f;
+    auto& joint = hand->addComponent<eng::CharacterJoint>(def);
+    joint.setEnableCollision(false);
+  }
+}
+
+void Character::stopTaklingEachOther() {
+  Character* partner = Main::character(talkingNo);
+  for (Character* c : {static_cast<Character*>(this), partner}) {
+    if (!c || !c->isCommunicate) continue;
+    c->isCommunicate = false;
+    c->talkingNo = -1;
+  }
+}
+
+}  // namespace game

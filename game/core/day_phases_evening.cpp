@@ -1,0 +1,177 @@
+// The school day's later phases: the breaks after the lessons, lunch, the start of clubs, the
+// evening, the once-per-second call home of idle characters at night, and the skip to the next
+// morning.
+#include <string>
+
+#include "engine/animator.h"
+#include "engine/log.h"
+#include "engine/math.h"
+#include "engine/random.h"
+#include "engine/render_types.h"
+#include "engine/scene_object.h"
+#include "engine/world.h"
+#include "game/core/day_phases.h"
+#include "game/core/main.h"
+#include "game/world/one_room.h"
+
+namespace game {
+
+using day_phases::forEachSchoolCharacter;
+
+namespace {
+
+using st = Character::st;
+
+bool isEscapeAccidentOrCapture(int state) {
+  return state == st::escape || state == st::gotoAccident || state == st::gotoCapture;
+}
+
+// Whether the study bonus applies now: the player, not walking by itself, within 2 m of its desk.
+bool studyBonusApplies(const Main& m) {
+  if (Main::Auto) return false;
+  const Character* player = Main::character(Main::playerNo);
+  const eng::SceneObject* desk = m.getMyDesk(Main::playerNo);
+  if (!player || !desk) return false;
+  return eng::distance(player->object().position(), desk->position()) <= 2.0f;
+}
+
+// The place at home of characters 4 to 7: the home object of the first of their flats found.
+eng::SceneObject* flatHome(eng::World& w, int no) {
+  for (const char* side : {"M", "L", "R"}) {
+    eng::SceneObject* flat = w.find("/OneRooms/OneRoom" + std::string(side) + std::to_string(no));
+    if (!flat) continue;
+    if (const OneRoom* room = flat->getComponent<OneRoom>()) return room->home.get();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+namespace day_phases {
+
+bool grantStudyBonus(Main& m) {
+  if (!studyBonusApplies(m)) return false;
+  Character* player = Main::character(Main::playerNo);
+  player->pointText("+5 智力", eng::kWhite);
+  player->inteli += 5.0f;
+  return true;
+}
+
+}  // namespace day_phases
+
+void Main::FreeTime() {
+  if (state == st::finStudy) return;
+  day_phases::clearStartStudy();
+  state = st::finStudy;
+  forEachSchoolCharacter([&](int no, Character& c) {
+    if (no == playerNo && day_phases::grantStudyBonus(*this)) {
+      SetMissionComplete(1);
+      if (c.inteli >= 100.0f) SetMissionComplete(24);
+      return;
+    }
+    if (c.type == 0 && c.taikuNo != 0) {
+      c.taikuNo = 0;
+      c.newGoal0(st::freetime, nullptr);
+    } else if (c.state == st::gotoClassRoom) {
+      c.newGoal0(st::finStudy, nullptr);
+    }
+  });
+}
+
+void Main::lunchTime() {
+  if (state == st::gotoShop) return;
+  playSound(se);
+  state = st::gotoShop;
+  datetime = 41400.0f;
+  timeSchedule = 5.0f;
+  eng::SceneObject* shop2 = world().find("/School/shop2");
+  forEachSchoolCharacter([&](int, Character& c) {
+    if (c.type == 2) {
+      c.showTalkText(English ? "要变得忙起来了!" : "忙しくなるわよ");
+      return;
+    }
+    c.taikuNo = 0;
+    if (c.state == st::gotoAccident || c.state == st::gotoCapture || c.state == st::waitShop) return;
+    c.newGoal0(st::gotoShop, shop2);
+  });
+}
+
+void Main::ClubTime() {
+  if (state == st::finStudyAll) return;
+  day_phases::clearStartStudy();
+  playSound(se);
+  state = st::finStudyAll;
+  datetime = 52200.0f;
+  timeSchedule = 8.0f;
+  forEachSchoolCharacter([&](int no, Character& c) {
+    if (isEscapeAccidentOrCapture(c.state)) return;
+    if (no == playerNo && day_phases::grantStudyBonus(*this)) return;
+    c.newGoal0(st::finStudyAll, nullptr);
+  });
+}
+
+void Main::AfterSchool() {
+  if (state == st::afterSchool) return;
+  datetime = 64800.0f;
+  timeSchedule = 8.0f;
+  playSound(se);
+  state = st::afterSchool;
+  forEachSchoolCharacter([&](int, Character& c) {
+    c.taikuNo = 0;
+    c.newGoal0(st::gotoGate2, nullptr);
+  });
+}
+
+void Main::checkAfterSchool() {
+  if (datetime >= 25200.0f && datetime < 68400.0f) return;
+  forEachSchoolCharacter([&](int, Character& c) {
+    if (c.isDead || c.isExit || c.state != st::freetime) return;
+    c.newGoal0(st::afterSchool, nullptr);
+  });
+}
+
+void Main::NextDay() {
+  state = st::gotoSchool;
+  datetime = 25200.0f;
+  timeSchedule = 0.0f;
+  day += 1;
+  eng::World& w = world();
+  forEachSchoolCharacter([&](int no, Character& c) {
+    if (c.isDead) return;
+    if (c.isExit) day_phases::returnFromHome(no, c);
+    c.shoes = 0;
+    day_phases::resetPosture(c);
+
+    eng::SceneObject& root = c.object();
+    const auto placeAtPoint = [&](size_t i) {
+      if (i < points.size())
+        if (eng::SceneObject* p = points[i].get()) root.setPosition(p->position());
+    };
+    if (no == 0) {
+      placeAtPoint(9);
+    } else if (no == 1) {
+      placeAtPoint(11);
+    } else if (no == playerNo) {
+      if (eng::SceneObject* h = w.find("WayPoint/home")) root.setPosition(h->position());
+      root.setRotation(eng::euler(0.0f, 100.0f, 0.0f));
+      setupHair(playerNo, c.hairNo, c.rev, c.hairColor, c.eyeColor, c.megane, c.cosNo);
+      if (!Auto) return;
+    } else if (no == 3) {
+      placeAtPoint(16);
+    } else if (no >= 4 && no <= 7) {
+      // Without a flat the character starts the day where it stands.
+      if (eng::SceneObject* h = flatHome(w, no)) root.setPosition(h->position());
+      else eng::logWarningOnce("NextDay.flat." + std::to_string(no), "NextDay: no flat for %d", no);
+    } else {
+      eng::SceneObject* at = world().random().range(0, 10000) < 5000 ? Spawn.get() : Spawn2.get();
+      if (at) {
+        root.setPosition(at->position());
+        root.setPosition(root.position() + getStartPos(&root, 4.0f));
+      }
+    }
+    c.state = st::gotoGate;
+    c.newGoal();
+  });
+}
+
+}  // namespace game

@@ -1,0 +1,181 @@
+// The manager's per-frame step once the cast is loaded: the pause gate, the attack window, the
+// once-per-second tick, the title-menu shortcuts, the advert and boost timers, the school clock
+// and its phase table; and the A / B buttons the title menu reads.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/input.h"
+#include "engine/scene_object.h"
+#include "engine/ui_widgets.h"
+#include "engine/world.h"
+#include "game/core/main.h"
+
+namespace game {
+
+namespace {
+
+// A long frame (a stall, a debugger) must not throw the clock hours ahead in one step.
+constexpr float kMaxFrameTime = 0.333f;
+constexpr float kAttackWindow = 1.3f;
+
+// One row of the school day's phase table, tried from the latest time down; the first whose
+// condition holds fires, at most one per frame.
+struct PhaseRow {
+  float at;                // datetime >= at (or < at for the night row)
+  bool before;             // the night row: datetime < at
+  float counterLo, counterHi;  // counter in [lo, hi]
+  float newCounter;        // < 0: unchanged
+  void (Main::*op)();      // null: status refresh only
+  std::string_view name;
+};
+
+constexpr PhaseRow kPhaseTable[] = {
+    {64800.0f, false, 1.0f, 7.0f, 9.0f, &Main::AfterSchool, "AfterSchool"},  // 18:00 before clubs began
+    {25200.0f, true, 9.0f, 9.0f, 0.0f, nullptr, ""},                         // after midnight
+    {64800.0f, false, 8.0f, 8.0f, 9.0f, &Main::AfterSchool, "AfterSchool"},
+    {52200.0f, false, 7.0f, 7.0f, 8.0f, &Main::ClubTime, "ClubTime"},
+    {50400.0f, false, 6.0f, 6.0f, 7.0f, &Main::GotoClassRoom, "GotoClassRoom"},
+    {48600.0f, false, 6.0f, 6.0f, -1.0f, &Main::FreeTime, "FreeTime"},
+    {46800.0f, false, 5.0f, 5.0f, 6.0f, &Main::GotoClassRoom, "GotoClassRoom"},
+    {41400.0f, false, 5.0f, 5.0f, -1.0f, &Main::lunchTime, "lunchTime"},
+    {39600.0f, false, 4.0f, 4.0f, 5.0f, &Main::GotoClassRoom, "GotoClassRoom"},
+    {37800.0f, false, 4.0f, 4.0f, -1.0f, &Main::FreeTime, "FreeTime"},
+    {36000.0f, false, 3.0f, 3.0f, 4.0f, &Main::GotoClassRoom, "GotoClassRoom"},
+    {34200.0f, false, 3.0f, 3.0f, -1.0f, &Main::FreeTime, "FreeTime"},
+    {32400.0f, false, 2.0f, 2.0f, 3.0f, &Main::GotoClassRoom, "GotoClassRoom"},
+    {30600.0f, false, 2.0f, 2.0f, -1.0f, &Main::FreeTime, "FreeTime"},
+    {28800.0f, false, 1.0f, 1.0f, 2.0f, &Main::GotoClassRoom, "GotoClassRoom"},
+    {25200.0f, false, 0.0f, 0.0f, 1.0f, &Main::GotoSchool, "GotoSchool"},
+};
+
+// The label of the boost timer for `seconds` left (above 0): seconds rounded to the nearest
+// whole second below a minute, whole minutes from then on.
+std::string boostLabel(float seconds, bool english) {
+  const int whole = static_cast<int>(seconds);
+  if (whole < 60) return "Boost " + std::to_string(static_cast<int>(std::lround(seconds)));
+  return "Boost " + std::to_string(whole / 60) + (english ? "min" : "分");
+}
+
+}  // namespace
+
+void Main::gameLoop() {
+  // Pause holds everything, the once-per-second tick included; the first frame after it runs a
+  // tick at once, since nextTime then lies in the past.
+  if (pause) return;
+
+  const eng::Time& clock = world().time();
+  const float dt = std::min(clock.deltaTime(), kMaxFrameTime);
+
+  if (inAttack) {
+    attackTimer += dt;
+    if (attackTimer > kAttackWindow) inAttack = false;
+  }
+  if (paintTimer >= 0.0f) paintTimer -= dt;
+
+  // Real time is a float: a quarter-frame allowance keeps the tick on the same frame count
+  // (every 60th frame headless) where rounding would otherwise slip it by one frame now and then.
+  const float now = clock.realtimeSinceStartup();
+  ++frameCount;
+  if (now + dt * 0.25f >= nextTime) {
+    nextTime = now + 1.0f;
+    frameCount = 0;
+    if (StatusText) updateStatusText();
+    checkAfterSchool();
+  }
+
+  if (isTopMenu) {
+    if (buttonA()) {
+      onButtonClick(1, 1);
+      return;
+    }
+    if (buttonB()) {
+      onButtonClick(1, 12);
+      return;
+    }
+  }
+
+  if (!StatusText) return;
+
+  if (!isTopMenu) {
+    if (isAdOK) {
+      if (appTime >= 0.0f) appTime -= dt;
+      if (isAdOK && appTime <= 0.0f) AdUpdate();
+    }
+    if (env1.greenTimer > 0.0f) env1.greenTimer -= dt;
+    if (eng::Text* label = GreenTimerText.get())
+      label->setText(env1.greenTimer > 0.0f ? boostLabel(env1.greenTimer, English) : std::string());
+  }
+
+  // The clock runs while the title menu shows too.
+  const float speed = speed3 * speed4;
+  if (state == st::gotoClassRoom) datetime += dt * 0.6f * speed;
+  const float night = (timeSchedule == 0.0f || timeSchedule == 9.0f) ? 2.5f : 1.0f;
+  datetime += dt * 10.0f * speed * night;
+
+  for (const PhaseRow& row : kPhaseTable) {
+    const bool timeHolds = row.before ? datetime < row.at : datetime >= row.at;
+    if (!timeHolds || timeSchedule < row.counterLo || timeSchedule > row.counterHi) continue;
+    if (row.newCounter >= 0.0f) timeSchedule = row.newCounter;
+    updateStatusText();
+    const int before = state;
+    if (row.op) (this->*row.op)();
+    if (clockWatcher) {
+      ClockEvent e;
+      e.kind = ClockEvent::Kind::Phase;
+      e.day = day;
+      e.datetime = datetime;
+      e.timeSchedule = timeSchedule;
+      e.state = state;
+      e.phase = row.name;
+      // The break and lunch rows match every frame of their window and the start and end rows
+      // twice; only a call that moved the day on is a phase starting.
+      e.started = row.op && state != before;
+      clockWatcher(e);
+    }
+    break;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The A and B buttons. The on-screen pad's buttons carry pointer triggers; their clicks are
+// noted by frame so that a click counts in exactly the frame it arrived.
+
+namespace {
+
+void hookPadButton(Main& m, std::string_view path, uint64_t Main::*frame) {
+  eng::SceneObject* o = m.world().findIncludingInactive(path);
+  eng::EventTrigger* trigger = o ? o->getComponent<eng::EventTrigger>() : nullptr;
+  if (!trigger) return;
+  eng::Ref<Main> self(&m);
+  trigger->add(eng::PointerEventKind::Click, [self, frame](const eng::PointerEventData&) {
+    // A click between frames counts for the next one, as a button's click flag does.
+    if (Main* live = self.get()) {
+      const eng::World& w = live->world();
+      live->*frame = w.time().frameCount() + (w.inFrame() ? 0 : 1);
+    }
+  });
+}
+
+void hookPadButtons(Main& m) {
+  if (m.padButtonsHooked) return;
+  m.padButtonsHooked = true;
+  hookPadButton(m, "/Canvas/Game/Joypad/A", &Main::padAClickFrame);
+  hookPadButton(m, "/Canvas/Game/Joypad/B", &Main::padBClickFrame);
+}
+
+}  // namespace
+
+bool Main::buttonA() {
+  hookPadButtons(*this);
+  if (padAClickFrame != 0 && padAClickFrame == world().time().frameCount()) return true;
+  return world().service<eng::Input>().getButtonUp("joystick button 0");
+}
+
+bool Main::buttonB() {
+  hookPadButtons(*this);
+  if (padBClickFrame != 0 && padBClickFrame == world().time().frameCount()) return true;
+  return world().service<eng::Input>().getButtonUp("joystick button 1");
+}
+
+}  // namespace game

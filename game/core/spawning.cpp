@@ -1,0 +1,253 @@
+// Creation of every character: the player, the cast of the school, the police and the maids, and
+// the zombies that arrive later; and the free random place around a spawn point.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "engine/random.h"
+#include "engine/resources.h"
+#include "engine/scene_object.h"
+#include "engine/world.h"
+#include "game/character/character.h"
+#include "game/core/main.h"
+#include "game/mods/mod_manager.h"
+
+namespace game {
+
+namespace {
+
+constexpr std::string_view kShell = "Sorvane/npc";
+constexpr std::string_view kMaleBody = "Sorvane/m01_h_noRag";
+constexpr std::string_view kFemaleBody = "Sorvane/f02_h_noRag";
+// The second zombie kind has no body of its own and wears the first kind's.
+constexpr std::string_view kZombieBody = "Sorvane/ZomOyaji_noRag";
+// Complete models (the manager's pf6 and pf7), animator on the root and no separate body.
+constexpr std::string_view kPoliceModel = "Sorvane/sakura";
+constexpr std::string_view kMaidModel = "Sorvane/naoko";
+// Police officers and maids arrive at this way mark.
+constexpr int kArrivalPoint = 23;
+constexpr float kRowSpacing = 0.4f;
+constexpr int kNameDraws = 10000;
+constexpr int kStartPosTries = 20;
+
+void stripClone(eng::SceneObject* o) {
+  if (!o) return;
+  constexpr std::string_view suffix = "(Clone)";
+  const std::string& n = o->name();
+  if (n.size() >= suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0)
+    o->setName(n.substr(0, n.size() - suffix.size()));
+}
+
+// The scene's reference when the start-up filled it, else the object by its path.
+eng::SceneObject* placeOf(const eng::Ref<eng::SceneObject>& ref, eng::World& world, std::string_view path) {
+  if (ref) return ref.get();
+  return world.find(path);
+}
+
+// One index of the name table: the first drawn name nobody has yet, which is then taken; after
+// every draw hit a taken name, the last drawn one (it occurs twice in the cast).
+template <class Table>
+int drawName(const Table& table, std::unordered_set<std::string>& taken, eng::Random& rng) {
+  int idx = 0;
+  for (int t = 0; t < kNameDraws; ++t) {
+    idx = rng.range(0, static_cast<int>(table.size()));
+    if (taken.insert(table[static_cast<size_t>(idx)]).second) break;
+  }
+  return idx;
+}
+
+bool isZombieType(int type) { return type == 50 || type == 54; }
+
+// A collider that stops a character walking: static world geometry only. Characters' bones and
+// shells are triggers or bodies, doors, balls and vehicles are bodies; a floor or ceiling met by
+// a level line only grazes it (the line runs at the height of the feet).
+bool blocksWalking(const eng::RaycastHit& hit) {
+  if (hit.rigidbody) return false;
+  if (hit.object && hit.object->root().getComponent<Character>()) return false;
+  return std::abs(hit.normal.y) < 0.7f;
+}
+
+}  // namespace
+
+bool Main::isMaleStudentNo(int no) {
+  switch (no) {
+    case 7: case 14: case 22: case 30: case 34: case 36: case 40: case 45: return true;
+    default: return false;
+  }
+}
+
+void Main::spawn(int type) {
+  eng::World& w = world();
+  eng::Resources& res = w.resources();
+  const int no = chIndex;
+  eng::SceneObject* shell = nullptr;
+  eng::SceneObject* body = nullptr;
+
+  if (no == playerNo) {
+    shell = ModManager::Spawn(env1, *this);
+  } else if (type == Character::SakuraType || type == Character::NaokoType) {
+    eng::SceneObject* at = kArrivalPoint < static_cast<int>(points.size()) ? points[kArrivalPoint].get() : nullptr;
+    if (!at)
+      if (eng::SceneObject* all = w.find("/Points"); all && all->childCount() > kArrivalPoint) at = all->child(kArrivalPoint);
+    const eng::Vec3 p = at ? at->position() : eng::Vec3(0.0f);
+    const eng::Quat q = at ? at->rotation() : eng::Quat(1.0f, 0.0f, 0.0f, 0.0f);
+    shell = res.instantiate(type == Character::SakuraType ? kPoliceModel : kMaidModel, p, q);
+  } else {
+    // The shell of every other character; the scene's limit refuses it.
+    if (xl > 19) return;
+    eng::Vec3 p(0.0f);
+    eng::Quat q(1.0f, 0.0f, 0.0f, 0.0f);
+    std::string_view bodyPath;
+    if (isZombieType(type)) {
+      if (eng::SceneObject* at = placeOf(SpawnZ, w, "/WayPoint/SpawnZ")) {
+        p = at->position();
+        q = at->rotation();
+      }
+      bodyPath = kZombieBody;
+    } else {
+      if (eng::SceneObject* at = placeOf(Spawn2, w, "/WayPoint/Spawn2")) {
+        p = at->position() + eng::Vec3(1.0f, 0.0f, 0.0f) * (static_cast<float>(no) * kRowSpacing);
+        q = at->rotation();
+      }
+      bodyPath = isMaleStudentNo(no) ? kMaleBody : kFemaleBody;
+    }
+    shell = res.instantiate(kShell, p, q);
+    if (shell) {
+      body = res.instantiate(bodyPath, shell);
+      if (body) {
+        body->setLocalPosition(eng::Vec3(0.0f));
+        body->setLocalRotation(eng::Quat(1.0f, 0.0f, 0.0f, 0.0f));
+      }
+    }
+  }
+  if (!shell) {
+    eng::logWarning("spawn: no character was created for number %d (type %d)", no, type);
+    return;
+  }
+
+  stripClone(shell);
+  stripClone(body);
+  Character& c = shell->addComponent<Character>();
+  const int got = appendCharacter(shell, &c);
+  c.setUpdateOrder(got);
+  if (body) c.mecanim = body;
+  if (got == playerNo) c.model = env1.model;
+
+  if (type <= 49) {
+    eng::Random& rng = w.random();
+    const bool second = English;
+    c.lname = second ? drawName(lnamesE, hensu, rng) : drawName(lnames, hensu, rng);
+    c.fname = second ? drawName(fnamesE, hensu, rng) : drawName(fnames, hensu, rng);
+    c.character = (c.fname + 3 * c.lname) % 100;
+  }
+
+  c.sex = isMaleStudentNo(got) ? 1 : 0;
+  c.isArmBand = false;
+  c.power = 100.0f;
+  c.type = type;
+  c.o2 = 100.0f;
+  c.isExit = false;
+  c.isDead = false;
+  c.no = got;
+  chIndex = got + 1;
+}
+
+void Main::spawnNoRandom(int type) {
+  eng::World& w = world();
+  eng::Resources& res = w.resources();
+  const int no = chIndex;
+  eng::Vec3 p(0.0f);
+  eng::Quat q(1.0f, 0.0f, 0.0f, 0.0f);
+  if (eng::SceneObject* at = placeOf(Spawn2, w, "/WayPoint/Spawn2")) {
+    p = at->position() + eng::Vec3(1.0f, 0.0f, 0.0f) * (static_cast<float>(no) * kRowSpacing);
+    q = at->rotation();
+  }
+  eng::SceneObject* shell = res.instantiate(kShell, p, q);
+  if (!shell) {
+    eng::logWarning("spawnNoRandom: no character was created for number %d", no);
+    return;
+  }
+  eng::SceneObject* body = res.instantiate(isMaleStudentNo(no) ? kMaleBody : kFemaleBody, shell);
+  if (body) {
+    body->setLocalPosition(eng::Vec3(0.0f));
+    body->setLocalRotation(eng::Quat(1.0f, 0.0f, 0.0f, 0.0f));
+  }
+  stripClone(shell);
+  stripClone(body);
+  Character& c = shell->addComponent<Character>();
+  const int got = appendCharacter(shell, &c);
+  c.setUpdateOrder(got);
+  if (body) c.mecanim = body;
+
+  c.sex = isMaleStudentNo(got) ? 1 : 0;
+  c.isArmBand = false;
+  c.hp = 100.0f;
+  c.hpMax = c.hp;
+  c.money = 0;
+  c.power = 100.0f;
+  c.type = type;
+  c.o2 = 100.0f;
+  c.isExit = false;
+  c.isDead = false;
+  c.no = got;
+  chIndex = got + 1;
+}
+
+void Main::spawnZombies(int num, eng::Vec3 pos) {
+  if (noZombie) return;
+  eng::Random& rng = world().random();
+  for (int n = 0; n < num; ++n) {
+    const int before = chIndex;
+    spawn(50);
+    // A refused spawn leaves chIndex where it was; number chIndex - 1 is then somebody else,
+    // who must not be moved or have its needs overwritten. Every further try would be refused
+    // the same way.
+    if (chIndex == before) {
+      eng::logWarning("spawnZombies: spawn created no zombie; %d not created", num - n);
+      return;
+    }
+    const int k = chIndex - 1;
+    Character* z = character(k);
+    eng::SceneObject* o = characterObject(k);
+    if (!z || !o) continue;
+    o->setPosition(pos);
+    z->hungry = rng.range(0.0f, 30.0f);
+    z->urine = 0.0f;
+    z->hp = rng.range(50.0f, 100.0f);
+    z->hpMax = z->hp;
+    z->money = rng.range(250, 600);
+    o->translate(getStartPos(o, 2.0f));
+  }
+}
+
+eng::Vec3 Main::getStartPos(eng::SceneObject* ob, float dis) {
+  if (!ob) return eng::Vec3(0.0f);
+  eng::World& w = world();
+  eng::Random& rng = w.random();
+  eng::Physics& physics = w.service<eng::Physics>();
+  // The cast has just been moved about by game code.
+  physics.syncTransforms();
+  const eng::Vec3 p = ob->position();
+  for (int t = 0; t < kStartPosTries; ++t) {
+    const float dz = rng.range(-dis, dis);
+    const float dx = rng.range(-dis, dis);
+    const eng::Vec3 c = p + eng::Vec3(0.0f, 0.0f, 1.0f) * dz + eng::Vec3(1.0f, 0.0f, 0.0f) * dx;
+    const eng::Vec3 d = c - p;
+    const float len = glm::length(d);
+    if (len <= 0.0f) return d;
+    bool blocked = false;
+    for (const eng::RaycastHit& hit : physics.raycastAll(p, d, len, eng::kAllLayers, false)) {
+      if (blocksWalking(hit)) {
+        blocked = true;
+        break;
+      }
+    }
+    if (!blocked) return d;
+  }
+  return eng::Vec3(0.0f);
+}
+
+}  // namespace game

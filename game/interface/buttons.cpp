@@ -1,0 +1,56 @@
+// The button dispatcher and the settings window's refreshers, in their least versions: the
+// windows of the interface fill them in.
+#include "game/core/main.h"
+
+#include "engine/math.h"
+#include "engine/scene_object.h"
+#include "engine/world.h"
+
+namespace game {
+
+void Main::onButtonClick(int a, int b) {
+  // The title menu shows during loading; nothing may act on a cast that is still being made.
+  if (!loadComplete) return;
+  // A small log: the latest presses are what a check wants to see.
+  constexpr size_t kKept = 64;
+  if (buttonLog.size() >= kKept) buttonLog.erase(buttonLog.begin());
+  buttonLog.push_back({a, b});
+  if (a == 1 && (b == 1 || b == 12)) startGame(b == 12);
+}
+
+void Main::startGame(bool withoutZombies) {
+  noZombie = withoutZombies;
+  if (eng::SceneObject* player = characterObject(playerNo)) {
+    if (eng::SceneObject* homePoint = world().find("WayPoint/home")) {
+      player->setPosition(homePoint->position());
+      player->setRotation(eng::euler(0.0f, 100.0f, 0.0f));
+    }
+  }
+  if (canvas) {
+    SetActive(canvas.get(), "TopMenu", false);
+    SetActive(canvas.get(), "StartMenu", false);
+    SetActive(canvas.get(), "Game", true);
+  }
+  pause = false;
+  isTopMenu = false;
+  if (withoutZombies) {
+    // Zombies that arrived while the title menu showed leave the school for good; their numbers
+    // stay taken.
+    for (int no = 0; no < castSize(); ++no) {
+      Character* c = character(no);
+      if (!c || (c->type != 50 && c->type != 54)) continue;
+      c->stopAll();
+      if (eng::SceneObject* o = characterObject(no)) world().destroy(o);
+      clearCharacterSlot(no);
+    }
+  }
+  envSave();
+}
+
+void Main::setButton() {}
+
+void Main::setOutline() {}
+
+void Main::loadMission() { mission.clear(); }
+
+}  // namespace game

@@ -1,0 +1,14 @@
+#include "game/world/one_room.h"
+
+#include "engine/scene_file.h"
+#include "engine/scene_object.h"
+
+namespace game {
+
+void registerOneRoom() {
+  eng::registerComponent<OneRoom>("OneRoom", [](OneRoom& r, const eng::FieldReader& f) {
+    r.home = eng::Ref<eng::SceneObject>(&f.object("home"));
+  });
+}
+
+}  // namespace game

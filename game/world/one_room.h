@@ -1,0 +1,22 @@
+#pragma once
+// The anchor of a one-room flat: the flats "/OneRooms/OneRoomM4" .. "M7" carry it for the
+// characters 4 to 7 who live there. `home` is the object whose position is the resident's place
+// at home.
+#include "engine/behaviour.h"
+#include "engine/object.h"
+
+namespace eng {
+class SceneObject;
+}
+
+namespace game {
+
+class OneRoom : public eng::Behaviour {
+ public:
+  eng::Ref<eng::SceneObject> home;
+};
+
+// Makes "OneRoom" known to scene files: {"type": "OneRoom", "home": "<path of the home object>"}.
+void registerOneRoom();
+
+}  // namespace game

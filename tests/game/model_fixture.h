@@ -1,0 +1,62 @@
+#pragma once
+// A headless world with the real assets, a game manager on "/Main" and characters made from the
+// real model resources, the way spawning makes them: the template copied, a Character added to
+// its root, the type, sex and model written, and the record appended as the next number.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "engine/resources.h"
+#include "engine/scene_file.h"
+#include "engine/scene_object.h"
+#include "engine/world.h"
+#include "game/character/character.h"
+#include "game/core/game.h"
+#include "game/core/main.h"
+
+namespace game::testing {
+
+inline std::filesystem::path assetRoot() {
+  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "assets";
+}
+
+struct ModelFixture : ::testing::Test {
+  static void SetUpTestSuite() { registerComponents(); }
+
+  eng::World world{[] {
+    eng::WorldDef def;
+    def.assetRoot = assetRoot();
+    return def;
+  }()};
+  Main* main = nullptr;
+
+  ModelFixture() {
+    Main::resetAllStatics();
+    Main::resetSceneStatics();
+    main = &world.createObject("Main").addComponent<Main>();
+  }
+  ~ModelFixture() override { Main::resetAllStatics(); }
+
+  // A character from `resource` ("" for a bare object), appended as the next number.
+  Character& make(std::string_view resource, int type, int sex = 0, int model = 0) {
+    eng::SceneObject* o = resource.empty() ? &world.createObject("npc")
+                                           : world.resources().instantiate(resource);
+    if (!o) throw std::runtime_error("resource '" + std::string(resource) + "' does not build");
+    auto& c = o->addComponent<Character>();
+    c.type = type;
+    c.sex = sex;
+    c.model = model;
+    c.main = main;
+    Main::appendCharacter(o, &c);
+    main->chIndex = Main::castSize();
+    return c;
+  }
+  // Bare characters up to number `count` - 1, so the next one made gets number `count`.
+  void fillTo(int count) {
+    while (Main::castSize() < count) make("", 0);
+  }
+};
+
+}  // namespace game::testing
