@@ -124,9 +124,10 @@ class DayWatcher {
   void take(const game::Main::ClockEvent& e) {
     const double at = static_cast<double>(e.day) * 86400.0 + static_cast<double>(e.datetime);
     if (e.kind == game::Main::ClockEvent::Kind::Phase) {
-      if (e.started && !e.phase.empty()) out_ << clockText(at) << "  " << e.phase << "\n";
+      if (e.started && !e.phase.empty()) out_ << clockText(at) << "  " << e.phase << std::endl;
     } else if (!e.status.empty()) {
-      out_ << clockText(at) << "  " << oneLine(e.status) << "\n";
+      // Flushed at once: a day takes minutes, and a watcher may be reading through a pipe.
+      out_ << clockText(at) << "  " << oneLine(e.status) << std::endl;
     }
   }
   std::ostream& out_;

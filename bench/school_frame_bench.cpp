@@ -1,5 +1,6 @@
-// One frame of the school in the middle of a lesson, with the whole cast loaded (63 characters)
-// and five zombies about: the baseline cost of a frame of play.
+// Frames of the school in the middle of a lesson, with the whole cast loaded (63 characters):
+// the baseline cost of a frame of play, with more zombies, with every NPC's fast tick due, and
+// after a murder that everybody knows of.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -26,38 +27,113 @@ fs::path assets() {
 #endif
 }
 
-void BM_SchoolFrameMidLesson(benchmark::State& state) {
-  eng::setLogThreshold(eng::LogLevel::Error);
-  game::registerComponents();
-  game::Main::resetAllStatics();
-  const fs::path data = fs::temp_directory_path() / ("school-bench-" + std::to_string(::getpid()));
-  fs::create_directories(data);
-  {
+// The loaded school at 10:10 with `zombies` zombies about, the 10:00 lesson starting; the world
+// lives as long as the fixture.
+class LoadedSchool {
+ public:
+  explicit LoadedSchool(int zombies)
+      : data_(fs::temp_directory_path() / ("school-bench-" + std::to_string(::getpid()))) {
+    eng::setLogThreshold(eng::LogLevel::Error);
+    game::registerComponents();
+    game::Main::resetAllStatics();
+    fs::create_directories(data_);
     eng::WorldDef def;
     def.assetRoot = assets();
-    def.dataDir = data;
-    eng::World world(def);
-    eng::loadScene(world, assets() / "scenes" / "school.json");
-    eng::loadScene(world, assets() / "ui" / "canvas.json");
-    game::Main* main = world.find("/Main")->getComponent<game::Main>();
+    def.dataDir = data_;
+    world_ = std::make_unique<eng::World>(def);
+    eng::loadScene(*world_, assets() / "scenes" / "school.json");
+    eng::loadScene(*world_, assets() / "ui" / "canvas.json");
+    main_ = world_->find("/Main")->getComponent<game::Main>();
     // Loading takes 46 frames; the first frame of the loop starts the day and brings a zombie.
-    world.run(47);
-    if (!main->loadComplete || game::Main::castSize() < 63) {
-      state.SkipWithError("the school did not load");
-      return;
-    }
+    world_->run(47);
+    if (!main_->loadComplete || game::Main::castSize() < 63) return;
     game::Main::isTopMenu = false;
-    if (eng::SceneObject* at = main->SpawnZ.get()) main->spawnZombies(4, at->position());
+    if (eng::SceneObject* at = main_->SpawnZ.get()) main_->spawnZombies(zombies - 1, at->position());
     // 10:10, the counter still at the 09:00 lesson: the 10:00 lesson starts in the next frame.
-    main->datetime = 36600.0f;
-    main->timeSchedule = 3.0f;
-    world.run(120);
-    for (auto _ : state) world.step();
-    state.counters["characters"] = static_cast<double>(game::Main::castSize());
+    main_->datetime = 36600.0f;
+    main_->timeSchedule = 3.0f;
+    world_->run(120);
+    ok_ = true;
   }
-  std::error_code ignored;
-  fs::remove_all(data, ignored);
+  ~LoadedSchool() {
+    world_.reset();
+    std::error_code ignored;
+    fs::remove_all(data_, ignored);
+  }
+  LoadedSchool(const LoadedSchool&) = delete;
+  LoadedSchool& operator=(const LoadedSchool&) = delete;
+
+  bool ok() const { return ok_; }
+  eng::World& world() { return *world_; }
+
+  // Every NPC's fast tick falls due in the next frame.
+  static void dueFastTicks() {
+    for (int no = 0; no < game::Main::castSize(); ++no)
+      if (game::Character* c = game::Main::character(no); c && no != game::Main::playerNo) c->timerFast = -1.0f;
+  }
+
+ private:
+  fs::path data_;
+  std::unique_ptr<eng::World> world_;
+  game::Main* main_ = nullptr;
+  bool ok_ = false;
+};
+
+void BM_SchoolFrameMidLesson(benchmark::State& state) {
+  LoadedSchool school(5);
+  if (!school.ok()) {
+    state.SkipWithError("the school did not load");
+    return;
+  }
+  for (auto _ : state) school.world().step();
+  state.counters["characters"] = static_cast<double>(game::Main::castSize());
 }
 BENCHMARK(BM_SchoolFrameMidLesson)->Unit(benchmark::kMicrosecond);
+
+void BM_SchoolFrameTwentyZombies(benchmark::State& state) {
+  LoadedSchool school(20);
+  if (!school.ok()) {
+    state.SkipWithError("the school did not load");
+    return;
+  }
+  for (auto _ : state) school.world().step();
+  state.counters["characters"] = static_cast<double>(game::Main::castSize());
+}
+BENCHMARK(BM_SchoolFrameTwentyZombies)->Unit(benchmark::kMicrosecond);
+
+// A frame in which every NPC runs its fast tick (nearest-character queries, errands).
+void BM_SchoolFrameEveryFastTick(benchmark::State& state) {
+  LoadedSchool school(20);
+  if (!school.ok()) {
+    state.SkipWithError("the school did not load");
+    return;
+  }
+  for (auto _ : state) {
+    LoadedSchool::dueFastTicks();
+    school.world().step();
+  }
+}
+BENCHMARK(BM_SchoolFrameEveryFastTick)->Unit(benchmark::kMicrosecond);
+
+// A frame after a murder that every NPC knows of: each casts its sight lines to the culprit.
+void BM_SchoolFrameEveryoneKnowsTheMurderer(benchmark::State& state) {
+  LoadedSchool school(20);
+  if (!school.ok()) {
+    state.SkipWithError("the school did not load");
+    return;
+  }
+  const long long castsBefore = game::Character::sightLineCasts;
+  int64_t frames = 0;
+  for (auto _ : state) {
+    for (int no = 0; no < game::Main::castSize(); ++no)
+      if (game::Character* c = game::Main::character(no); c && no != game::Main::playerNo && c->IsTypeL50())
+        c->murderNo = game::Main::playerNo;
+    school.world().step();
+    ++frames;
+  }
+  state.counters["sightLinesPerFrame"] =
+      frames ? static_cast<double>(game::Character::sightLineCasts - castsBefore) / static_cast<double>(frames) : 0.0;
+}
+BENCHMARK(BM_SchoolFrameEveryoneKnowsTheMurderer)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

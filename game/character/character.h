@@ -272,6 +272,8 @@ class Character : public eng::Behaviour {
   int reload = 0;
   int magazine = 0;
   float dropPositionY = 0.0f;
+  // The character whose release set dropPositionY (-1 none): only that body takes the fall.
+  int dropPositionOwner = -1;
   int pickupItem = -1;
   eng::Ref<eng::SceneObject> pickupItemObj;
   eng::Ref<Medicine> pickupMed;
@@ -453,8 +455,7 @@ class Character : public eng::Behaviour {
   void showMessage(std::string_view text);
   void pointText(std::string_view text, eng::Vec4 col);
 
-  // Start-up and its small operations (startup.cpp). The per-frame update is only the binding
-  // retry and the animator lookup for now; the rest of the frame joins it later.
+  // Start-up and its small operations (startup.cpp).
   // The first child of `parent` named `name` gets active state `b`; none matching: nothing.
   static void SetActive(eng::SceneObject* parent, std::string_view name, bool b);
   void delayedChange();                  // rebuilds the look from the record (Main::setupHair)
@@ -466,8 +467,8 @@ class Character : public eng::Behaviour {
   void showActionText1(std::string_view text);
   void showActionText2(std::string_view text);
   void showActionStatic(std::string_view text);
-  // Least versions for the start-up: the push apart (no nav mesh: no move), the player's drag
-  // joint on the right hand (each part added once) and the end of a talk (both sides' flags).
+  // Least versions for the start-up: the player's drag joint on the right hand (each part added
+  // once) and the end of a talk (both sides' flags). personalSpace: see path_planning.cpp.
   void personalSpace();
   void playerRightHandSetJoint();
   void stopTaklingEachOther();
@@ -484,6 +485,159 @@ class Character : public eng::Behaviour {
   // Items on the body (item_services.cpp): `ob` goes onto the torso (or its row's bone); the
   // caller sets isItemHave2 and holdItem2.
   void itemEquipTorso(eng::SceneObject* ob);
+  // The per-frame update, one call per step in this order (update.cpp); a step that answers
+  // true ends the character's frame. Steps 17 and 31-36 move the body (movement.cpp), 19, 20, 23,
+  // 25 and 26 are the reactions (reactions.cpp), the rest the update's own (update.cpp).
+  // `fastTick` is taken once at step 22 and read through step 30.
+  bool fastTick = false;
+  bool frameStep17HeldStill();
+  bool frameStep19MurderWitness();
+  bool frameStep20NearMiss();
+  bool frameStep23GameOverWitness();
+  bool frameStep25ZombieSighting();
+  bool frameStep26BodyDiscovery();
+  bool frameStep31TalkPose();
+  bool frameStep32WalkingPreconditions();
+  bool frameStep33ChaseStep();
+  bool frameStep34Replanning();
+  bool frameStep35Arrival();
+  bool frameStep36CornerFollowing();
+  // UPDATE-DECLARATIONS
+  // Operations of the neighbouring subsystems the frame calls, in their least versions until
+  // those subsystems complete them: the player's and a zombie's frame (player_control.cpp,
+  // zombie_control.cpp), the crowd's (mob.cpp), deaths (death.cpp), opinions, talks and errands
+  // (social.cpp), and the animator cache, detail level, balloon and glances
+  // (frame_services.cpp). `frameCalls` counts the calls a test must see.
+  void Player();
+  void Zombie();
+  void Mob();
+  void GameOver2();
+  void kill(eng::Vec3 fw, float attackpower, float delay);
+  void noBloodkill(eng::Vec3 fw, float attackpower, float delay);
+  void setReputation(int no2, int no3, float v);
+  void sendEval0(int no2, float value);
+  void informationUpdate();
+  void stateCheckUpdate();
+  eng::Routine statePee();
+  void talkNearest();
+  void EatOrDrinkSound();
+  void dragDisConnect(int no2);
+  void CacheUpdate();
+  void LOD();
+  void BaloonUpdate();
+  void LookNearestCharacter();
+  void LookAtNow(int no2);
+  void LookAtMe(int no2);
+  struct FrameCalls {
+    int Player = 0, Zombie = 0, Mob = 0, GameOver2 = 0, LOD = 0, talkNearest = 0, statePee = 0;
+    int LookNearestCharacter = 0, informationUpdate = 0, stateCheckUpdate = 0, EatOrDrinkSound = 0;
+  };
+  FrameCalls frameCalls;
+
+ private:
+  // The update's own steps (update.cpp, needs.cpp); true ends the frame.
+  bool frameStep1ModelBindingRetry();
+  bool frameStep2AnimatorLookup();
+  bool frameStep3TitleMenuGate();
+  bool frameStep4PauseGate();
+  bool frameStep5LoadingGate();
+  bool frameStep6DeadPlayer();
+  bool frameStep7ExitedCharacter();
+  bool frameStep8HairRetry();
+  bool frameStep9FastTimers();
+  bool frameStep10DeadCharacter();
+  bool frameStep11TalkTimers();
+  bool frameStep12CacheAndCameraDistance();
+  bool frameStep13ThinkTick();
+  bool frameStep14TimersAndMurderFlags();
+  bool frameStep15NeedsAndOxygen();
+  bool frameStep16WakingFromSleep();
+  bool frameStep18BranchByKind();
+  bool frameStep21BalloonPlacement();
+  bool frameStep22FastTickFirstHalf();
+  bool frameStep24FastTickSecondHalf();
+  bool frameStep27Bladder();
+  bool frameStep28StartingAChat();
+  bool frameStep29Mutterings();
+  bool frameStep30Hunger();
+  void removeZombieCorpse();
+  void umbrellaUpdate();
+
+ public:
+  // REACTION-DECLARATIONS
+  // Senses (perception.cpp). Numbers are looked up through Main::character; getDistance and
+  // getDot answer 0 for a number with no character. The queries write nothing but `hit`.
+  float getDistance(int no2) const;
+  float getDot(int no2) const;
+  float getDot(int no2, int no3) const;
+  bool lookable(int no2, float maxDis);
+  // The nearest character the mode admits and this one perceives, -1 for none. Modes: 0 alive,
+  // 1 dead, 2 staff, 3 humans, 4 zombies, 5 riders, 6 dead humans, 7 everyone.
+  int GetNearest0(int type0);
+  int GetNearest() { return GetNearest0(0); }
+  int GetNearestDead() { return GetNearest0(1); }
+  int GetNearestTeacher() { return GetNearest0(2); }
+  int GetNearestHuman() { return GetNearest0(3); }
+  int GetNearestZombie() { return GetNearest0(4); }
+  int GetNearestMobile() { return GetNearest0(5); }
+  int GetNearestHumanDead() { return GetNearest0(6); }
+  int GetNearestAll() { return GetNearest0(7); }
+  // Line casts of lookable and the nearest query since the process started (benches read it).
+  static inline long long sightLineCasts = 0;
+  // Combat operations (combat_services.cpp), the least the reactions and the frame need until
+  // the combat subsystem completes them. updateMurderNo does not depend on the caller: the frame
+  // runs it once for everybody.
+  static void updateMurderNo();
+  bool isAimWeapon() const;
+  void gunLine(eng::Vec3 pos1, eng::Vec3 pos2);
+  void makeZombie(int no2);
+  void RestoreZombie(int no2);
+  void GameOver();
+  void getDamage2(int no2, std::string_view parts, eng::Vec3 pos, eng::Vec3 fw, float attackpower,
+                  float damage);
+  // What the least combat operations were asked, for the checks of their callers.
+  struct CombatCalls {
+    int GameOver = 0, getDamage2 = 0, makeZombie = 0, RestoreZombie = 0;
+    int lastAttacker = -1;
+    std::string lastPart;
+    float lastAttackPower = 0.0f, lastDamage = 0.0f;
+  };
+  CombatCalls combatCalls;
+  // Values a reaction step works out for the later steps of the same frame (reactions.cpp):
+  // a murder by the player seen at step 19 outside zombie mode, and the body in sight that
+  // step 25 found for step 26 (-1 none).
+  bool witnessedMurder = false;
+  int seenBody = -1;
+  // MOVEMENT-DECLARATIONS
+  // Path planning and flight goals (path_planning.cpp). Every operation that switches the
+  // navigation agent on switches it off again before it returns. calcPath plans `path` toward
+  // goalNo's object, `goal` or `goalPos`, each plus goalBias, snapped onto the mesh first; it sets
+  // goalPos, index 1, length and NextPos (corner 1, or zero for fewer than two corners).
+  void calcPath();
+  // personalSpace (declared with the start-up operations above) pushes the character out of the
+  // others' personal radius (1.1 m, 1.2 m in gotoCapture) onto the mesh.
+  // The nearest mesh point (all areas) to `p` within 0.1, 0.4 ... 1.9 m, the first radius that
+  // finds one; `p` unchanged, and false, when none does.
+  bool snapToNavMesh(eng::Vec3& p) const;
+  // Random reachable points (area mask 1): dis/2 to about dis around the character or `pos0`;
+  // the centre itself when 20 tries find none. getZombieNextPos draws in the character's own
+  // frame. BiasPathUpdate does nothing.
+  eng::Vec3 getEscapePos(float dis);
+  eng::Vec3 getEscapePos(eng::Vec3 pos0, float dis);
+  eng::Vec3 getZombieNextPos(float dis);
+  void BiasPathUpdate(float dis) { (void)dis; }
+  // The flight goal of a fleeing character into goal or goalPos; the caller plans the path.
+  // getEscapeGoal is the second choice nothing in the game calls.
+  void getEscapeGoalPos();
+  void getEscapeGoal();
+  // The height rule of walking: `from` with its height replaced by `to`'s when the two lie less
+  // than 1.5 m apart vertically, so a slope or a step does not keep a point from being reached.
+  static eng::Vec3 heightRuled(eng::Vec3 from, eng::Vec3 to);
+  // What the movement steps and the planner did, for the checks of their callers.
+  struct MoveCalls {
+    int calcPath = 0, wakeAngry = 0, fallDamage = 0;
+  };
+  MoveCalls moveCalls;
   // NEXT-OPERATIONS
 
   // Names and labels (labels.cpp). The names of any number, whichever character is asked; the

@@ -1,7 +1,7 @@
 // A character's start-up, once before its first frame: the scene objects it uses, its per-run
 // fields, its opinions and saved states, the player's bones and HUD, and the first state of the
-// extras and zombies. Also the binding retry that opens every frame, and the record's small
-// operations that belong nowhere else.
+// extras and zombies. Also the record's small operations that belong nowhere else; the
+// per-frame update is in update.cpp.
 //
 // Every lookup is guarded: a missing object leaves its field empty and is logged once per path,
 // so a trimmed test scene or a damaged asset costs a warning, never a crash.
@@ -319,15 +319,6 @@ void Character::onStart() {
   }
 }
 
-void Character::update() {
-  // 1. Binding retry: a model whose hip bone is still missing (just spawned, or its old body
-  // destroyed by a swap) is bound again, switched on only when it may move.
-  if (!playerHipmaster) setupNPC(no, !freeze && !sleep && !isDead);
-  // 2. Animator lookup.
-  if (!anim && mecanim) anim = mecanim->getComponent<eng::Animator>();
-  if (!anim && (no == 2 || animatorOnRoot(type))) anim = object().getComponent<eng::Animator>();
-}
-
 void Character::SetActive(eng::SceneObject* parent, std::string_view name, bool b) {
   if (!parent) return;
   for (eng::SceneObject* c : parent->children()) {
@@ -378,44 +369,6 @@ void Character::showActionText(std::string_view text) { actionText(ActionText.ge
 void Character::showActionText1(std::string_view text) { actionText(ActionText1.get(), preAction1, text); }
 void Character::showActionText2(std::string_view text) { actionText(ActionText2.get(), preAction2, text); }
 void Character::showActionStatic(std::string_view text) { actionText(ActionStatic.get(), preActionStatic, text); }
-
-void Character::personalSpace() {
-  if (Main::ch.empty()) return;
-  const float r = state == st::gotoCapture ? 1.2f : 1.1f;
-  const eng::Vec3 at = object().position();
-  eng::Vec3 sum(0.0f);
-  int pushes = 0;
-  for (int i = 0; i < static_cast<int>(Main::ch.size()); ++i) {
-    eng::SceneObject* other = Main::characterObject(i);
-    if (!other || other == &object()) continue;
-    const eng::Vec3 away = at - other->position();
-    const float d = glm::length(away);
-    if (d == 0.0f) {
-      sum += -object().forward() * r;
-      ++pushes;
-    } else if (d <= r) {
-      sum += away / d * (r - d);
-      ++pushes;
-    }
-  }
-  eng::NavMeshAgent* a = agent.get();
-  if (pushes == 0 || !a) return;
-  const eng::Vec3 v = sum / static_cast<float>(pushes);
-  a->setUpdatePosition(true);
-  a->setUpdateRotation(true);
-  a->setEnabled(true);
-  auto& nav = world().service<eng::Navigation>();
-  if (nav.mesh().ready()) {
-    for (int k = 0; k < 10; ++k) {
-      const eng::NavHit spot = nav.nearestPoint(at + v, 0.2f * static_cast<float>(k));
-      if (spot.found()) {
-        object().setPosition(spot.position);
-        break;
-      }
-    }
-  }
-  a->setEnabled(false);
-}
 
 void Character::playerRightHandSetJoint() {
   eng::SceneObject* hand = playerRightHand.get();

@@ -138,15 +138,7 @@ void Main::setCharaStatus() {
     }
 
     if (c.type == 0 && i == playerNo) {
-      c.cosNo = env1.cosNo;
-      c.sex = env1.sex;
-      c.rev = env1.rev;
-      c.hairNo = env1.hairNo;
-      c.megane = env1.megane;
-      c.eyeColor = env1.eyeColor;
-      c.hairColor = env1.hairColor;
-      c.clubNo = env1.clubNo;
-      c.height = 1.0f;
+      dressFromSettings(c);
       studentTail(i, c);
     } else if (c.type == 0 && i == 3) {
       c.sex = 0;

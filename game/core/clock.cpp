@@ -109,12 +109,7 @@ void Main::hourlyZombies() {
     if (!z || !o) continue;
     eng::SceneObject* at = rng.range(0, 10000) >= 7001 ? SpawnZ.get() : SpawnZ2.get();
     if (at) o->setPosition(at->position());
-    z->hungry = rng.range(0.0f, 30.0f);
-    z->urine = 0.0f;
-    z->hp = rng.range(50.0f, 100.0f);
-    z->hpMax = z->hp;
-    z->money = rng.range(250, 600);
-    o->translate(getStartPos(o, 1.5f));
+    settleArrivedZombie(*z, *o, 1.5f);
     // While the content switch is closed every other character is hidden, and so is a
     // newcomer; it is hidden a frame later, as the loaded cast was, so that its start-up runs.
     if (Receiver::IsShielded) hideCastPending_ = true;

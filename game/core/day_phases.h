@@ -9,6 +9,12 @@ namespace game::day_phases {
 // principal and the nurse (type 39 or less).
 inline bool isSchoolCharacter(const Character& c) { return c.type <= 39; }
 
+// The states a phase never interrupts: fleeing, attending a body, chasing a culprit.
+inline bool isEscapeAccidentOrCapture(int state) {
+  return state == Character::st::escape || state == Character::st::gotoAccident ||
+         state == Character::st::gotoCapture;
+}
+
 // Runs `f(no, character)` for every school character, in number order, skipping empty slots.
 template <class F>
 void forEachSchoolCharacter(F&& f) {

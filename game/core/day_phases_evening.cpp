@@ -17,14 +17,11 @@
 namespace game {
 
 using day_phases::forEachSchoolCharacter;
+using day_phases::isEscapeAccidentOrCapture;
 
 namespace {
 
 using st = Character::st;
-
-bool isEscapeAccidentOrCapture(int state) {
-  return state == st::escape || state == st::gotoAccident || state == st::gotoCapture;
-}
 
 // Whether the study bonus applies now: the player, not walking by itself, within 2 m of its desk.
 bool studyBonusApplies(const Main& m) {

@@ -18,14 +18,11 @@
 namespace game {
 
 using day_phases::forEachSchoolCharacter;
+using day_phases::isEscapeAccidentOrCapture;
 
 namespace {
 
 using st = Character::st;
-
-bool isEscapeAccidentOrCapture(int state) {
-  return state == st::escape || state == st::gotoAccident || state == st::gotoCapture;
-}
 
 template <class R>
 void showIfHidden(const eng::Ref<R>& r) {

@@ -407,6 +407,11 @@ class Main : public eng::Behaviour {
   };
   SetupHairCall lastSetupHair;
   int setupHairCount = 0;
+  // The player's look as the settings record holds it (costume, sex, hair, glasses, eyes, club),
+  // height 1.
+  void dressFromSettings(Character& c) const;
+  // A newly arrived zombie's needs and money, moved off its arrival point by up to `spread` m.
+  void settleArrivedZombie(Character& z, eng::SceneObject& o, float spread);
   // SPAWN-DECLARATIONS
 
   // Game loop, school clock and status line (game_loop.cpp, clock.cpp, status_line.cpp): the
@@ -447,6 +452,9 @@ class Main : public eng::Behaviour {
   };
   static inline std::function<void(const ClockEvent&)> clockWatcher;
   // GAME-LOOP-DECLARATIONS
+  // Frame in which the cast last forgot dead or turned murderers: the first character of a frame
+  // to reach the fast-tick steps of its update does it for everybody (update.cpp).
+  uint64_t murderMemoryFrame = UINT64_MAX;
 
   // Day phases (day_phases_*.cpp), called by the clock's phase table and the move window. The
   // ones that set a day phase return at once when it is already the current one (the table

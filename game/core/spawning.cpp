@@ -196,9 +196,30 @@ void Main::spawnNoRandom(int type) {
   chIndex = got + 1;
 }
 
+void Main::dressFromSettings(Character& c) const {
+  c.cosNo = env1.cosNo;
+  c.sex = env1.sex;
+  c.rev = env1.rev;
+  c.hairNo = env1.hairNo;
+  c.megane = env1.megane;
+  c.eyeColor = env1.eyeColor;
+  c.hairColor = env1.hairColor;
+  c.clubNo = env1.clubNo;
+  c.height = 1.0f;
+}
+
+void Main::settleArrivedZombie(Character& z, eng::SceneObject& o, float spread) {
+  eng::Random& rng = world().random();
+  z.hungry = rng.range(0.0f, 30.0f);
+  z.urine = 0.0f;
+  z.hp = rng.range(50.0f, 100.0f);
+  z.hpMax = z.hp;
+  z.money = rng.range(250, 600);
+  o.translate(getStartPos(&o, spread));
+}
+
 void Main::spawnZombies(int num, eng::Vec3 pos) {
   if (noZombie) return;
-  eng::Random& rng = world().random();
   for (int n = 0; n < num; ++n) {
     const int before = chIndex;
     spawn(50);
@@ -214,12 +235,7 @@ void Main::spawnZombies(int num, eng::Vec3 pos) {
     eng::SceneObject* o = characterObject(k);
     if (!z || !o) continue;
     o->setPosition(pos);
-    z->hungry = rng.range(0.0f, 30.0f);
-    z->urine = 0.0f;
-    z->hp = rng.range(50.0f, 100.0f);
-    z->hpMax = z->hp;
-    z->money = rng.range(250, 600);
-    o->translate(getStartPos(o, 2.0f));
+    settleArrivedZombie(*z, *o, 2.0f);
   }
 }
 

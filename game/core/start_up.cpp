@@ -387,16 +387,8 @@ void Main::sceneStart() {
         std::to_string(env1.sex));
 
   // 34, 35. The player is dressed from the settings record.
-  player->cosNo = env1.cosNo;
-  player->sex = env1.sex;
+  dressFromSettings(*player);
   player->model = env1.model;
-  player->rev = env1.rev;
-  player->hairNo = env1.hairNo;
-  player->megane = env1.megane;
-  player->eyeColor = env1.eyeColor;
-  player->hairColor = env1.hairColor;
-  player->clubNo = env1.clubNo;
-  player->height = 1.0f;
   rb.reset();
   if (eng::SceneObject* po = characterObject(playerNo)) rb = po->getComponent<eng::Rigidbody>();
   notePlayerLook();

@@ -109,9 +109,19 @@ void writeCaptions(Main& m, bool second) {
   }
 }
 
-std::string withBreaks(std::string s) {
-  for (size_t at = s.find("\\n"); at != std::string::npos; at = s.find("\\n", at)) s.replace(at, 2, "\n");
-  return s;
+// The caption table writes line breaks as the two characters backslash and n.
+std::string withBreaks(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == 'n') {
+      out += '\n';
+      ++i;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
 }
 
 }  // namespace

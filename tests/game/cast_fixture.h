@@ -63,17 +63,8 @@ struct SchoolWorld {
     world->random().setSeed(2);
     for (int k = 0; k < 3; ++k) main->spawn(0);
     if (Character* p = Main::character(Main::playerNo)) {
-      const auto& e = main->env1;
-      p->cosNo = e.cosNo;
-      p->sex = e.sex;
-      p->model = e.model;
-      p->rev = e.rev;
-      p->hairNo = e.hairNo;
-      p->megane = e.megane;
-      p->eyeColor = e.eyeColor;
-      p->hairColor = e.hairColor;
-      p->clubNo = e.clubNo;
-      p->height = 1.0f;
+      main->dressFromSettings(*p);
+      p->model = main->env1.model;
     }
   }
   // The loading frames that create the students, then the staff and the extras.

@@ -87,7 +87,7 @@ const Model kModels[] = {
     {"Sorvane/f02_h_tomoka", "f02_h_tomoka", "f02_h_tomoka", "f02_h_Merged", &kStandard, false},
     {"Sorvane/f05_h_satomi", "f05_h_satomi", "f02_h_tomoka", "f02_h_Merged", &kStandard, false},
     {"Sorvane/m01_h_satosi", "m01_h_satosi", "f02_h_tomoka", "m01_schoolwear_000_h", &kStandard, false},
-    {"Mod/shejing", "shejing", "f02_h_tomoka", "f02_h_Merged", &kStandard, false},
+    {"Mod/shejing", "shejing", "f02_h_tomoka", "", &kSpecial, true},
     {"Sorvane/f02_h", "f02_h", "f02_h_ragdoll", "f02_h_Merged", &kStandard, false},
     {"Sorvane/m01_h", "m01_h", "f02_h_ragdoll", "m01_schoolwear_000_h", &kStandard, false},
     {"Sorvane/ZomOyaji", "ZomOyaji", "f02_h_ragdoll", "U_Char", &kJoint, false},

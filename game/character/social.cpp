@@ -1,0 +1,123 @@
+// Opinions, evaluations, lesson calls, talks and the bladder and food sounds of social life, in
+// the versions the per-frame update needs until the routines of school life are built.
+// setReputation and informationUpdate are complete; sendEval0 has no face mark yet, talkNearest
+// only counts the request, and the wetting routine does its effect without the pose.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/audio.h"
+#include "engine/routine.h"
+#include "engine/scene_object.h"
+#include "game/character/frame_helpers.h"
+#include "game/core/main.h"
+
+namespace game {
+
+using frame::manager;
+
+namespace {
+
+constexpr float kLoveAbove = 10.0f;
+constexpr float kHateStart = 10000.0f;
+constexpr float kOpinionMin = -100.0f, kOpinionMax = 300.0f;
+
+bool opinionHolder(const Character* c) {
+  return c && !c->isDead && c->type < 40 && static_cast<int>(c->reputation.size()) >= Main::maxPlayer;
+}
+
+}  // namespace
+
+void Character::setReputation(int no2, int no3, float v) {
+  const int entries = static_cast<int>(reputation.size());
+  if (no2 < 0 || no3 < 0 || no2 >= entries || no3 >= entries || no2 == no3) return;
+  Character* holder = Main::character(no2);
+  Character* about = Main::character(no3);
+  if (!holder || !about || holder->type > 49 || about->type > 49 || holder->isDead || about->isDead) return;
+  if (no3 >= static_cast<int>(holder->reputation.size())) return;
+  float& opinion = holder->reputation[static_cast<size_t>(no3)];
+  opinion = std::clamp(opinion + v, kOpinionMin, kOpinionMax);
+  if (no2 == no) emotion += v;
+  const std::string whole = std::to_string(static_cast<long>(std::lround(v)));
+  if (v > 0.0f) about->pointText("+" + whole + "评价", eng::Vec4(1.0f, 1.0f, 1.0f, 1.0f));
+  else if (v < 0.0f) about->pointText(whole + "评价", eng::Vec4(1.0f, 0.0f, 0.0f, 1.0f));
+}
+
+void Character::sendEval0(int no2, float value) {
+  LookAtNow(no2);
+  setReputation(no, no2, value);
+}
+
+void Character::informationUpdate() {
+  ++frameCalls.informationUpdate;
+  if (isExit || !opinionHolder(this) || Main::character(no) != this) return;
+  LoveMaxNo = HateMaxNo = LovedMaxNo = HatedMaxNo = -1;
+  LoveMax = LovedMax = kLoveAbove;
+  HateMax = HatedMax = kHateStart;
+  float total = 0.0f;
+  int count = 0;
+  const int n = std::min(Main::castSize(), static_cast<int>(reputation.size()));
+  // The own number takes part like any other: a character may love itself most.
+  for (int j = 0; j < n; ++j) {
+    const Character* c = Main::character(j);
+    if (!opinionHolder(c) || static_cast<int>(c->reputation.size()) <= no) continue;
+    const float own = reputation[static_cast<size_t>(j)];
+    const float theirs = c->reputation[static_cast<size_t>(no)];
+    ++count;
+    if (own > LoveMax) {
+      LoveMax = own;
+      LoveMaxNo = j;
+    }
+    if (theirs > LovedMax) {
+      LovedMax = theirs;
+      LovedMaxNo = j;
+    }
+    if (own < HateMax) {
+      HateMax = own;
+      HateMaxNo = j;
+    }
+    if (theirs < HatedMax) {
+      HatedMax = theirs;
+      HatedMaxNo = j;
+    }
+    total += theirs;
+  }
+  TotalEval = total;
+  AVGEval = count > 0 ? total / static_cast<float>(count) : 0.0f;
+}
+
+void Character::stateCheckUpdate() {
+  ++frameCalls.stateCheckUpdate;
+  if (state != st::freetime || type >= 40) return;
+  const Main* m = manager(*this);
+  if (!m) return;
+  const int seconds = static_cast<int>(m->datetime);
+  const int hour = seconds / 3600;
+  const int minute = seconds % 3600 / 60;
+  const bool lessonHour = hour == 8 || hour == 9 || hour == 10 || hour == 11 || hour == 13 || hour == 14;
+  if (!lessonHour || minute >= 30) return;
+  state = st::gotoClassRoom;
+  goal = getMyDesk(no);
+  newGoal();
+}
+
+eng::Routine Character::statePee() {
+  urine = 0.0f;
+  emotion -= 50.0f;
+  co_return;
+}
+
+void Character::talkNearest() { ++frameCalls.talkNearest; }
+
+void Character::EatOrDrinkSound() {
+  ++frameCalls.EatOrDrinkSound;
+  const eng::SceneObject* food = holdItem.get();
+  if (!food || !isFoods(food)) return;
+  const std::string& name = food->name();
+  const bool drinking = name == "Cola" || name == "water_bottle" || name == "Milk";
+  if (drinking) urine = std::min(urine + 20.0f, 93.0f);
+  const Main* m = manager(*this);
+  if (eng::AudioSource* s = audioSource.get(); s && m) s->playOneShot(drinking ? m->se23 : m->se24);
+}
+
+}  // namespace game

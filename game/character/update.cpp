@@ -1,0 +1,521 @@
+// The per-frame update of every character: one fixed order of 36 steps, each a call below. A
+// step that answers true ends the character's frame. The gates, timers, think tick, branch by
+// kind and the fast tick live here; needs, drowning and the errands they start in needs.cpp;
+// perception and reactions in reactions.cpp; the held-still step and walking in movement.cpp.
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/animator.h"
+#include "engine/camera.h"
+#include "engine/nav_agent.h"
+#include "engine/particle_system.h"
+#include "engine/physics.h"
+#include "engine/renderer.h"
+#include "engine/resources.h"
+#include "engine/rigidbody.h"
+#include "engine/scene_object.h"
+#include "engine/ui_widgets.h"
+#include "engine/world.h"
+#include "game/character/frame_helpers.h"
+#include "game/core/main.h"
+
+namespace game {
+
+using frame::countDown;
+using frame::manager;
+using frame::switchOff;
+using frame::switchTo;
+
+namespace {
+
+// The police officer, the maid, their turned forms and the second zombie kind carry their
+// animator on the root (as the start-up looks for it).
+bool animatorOnRoot(int type) {
+  return type == Character::SakuraType || type == Character::NaokoType || type == Character::ZombieSakuraType ||
+         type == Character::ZombieNaokoType || type == 54;
+}
+
+bool boostRuns(const Main* m) { return m && m->env1.greenTimer > 0.0f; }
+
+// Think pace by camera distance, seconds.
+float thinkPace(float distCamera) {
+  if (distCamera < 4.0f) return 0.1f;
+  if (distCamera < 6.0f) return 0.2f;
+  if (distCamera < 10.0f) return 0.5f;
+  if (distCamera < 15.0f) return 1.3f;
+  if (distCamera < 20.0f) return 2.0f;
+  return 5.0f;
+}
+
+// Club departure: the state of each club and the costume a boy and a girl must wear (-1 any).
+struct ClubRow {
+  int state;
+  int boyCos;
+  int girlCos;
+};
+constexpr ClubRow kClubRows[] = {
+    {Character::st::toTennisClub, 0, 5},   {Character::st::toSwimmingClub, 1, 3},
+    {Character::st::toGameClub, -1, -1},   {Character::st::toKarateClub, 0, 11},
+    {Character::st::toBaskeClub, 0, 11},
+};
+
+constexpr Text kSleptWell{"よく寝た", "我睡了个好觉"};
+
+constexpr float kDressFrom = 25200.0f, kDressUntil = 28800.0f;    // 07:00 to 08:00
+constexpr float kClubsFrom = 52200.0f, kClubsUntil = 64800.0f;    // 14:30 to 18:00
+constexpr float kHomeEvening = 64800.0f, kHomeNight = 21600.0f;   // 18:00, 06:00
+constexpr float kCorpseHiddenBeyond = 20.0f;
+
+}  // namespace
+
+void Character::update() {
+  fastTick = false;
+  if (frameStep1ModelBindingRetry()) return;
+  if (frameStep2AnimatorLookup()) return;
+  if (frameStep3TitleMenuGate()) return;
+  if (frameStep4PauseGate()) return;
+  if (frameStep5LoadingGate()) return;
+  if (frameStep6DeadPlayer()) return;
+  if (frameStep7ExitedCharacter()) return;
+  if (frameStep8HairRetry()) return;
+  if (frameStep9FastTimers()) return;
+  if (frameStep10DeadCharacter()) return;
+  if (frameStep11TalkTimers()) return;
+  if (frameStep12CacheAndCameraDistance()) return;
+  if (frameStep13ThinkTick()) return;
+  if (frameStep14TimersAndMurderFlags()) return;
+  if (frameStep15NeedsAndOxygen()) return;
+  if (frameStep16WakingFromSleep()) return;
+  if (frameStep17HeldStill()) return;
+  if (frameStep18BranchByKind()) return;
+  if (frameStep19MurderWitness()) return;
+  if (frameStep20NearMiss()) return;
+  if (frameStep21BalloonPlacement()) return;
+  if (frameStep22FastTickFirstHalf()) return;
+  if (frameStep23GameOverWitness()) return;
+  if (frameStep24FastTickSecondHalf()) return;
+  if (frameStep25ZombieSighting()) return;
+  if (frameStep26BodyDiscovery()) return;
+  if (frameStep27Bladder()) return;
+  if (frameStep28StartingAChat()) return;
+  if (frameStep29Mutterings()) return;
+  if (frameStep30Hunger()) return;
+  if (frameStep31TalkPose()) return;
+  if (frameStep32WalkingPreconditions()) return;
+  if (frameStep33ChaseStep()) return;
+  if (frameStep34Replanning()) return;
+  if (frameStep35Arrival()) return;
+  frameStep36CornerFollowing();
+}
+
+bool Character::frameStep1ModelBindingRetry() {
+  // A model whose hip bone is still missing (just spawned, or its old body destroyed by a swap)
+  // is bound again, switched on only when it may move.
+  if (!playerHipmaster) setupNPC(no, !freeze && !sleep && !isDead);
+  return false;
+}
+
+bool Character::frameStep2AnimatorLookup() {
+  if (!anim && mecanim) anim = mecanim->getComponent<eng::Animator>();
+  if (!anim && (no == 2 || animatorOnRoot(type))) anim = object().getComponent<eng::Animator>();
+  return false;
+}
+
+bool Character::frameStep3TitleMenuGate() {
+  if (!Main::isTopMenu) return false;
+  if (no == playerNo) {
+    BaloonUpdate();
+    return true;
+  }
+  return type > 49;
+}
+
+bool Character::frameStep4PauseGate() {
+  if (!Main::pause) return false;
+  if (eng::Animator* a = anim.get()) a->setFloat("speed", 0.0f);
+  return true;
+}
+
+bool Character::frameStep5LoadingGate() {
+  const Main* m = manager(*this);
+  return !m || !m->loadComplete;
+}
+
+bool Character::frameStep6DeadPlayer() {
+  if (!IsPlayer() || !isDead) return false;
+  BaloonUpdate();
+  GameOver2();
+  return true;
+}
+
+bool Character::frameStep7ExitedCharacter() {
+  if (!isExit) return false;
+  setupNPC2(no, false);
+  // What was carried goes home with the character: hidden and kept (never destroyed), so the
+  // bag that myBag still names is there for the next morning.
+  if (eng::SceneObject* item = holdItem.get()) {
+    item->setActive(false);
+    isItemHave = -1;
+    holdItem.reset();
+  }
+  if (eng::SceneObject* item = holdItem2.get()) {
+    item->setActive(false);
+    isItemHave2 = -1;
+    holdItem2.reset();
+  }
+  if (eng::Rigidbody* body = rb.get(); body && !body->isKinematic()) restoreRagDoll(no, true, true);
+  switchOff(anim.get());
+  switchOff(agent.get());
+  switchOff(skinRender.get());
+  switchOff(myHair.get());
+  switchOff(myHair2.get());
+  switchOff(myMegane.get());
+  switchOff(armBand.get());
+  if (eng::SceneObject* b = Baloon.get(); b && b->activeSelf()) b->setActive(false);
+  if (eng::SceneObject* k = kasa.get()) {
+    world().destroy(k);
+    kasa.reset();
+  }
+  return true;
+}
+
+bool Character::frameStep8HairRetry() {
+  if (sex == 0 && type <= 44 && !myHair && !myHair2) myHairMeganeSetup();
+  return false;
+}
+
+bool Character::frameStep9FastTimers() {
+  const float dt = world().time().deltaTime();
+  countDown(timerFast, dt);
+  countDown(timer3, dt);
+  countDown(pointTimer, dt);
+  return false;
+}
+
+bool Character::frameStep10DeadCharacter() {
+  if (!isDead) return false;
+  // Love ends.
+  if (lover >= 0) {
+    if (Character* partner = Main::character(lover); partner && partner->lover == no) partner->lover = -1;
+    lover = -1;
+  }
+  if (type == 50 || type == 54) {
+    countDown(ztimer, world().time().deltaTime());
+    if (ztimer < 0.0f) {
+      removeZombieCorpse();
+      return true;
+    }
+  }
+  switchOff(anim.get());
+  switchOff(agent.get());
+  if (eng::SceneObject* k = kasa.get()) {
+    world().destroy(k);
+    kasa.reset();
+  }
+  // distCamera still holds the last frame's value: a corpse far off and unseen is not drawn.
+  const bool shown = isRendere || distCamera <= kCorpseHiddenBeyond;
+  switchTo(skinRender.get(), shown);
+  switchTo(myHair.get(), shown);
+  switchTo(myHair2.get(), shown);
+  switchTo(myMegane.get(), shown);
+  if (eng::SceneObject* b = Baloon.get(); b && b->activeSelf() != shown) b->setActive(shown);
+  if (!shown) switchOff(armBand.get());
+  else if (isArmBand) switchTo(armBand.get(), true);
+  return true;
+}
+
+void Character::removeZombieCorpse() {
+  Character* player = Main::character(playerNo);
+  if (player && player->isDrag == no) {
+    player->dragDisConnect(no);
+    player->isDrag = -1;
+  }
+  // Nobody may keep pointing at a number whose slot is about to be emptied.
+  for (int i = 0; i < Main::castSize(); ++i) {
+    Character* c = Main::character(i);
+    if (!c || c == this) continue;
+    if (c->lookTarget == no) c->lookTarget = -1;
+    if (c->lookableNearestNo == no) c->lookableNearestNo = -1;
+    if (c->targetNo == no) c->targetNo = -1;
+    if (c->goalNo == no) c->goalNo = -1;
+  }
+  if (player) {
+    if (player->isStraddle == no) player->isStraddle = -1;
+    if (player->isDrag2 == no) player->isDrag2 = -1;
+  }
+  stopAll();
+  world().destroy(&object());
+  Main::clearCharacterSlot(no);
+}
+
+bool Character::frameStep11TalkTimers() {
+  const float dt = world().time().deltaTime();
+  // Cleared only in the frame the timer passes through [0, dt], so a later line set by a
+  // routine is not wiped by a timer that has long run out.
+  if (ballonTalkTimer >= 0.0f && ballonTalkTimer <= dt) showTalkText("");
+  countDown(ballonTalkTimer, dt);
+  if (talkTimer >= 0.0f) talkTimer -= dt;
+  else stopTaklingEachOther();
+  countDown(kissTimer, boostRuns(manager(*this)) ? dt * 2.0f : dt);
+  if (IsPlayer() && gameMessage) {
+    countDown(mesTimer, dt);
+    if (mesTimer < 0.0f) showMessage("");
+  }
+  return false;
+}
+
+bool Character::frameStep12CacheAndCameraDistance() {
+  CacheUpdate();
+  if (!cameraTransform) {
+    if (eng::Camera* cam = eng::Camera::main(world())) {
+      mainCamera = cam;
+      cameraTransform = &cam->object();
+    }
+  }
+  if (eng::SceneObject* cam = cameraTransform.get()) distCamera = glm::distance(cam->position(), object().position());
+  return false;
+}
+
+bool Character::frameStep13ThinkTick() {
+  if ((IsPlayer() && !Main::Auto) || freeze || sleep || isDead) return false;
+  switchOff(agent.get());
+  if (timer5 >= 0.0f) {
+    timer5 -= world().time().deltaTime();
+    return false;
+  }
+  Main* m = manager(*this);
+  const float clock = m ? m->datetime : 0.0f;
+
+  // Break-up.
+  if (lover >= 0 && lover < static_cast<int>(reputation.size()) && reputation[static_cast<size_t>(lover)] <= 0.0f) {
+    if (Character* partner = Main::character(lover); partner && partner->lover == no) partner->lover = -1;
+    lover = -1;
+  }
+
+  // Dressing for school.
+  if (no != 2 && type == 0 && (state == st::freetime || state == st::gotoGate) && clock >= kDressFrom &&
+      clock < kDressUntil && m) {
+    if (sex == 0 && cosNo >= 2 && cosNo <= 7) {
+      setSchoolUniform();
+      m->setupHair(no, hairNo, rev, hairColor, eyeColor, megane, cosNo);
+    } else if (sex == 1 && cosNo != 0) {
+      cosNo = 0;
+      m->setupHair(no, hairNo, rev, hairColor, eyeColor, megane, 0);
+    }
+  }
+
+  stateCheckUpdate();
+
+  // Club departure.
+  if (type == 0 && clubNo >= 1 && clubNo <= 5 && state == st::freetime && clock >= kClubsFrom && clock < kClubsUntil) {
+    const ClubRow& row = kClubRows[clubNo - 1];
+    const int wanted = sex == 1 ? row.boyCos : sex == 0 ? row.girlCos : -2;
+    if (wanted == -1 || wanted == cosNo) {
+      state = row.state;
+      newGoal();
+    }
+  }
+
+  // Going home.
+  if (state == st::freetime && ((clock >= kHomeEvening && type <= 4) || clock < kHomeNight)) {
+    state = shoes == 1 ? st::gotoGate2 : st::home;
+    newGoal();
+  }
+
+  timer5 = thinkPace(distCamera);
+
+  // The agent is on from a think tick until the next frame switches it off again.
+  eng::NavMeshAgent* a = agent.get();
+  const eng::Rigidbody* body = rb.get();
+  if (!isSakamichi && a && !a->enabled() && body && body->isKinematic() && !_stateInfo.isName("SitDown") && !isGoal &&
+      (type == SakuraType || type == NaokoType || isRendere)) {
+    a->setUpdatePosition(true);
+    a->setUpdateRotation(true);
+    a->setEnabled(true);
+  }
+  return false;
+}
+
+bool Character::frameStep14TimersAndMurderFlags() {
+  const float dt = world().time().deltaTime();
+  countDown(timer, dt);
+  countDown(timer2, boostRuns(manager(*this)) ? dt * 2.0f : dt);
+  if (timer2 <= 0.0f) lastCommunicateNo = -1;
+  countDown(timer4, dt);
+  if (timer4 < 0.0f) nowMurder = false;
+  return false;
+}
+
+bool Character::frameStep16WakingFromSleep() {
+  if (!sleep) return false;
+  if (sleepTimer > 0.0f) sleepTimer -= world().time().deltaTime();
+  if (sleepTimer <= 0.0f && !isDead && !isExit) {
+    restoreRagDoll(no, true, true);
+    sleep = false;
+    showTalkText(shown(kSleptWell));
+    return true;
+  }
+  return false;
+}
+
+bool Character::frameStep18BranchByKind() {
+  if (hungry > 70.0f || power < 20.0f || urine > 79.0f) emotion -= 0.05f * world().time().deltaTime();
+  eng::Animator* a = anim.get();
+  if (!a) return true;
+  if (type == 40 || type == 41) {
+    Mob();
+    return true;
+  }
+  if (type >= 50 && !(IsPlayer() && !Main::Auto)) {
+    Zombie();
+    return true;
+  }
+  a->setBool("Zombie", false);
+  if (IsPlayer()) {
+    if (wait) {
+      ax = ay = 0.0f;
+      if (a->enabled()) a->setFloat("speed", 0.0f);
+      return true;
+    }
+    Player();
+    if (!Main::Auto || setupWindow) return true;
+  }
+  if (!IsPlayer() && skinRender) LOD();
+  return false;
+}
+
+bool Character::frameStep21BalloonPlacement() {
+  BaloonUpdate();
+  return false;
+}
+
+bool Character::frameStep22FastTickFirstHalf() {
+  // Forgetting dead or turned murderers does not depend on who asks: it runs once per frame
+  // for the whole cast, from the first character that gets this far, not once per tick each.
+  if (Main* m = manager(*this)) {
+    const uint64_t frameNo = world().time().frameCount();
+    if (m->murderMemoryFrame != frameNo) {
+      m->murderMemoryFrame = frameNo;
+      updateMurderNo();
+    }
+  }
+
+  fastTick = timerFast <= 0.0f;
+  if (!fastTick) return false;
+  Main* m = manager(*this);
+
+  // Animator recovery.
+  if (!anim && mecanim && !isDead && !isExit && !sleep) {
+    const std::string& body = mecanim->name();
+    if (body == "f02_h_noRag" || body == "m01_h_noRag" || body == "ZomOyaji_noRag") {
+      anim = mecanim->getComponent<eng::Animator>();
+      if (eng::Animator* a = anim.get()) a->setBool("Zombie", type > 49);
+    }
+  }
+
+  umbrellaUpdate();
+  setupNPC2(no, false);
+
+  // Missions for kills nobody saw.
+  if (m) {
+    const int kills = Main::humanKillerCount;
+    if (kills >= 1) m->SetMissionComplete(12);
+    if (kills >= 5) m->SetMissionComplete(13);
+    if (kills >= 30) m->SetMissionComplete(14);
+  }
+
+  // Hearts.
+  if (LoveMax >= 100.0f && LoveMaxNo >= 0 && LoveMaxNo != no && lookable(LoveMaxNo, 6.0f)) {
+    if (!isHeartMoving) {
+      if (eng::ParticleSystem* h = heart.get()) h->play();
+      isHeartMoving = true;
+    }
+    if (m && m->isZombie)
+      if (eng::ParticleSystem* h = heart.get()) h->stop();
+  } else if (isHeartMoving) {
+    if (eng::ParticleSystem* h = heart.get()) h->stop();
+    isHeartMoving = false;
+  }
+
+  // Glance.
+  lookableNearestNo = GetNearest0(0);
+  if (!IsPlayer() && distCamera < 15.0f) LookNearestCharacter();
+
+  if (distCamera < 10.0f && isRendere) informationUpdate();
+  return false;
+}
+
+void Character::umbrellaUpdate() {
+  const Main* m = manager(*this);
+  const int weather = m ? m->whether : 0;
+  const bool rain = weather == 1;
+  const Character* player = Main::character(2);
+  const bool straddled = player && player->isStraddle == no;
+  const bool swimwear = (sex == 1 && cosNo == 1) || (sex == 0 && cosNo == 3);
+  const bool mayOpen = type <= 49 && type != SakuraType && !inPool && !straddled && rain && !kasa &&
+                       (sex == 0 || sex == 1) && !swimwear;
+  const eng::Vec3 at = object().position();
+  constexpr eng::LayerMask kRoofs = 1;
+  constexpr float kSkyRay = 30.0f;
+  // The sky is cast at most once, and only when the answer matters.
+  bool cast = false;
+  std::optional<eng::RaycastHit> roof;
+  auto castSky = [&]() -> const std::optional<eng::RaycastHit>& {
+    if (!cast) {
+      cast = true;
+      roof = world().service<eng::Physics>().raycast(at, eng::Vec3(0.0f, 1.0f, 0.0f), kSkyRay, kRoofs);
+      if (roof) hit = *roof;
+    }
+    return roof;
+  };
+
+  if (mayOpen && !castSky()) {
+    const char* resource = (sex == 1 || (type >= 1 && type <= 3)) ? "Umbrella" : "Umbrella2";
+    eng::SceneObject* torso = playerTorso.get();
+    // A missing torso bone or umbrella model leaves the character without one.
+    if (!torso || !world().resources().exists(resource)) return;
+    eng::SceneObject* u = world().resources().instantiate(resource, torso);
+    if (!u) return;
+    std::string name = u->name();
+    if (const size_t at2 = name.find("(Clone)"); at2 != std::string::npos) name.erase(at2, 7);
+    u->setName(std::move(name));
+    if (type == NaokoType) {
+      u->setLocalPosition(eng::Vec3(-0.68f, 0.162f, 0.162f));
+      u->setLocalEulerAngles(eng::Vec3(-178.0f, 90.0f, -5.7f));
+    } else {
+      u->setLocalPosition(eng::Vec3(-0.13f, 0.774f, 0.296f));
+      u->setLocalEulerAngles(eng::Vec3(-90.0f, 0.0f, 68.454f));
+    }
+    kasa = u;
+    return;
+  }
+  eng::SceneObject* k = kasa.get();
+  if (!k) return;
+  bool close = weather == 0;
+  if (rain) {
+    const auto& r = castSky();
+    close = r && r->object && r->object->name() != "Umbrella";
+  }
+  if (close) {
+    world().destroy(k);
+    kasa.reset();
+  }
+}
+
+bool Character::frameStep24FastTickSecondHalf() {
+  if (!fastTick) return false;
+  timerFast = isRendere ? 0.4f : 0.7f;
+  const eng::Vec3 at = object().position();
+  const auto release = [&](int& slot, const eng::Ref<eng::SceneObject>& place) {
+    if (slot != no || state == st::actToilet) return;
+    const eng::SceneObject* p = place.get();
+    if (!p || glm::distance(at, p->position()) >= 1.5f) slot = -1;
+  };
+  release(Main::Toilet01, Main::Toilet01Pos);
+  release(Main::Toilet02, Main::Toilet02Pos);
+  return false;
+}
+
+}  // namespace game
