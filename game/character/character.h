@@ -446,9 +446,8 @@ class Character : public eng::Behaviour {
   void pushTalk();
   void popTalk();
   eng::SceneObject* getMyDesk(int no2) const;
-  // Ragdoll switch, balloon, message line and floating text. For now the least the day phases
-  // need (phase_services.cpp): restoreRagDoll with flag true gives character no2 back its
-  // animated body (kinematic rigid body, animator on); the texts land in the balloon `fukidasi`
+  // Ragdoll switch (ragdoll.cpp: flag true animated, false limp; flag2 true trigger colliders),
+  // balloon, message line and floating text. For now the texts land in the balloon `fukidasi`
   // and `preTalkText`, the message line `gameMessage` and a "point" text above the head.
   void restoreRagDoll(int no2, bool flag, bool flag2);
   void showTalkText(std::string_view text);
@@ -467,8 +466,8 @@ class Character : public eng::Behaviour {
   void showActionText1(std::string_view text);
   void showActionText2(std::string_view text);
   void showActionStatic(std::string_view text);
-  // Least versions for the start-up: the player's drag joint on the right hand (each part added
-  // once) and the end of a talk (both sides' flags). personalSpace: see path_planning.cpp.
+  // Least version for the start-up: the end of a talk (both sides' flags). The player's drag
+  // joint on the right hand: ragdoll.cpp. personalSpace: see path_planning.cpp.
   void personalSpace();
   void playerRightHandSetJoint();
   void stopTaklingEachOther();
@@ -638,6 +637,42 @@ class Character : public eng::Behaviour {
     int calcPath = 0, wakeAngry = 0, fallDamage = 0;
   };
   MoveCalls moveCalls;
+  // Ragdoll (ragdoll.cpp): the in-place switch of the joint rig (2) and the special rig (3), the
+  // bone switches (containment search; the 2 form exact; the forms with a body or an object
+  // argument search by containment, the object one under `pa` and only bones with a body), the
+  // bone colliders of the standard rig (nothing calls them) and a joint-limit helper.
+  void restoreRagDoll2(int no2, bool flag, bool flag2);
+  void restoreRagDoll3(int no2, bool flag, bool flag2);
+  void ResetSpring(std::string_view name, bool flag, bool flag2);
+  void ResetSpring2(std::string_view name, bool flag, bool flag2);
+  void ResetSpring2(std::string_view name, eng::Rigidbody* parent, bool flag, bool flag2);
+  void ResetSpring(std::string_view name, eng::SceneObject* pa, bool flag, bool flag2);
+  void setCollider(bool flag);
+  void setPartsCollider(std::string_view name, eng::Rigidbody* parent, bool flag);
+  struct SoftJointLimit {
+    float limit = 0.0f, bounciness = 0.0f, contactDistance = 0.0f;
+  };
+  static SoftJointLimit setJointLimit(SoftJointLimit a, int b);
+  // Level of detail (lod.cpp): the writes its switches and body swaps made, so checks can see
+  // that a repeated decision writes nothing.
+  struct LodWrites {
+    int switches = 0, meshSwaps = 0;
+  };
+  LodWrites lodWrites;
+  // Look-at and hand IK (ik.cpp). onAnimatorIK serves an animator on the root (the special rig);
+  // OnAnimatorIK is the character's own pass on `anim`, also reached from the player's body
+  // model through its IK component. The SetIk goals act on `anim` and only inside its pass.
+  // LookAtNow(int), LookAtMe and LookNearestCharacter are declared with the frame's operations.
+  void onAnimatorIK(int layer) override;
+  void OnAnimatorIK(int layer);
+  void aimPass(eng::Animator& a);
+  void SetIk3(eng::AvatarIKGoal ikGoal, eng::Vec3 pos);
+  void SetIk2(eng::AvatarIKGoal ikGoal, eng::Vec3 pos, eng::Quat rot);
+  void SetIk(eng::AvatarIKGoal ikGoal, eng::Vec3 pos, eng::Quat rot);
+  void LookAtNow(const eng::SceneObject* target);  // also the transform turn
+  void LookAtNow(eng::Vec3 target);
+  void LookAtNow2(eng::Vec3 target);               // also while seated
+  void LookAtTarget(int no2);
   // NEXT-OPERATIONS
 
   // Names and labels (labels.cpp). The names of any number, whichever character is asked; the

@@ -370,29 +370,6 @@ void Character::showActionText1(std::string_view text) { actionText(ActionText1.
 void Character::showActionText2(std::string_view text) { actionText(ActionText2.get(), preAction2, text); }
 void Character::showActionStatic(std::string_view text) { actionText(ActionStatic.get(), preActionStatic, text); }
 
-void Character::playerRightHandSetJoint() {
-  eng::SceneObject* hand = playerRightHand.get();
-  if (!hand) return;
-  // A re-bound or changed player model calls this again: each part is added only once.
-  eng::Rigidbody* body = hand->getComponent<eng::Rigidbody>();
-  if (!body) body = &hand->addComponent<eng::Rigidbody>();
-  body->setKinematic(true);
-  if (!hand->getComponent<eng::FixedJoint>()) hand->addComponent<eng::FixedJoint>();
-  if (!hand->getComponent<eng::CharacterJoint>()) {
-    eng::CharacterJointDef def;
-    def.axis = eng::Vec3(1.0f, 0.0f, 0.0f);
-    def.swingAxis = eng::Vec3(0.0f, 0.0f, 1.0f);
-    def.enablePreprocessing = false;
-    def.enableProjection = true;
-    def.lowTwistLimit = -30.0f;
-    def.highTwistLimit = 30.0f;
-    def.swing1Limit = 0.0f;
-    def.swing2Limit = 0.0f;
-    auto& joint = hand->addComponent<eng::CharacterJoint>(def);
-    joint.setEnableCollision(false);
-  }
-}
-
 void Character::stopTaklingEachOther() {
   Character* partner = Main::character(talkingNo);
   for (Character* c : {static_cast<Character*>(this), partner}) {

@@ -9,6 +9,8 @@
 #include "engine/render.h"
 #include "engine/ui.h"
 #include "engine/world.h"
+#include "game/character/visibility.h"
+#include "game/character/ik_component.h"
 #include "game/core/main.h"
 #include "game/core/records.h"
 #include "game/world/one_room.h"
@@ -24,6 +26,9 @@ void registerComponents() {
   eng::registerUiComponents();
   registerOneRoom();
   Main::registerComponent();
+  IK::registerComponent();
+  IsRendered::registerComponent();
+  LODcull::registerComponent();
 }
 
 void dumpState(const eng::World& world, nlohmann::json& out) {

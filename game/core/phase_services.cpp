@@ -1,7 +1,6 @@
-// The least versions of the look, ragdoll, talk and mission services the school day calls,
-// until the character's looks, its ragdoll, its balloon and the mission window are built. Each
-// does the part the day phases depend on and leaves the rest (sounds, camera range, mission
-// rows) to those.
+// The least versions of the look, talk and mission services the school day calls, until the
+// character's looks, its balloon and the mission window are built. Each does the part the day
+// phases depend on and leaves the rest (sounds, camera range, mission rows) to those.
 #include <string>
 
 #include "engine/animator.h"
@@ -16,15 +15,6 @@
 #include "game/core/world_tables.h"
 
 namespace game {
-
-void Character::restoreRagDoll(int no2, bool flag, bool flag2) {
-  (void)flag2;
-  Character* target = Main::character(no2);
-  if (!target) return;
-  // Animated: the body follows the animation again; limp: physics takes it.
-  if (eng::Rigidbody* body = target->rb.get()) body->setKinematic(flag);
-  if (eng::Animator* a = target->anim.get()) a->setEnabled(flag);
-}
 
 void Character::showTalkText(std::string_view text) {
   // A line already in the balloon is not said again.
