@@ -19,20 +19,7 @@ namespace game::testing {
 namespace {
 
 struct BindingTest : ModelFixture {
-  BindingTest() {
-    for (int i = 0; i < 4; ++i) {
-      eng::MaterialDef d;
-      d.name = "armBand" + std::to_string(i);
-      main->armBands.push_back(std::make_shared<eng::Material>(d));
-    }
-  }
-  // A school character of number >= 10 with its start-up done, as loading leaves it.
-  Character& npc(std::string_view resource, int type, int sex = 0, int model = 0) {
-    fillTo(std::max(10, Main::castSize()));
-    Character& c = make(resource, type, sex, model);
-    c.onStart();
-    return c;
-  }
+  BindingTest() { addArmBands(); }
   static int childrenNamed(const eng::SceneObject* o, std::string_view name) {
     int n = 0;
     for (const eng::SceneObject* c : o->children()) n += c->name() == name ? 1 : 0;

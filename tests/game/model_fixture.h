@@ -4,10 +4,13 @@
 // its root, the type, sex and model written, and the record appended as the next number.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "engine/material.h"
 #include "engine/resources.h"
 #include "engine/scene_file.h"
 #include "engine/scene_object.h"
@@ -56,6 +59,21 @@ struct ModelFixture : ::testing::Test {
   // Bare characters up to number `count` - 1, so the next one made gets number `count`.
   void fillTo(int count) {
     while (Main::castSize() < count) make("", 0);
+  }
+  // The four arm-band materials the manager's table holds in the game.
+  void addArmBands() {
+    for (int i = 0; i < 4; ++i) {
+      eng::MaterialDef d;
+      d.name = "armBand" + std::to_string(i);
+      main->armBands.push_back(std::make_shared<eng::Material>(d));
+    }
+  }
+  // A school character of number >= 10 with its start-up done, as loading leaves it.
+  Character& npc(std::string_view resource, int type, int sex = 0, int model = 0) {
+    fillTo(std::max(10, Main::castSize()));
+    Character& c = make(resource, type, sex, model);
+    c.onStart();
+    return c;
   }
 };
 

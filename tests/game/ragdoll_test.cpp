@@ -20,20 +20,7 @@ namespace game::testing {
 namespace {
 
 struct RagdollTest : ModelFixture {
-  RagdollTest() {
-    for (int i = 0; i < 4; ++i) {
-      eng::MaterialDef d;
-      d.name = "armBand" + std::to_string(i);
-      main->armBands.push_back(std::make_shared<eng::Material>(d));
-    }
-  }
-  // A character of number >= 10 with its start-up done, as loading leaves it.
-  Character& npc(std::string_view resource, int type, int sex = 0, int model = 0) {
-    fillTo(std::max(10, Main::castSize()));
-    Character& c = make(resource, type, sex, model);
-    c.onStart();
-    return c;
-  }
+  RagdollTest() { addArmBands(); }
   // Every bone of the character that carries a body, with its drag reset so a write shows.
   static std::vector<eng::Rigidbody*> boneBodies(Character& c) {
     std::vector<eng::Rigidbody*> out;
