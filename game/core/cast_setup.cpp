@@ -47,13 +47,6 @@ constexpr Office kOffices[] = {{43, 100}, {28, 101}, {23, 102}, {33, 110}, {4, 1
 // Per club 1..5, the first number from which its leader is looked for.
 constexpr int kLeaderSearchStart[] = {10, 3, 20, 20, 10};
 
-void stripClone(eng::SceneObject* o) {
-  constexpr std::string_view suffix = "(Clone)";
-  const std::string& n = o->name();
-  if (n.size() >= suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0)
-    o->setName(n.substr(0, n.size() - suffix.size()));
-}
-
 int femaleCosNo(int i) {
   if (i % 20 == 5) return 19;
   if (i % 20 == 3) return 16;
@@ -301,7 +294,7 @@ void Main::setupCastPass() {
         eng::logWarningOnce("setupCastPass.bag", "setupCastPass: the resource \"bag\" could not be made");
         continue;
       }
-      stripClone(bag);
+      Tools::StripClone(bag);
       if (!c.playerTorso) c.setupNPC(no, true);
       c.itemEquipTorso(bag);
       c.isItemHave2 = kBagItem;
@@ -352,7 +345,7 @@ void Main::spawnFish() {
     for (int n = 0; n < k.count; ++n) {
       eng::SceneObject* fish = w.resources().instantiate(k.path, eng::Vec3(0.0f), eng::Quat(1.0f, 0.0f, 0.0f, 0.0f));
       if (!fish) continue;
-      stripClone(fish);
+      Tools::StripClone(fish);
       const float x = rng.range(-200.0f, 50.0f);
       const float y = rng.range(k.yLow, k.yHigh);
       const float z = rng.range(-267.0f, -478.0f);

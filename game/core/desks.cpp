@@ -13,17 +13,10 @@ namespace game {
 
 namespace {
 
-void stripClone(eng::SceneObject* o) {
-  constexpr std::string_view suffix = "(Clone)";
-  const std::string& n = o->name();
-  if (n.size() >= suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0)
-    o->setName(n.substr(0, n.size() - suffix.size()));
-}
-
 eng::SceneObject* furnitureUnder(eng::SceneObject* pa, std::string_view path, eng::Vec3 localPos) {
   eng::SceneObject* o = pa->world().resources().instantiate(path, pa);
   if (!o) return nullptr;
-  stripClone(o);
+  Tools::StripClone(o);
   o->setRotation(pa->rotation());
   o->setLocalPosition(localPos);
   o->setLocalScale(eng::Vec3(5.0f));

@@ -552,6 +552,8 @@ struct Tools {
   // `origin` with every occurrence of `clear` removed (unchanged when it has none or `clear` is
   // empty).
   static std::string T_Replace(std::string_view origin, std::string_view clear);
+  // Takes the "(Clone)" that a copied resource's name ends in off `o`'s name; null is ignored.
+  static void StripClone(eng::SceneObject* o);
 };
 
 }  // namespace game

@@ -131,6 +131,14 @@ bool Main::isAnime(std::string_view name) const {
   return a && a->currentState().isName(name);
 }
 
+void Tools::StripClone(eng::SceneObject* o) {
+  if (!o) return;
+  constexpr std::string_view suffix = "(Clone)";
+  const std::string& n = o->name();
+  if (n.size() >= suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0)
+    o->setName(n.substr(0, n.size() - suffix.size()));
+}
+
 std::string Tools::T_Replace(std::string_view origin, std::string_view clear) {
   std::string out(origin);
   // An empty part occurs everywhere and removes nothing.

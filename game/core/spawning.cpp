@@ -33,14 +33,6 @@ constexpr float kRowSpacing = 0.4f;
 constexpr int kNameDraws = 10000;
 constexpr int kStartPosTries = 20;
 
-void stripClone(eng::SceneObject* o) {
-  if (!o) return;
-  constexpr std::string_view suffix = "(Clone)";
-  const std::string& n = o->name();
-  if (n.size() >= suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0)
-    o->setName(n.substr(0, n.size() - suffix.size()));
-}
-
 // The scene's reference when the start-up filled it, else the object by its path.
 eng::SceneObject* placeOf(const eng::Ref<eng::SceneObject>& ref, eng::World& world, std::string_view path) {
   if (ref) return ref.get();
@@ -128,8 +120,8 @@ void Main::spawn(int type) {
     return;
   }
 
-  stripClone(shell);
-  stripClone(body);
+  Tools::StripClone(shell);
+  Tools::StripClone(body);
   Character& c = shell->addComponent<Character>();
   const int got = appendCharacter(shell, &c);
   c.setUpdateOrder(got);
@@ -175,8 +167,8 @@ void Main::spawnNoRandom(int type) {
     body->setLocalPosition(eng::Vec3(0.0f));
     body->setLocalRotation(eng::Quat(1.0f, 0.0f, 0.0f, 0.0f));
   }
-  stripClone(shell);
-  stripClone(body);
+  Tools::StripClone(shell);
+  Tools::StripClone(body);
   Character& c = shell->addComponent<Character>();
   const int got = appendCharacter(shell, &c);
   c.setUpdateOrder(got);
