@@ -22,6 +22,7 @@
 #include "game/character/vocabulary.h"
 
 namespace eng {
+class AudioClip;
 class AudioSource;
 class Camera;
 class CharacterController;
@@ -453,6 +454,24 @@ class Character : public eng::Behaviour {
   void showTalkText(std::string_view text);
   void showMessage(std::string_view text);
   void pointText(std::string_view text, eng::Vec4 col);
+  // SPEECH-DECLARATIONS (speech.cpp): the rest of the balloon, marks, faces and own sounds.
+  void stopTalking();
+  eng::Routine EmotionMarkMoving(std::string name, int no2);
+  void NormalFace() { emotionFace = 0; }
+  void AngryFace() { emotionFace = 1; }
+  void ScaredFace() { emotionFace = 2; }
+  void DeadFace() { emotionFace = 3; }
+  void updateEmotionFace() {}
+  void NormalFace0() {}
+  void AngryFace0() {}
+  void ScaredFace0() {}
+  void DeadFace0() {}
+  void JoyFace(int no2) { (void)no2; }
+  void SadFace(int no2) { (void)no2; }
+  void playSound(eng::AudioClip au);
+  void stopSound();
+  bool isAnime(std::string_view name) const { return _stateInfo.isName(name); }
+  bool isAnimeTransit(std::string_view name) const { return _transitionInfo.isName(name); }
 
   // Start-up and its small operations (startup.cpp).
   // The first child of `parent` named `name` gets active state `b`; none matching: nothing.
@@ -673,6 +692,13 @@ class Character : public eng::Behaviour {
   void LookAtNow(eng::Vec3 target);
   void LookAtNow2(eng::Vec3 target);               // also while seated
   void LookAtTarget(int no2);
+  // The player's skis (mob.cpp): every physics step while `isSki` is set for number 2. The speed
+  // for a pad position (axes clamped, non-finite ones read as 0) and the push factor per m/s
+  // of the skis' current speed.
+  void fixedUpdate() override;
+  void skiStep(float step);
+  static float skiSpeed(float ax0, float ay0);
+  static float skiPush(float skiSpeedNow);
   // NEXT-OPERATIONS
 
   // Names and labels (labels.cpp). The names of any number, whichever character is asked; the

@@ -354,22 +354,6 @@ void Character::LineRender() {
   lr->setPositions(std::move(points));
 }
 
-namespace {
-
-// One rule for the four action texts: a repeat of the untranslated text leaves the HUD alone.
-void actionText(eng::Text* field, std::string& last, std::string_view text) {
-  if (text == last) return;
-  if (field) field->setText(Main::transLang(text));
-  last = std::string(text);
-}
-
-}  // namespace
-
-void Character::showActionText(std::string_view text) { actionText(ActionText.get(), preAction, text); }
-void Character::showActionText1(std::string_view text) { actionText(ActionText1.get(), preAction1, text); }
-void Character::showActionText2(std::string_view text) { actionText(ActionText2.get(), preAction2, text); }
-void Character::showActionStatic(std::string_view text) { actionText(ActionStatic.get(), preActionStatic, text); }
-
 void Character::stopTaklingEachOther() {
   Character* partner = Main::character(talkingNo);
   for (Character* c : {static_cast<Character*>(this), partner}) {

@@ -14,6 +14,7 @@
 #include "game/core/main.h"
 #include "game/core/records.h"
 #include "game/world/one_room.h"
+#include "game/world/point.h"
 
 namespace game {
 
@@ -29,6 +30,7 @@ void registerComponents() {
   IK::registerComponent();
   IsRendered::registerComponent();
   LODcull::registerComponent();
+  point::registerComponent();
 }
 
 void dumpState(const eng::World& world, nlohmann::json& out) {

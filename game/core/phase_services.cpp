@@ -1,6 +1,7 @@
-// The least versions of the look, talk and mission services the school day calls, until the
-// character's looks, its balloon and the mission window are built. Each does the part the day
-// phases depend on and leaves the rest (sounds, camera range, mission rows) to those.
+// The least versions of the look and mission services the school day calls, until the
+// character's looks and the mission window are built. Each does the part the day phases depend
+// on and leaves the rest (camera range, mission rows) to those. The balloon, message line and
+// floating texts live in speech.cpp.
 #include <string>
 
 #include "engine/animator.h"
@@ -15,34 +16,6 @@
 #include "game/core/world_tables.h"
 
 namespace game {
-
-void Character::showTalkText(std::string_view text) {
-  // A line already in the balloon is not said again.
-  if (text == preTalkText) return;
-  preTalkText = std::string(text);
-  if (eng::TextMesh* t = fukidasi.get()) t->setText(Main::transLang(text));
-  ballonTalkTimer = IsPlayer() ? 8.0f : 60.0f;
-}
-
-void Character::showMessage(std::string_view text) {
-  if (eng::Text* t = gameMessage.get()) t->setText(Main::transLang(text));
-  mesTimer = text.empty() ? 0.0f : 5.0f;
-}
-
-void Character::pointText(std::string_view text, eng::Vec4 col) {
-  eng::SceneObject& root = object();
-  const eng::Vec3 head = playerHead ? playerHead->position() : root.position() + eng::Vec3(0.0f, 1.6f, 0.0f);
-  eng::SceneObject* p = world().resources().instantiate("point", head - eng::Vec3(0.0f, 0.5f, 0.0f),
-                                                        eng::Quat(1.0f, 0.0f, 0.0f, 0.0f));
-  if (!p) return;
-  if (eng::TextMesh* t = p->getComponent<eng::TextMesh>()) {
-    t->setText(std::string(text));
-    t->setColor(col);
-  }
-  pointTimer = 0.3f;
-  // A floating text lives 3 s and goes 0.3 s later.
-  world().destroy(p, 3.3f);
-}
 
 void Main::costumeEyeChange(int no, int cosNo, int eyeColor, int lod) {
   // The costume meshes and eye materials come with the looks; until then the model keeps the

@@ -23,6 +23,7 @@
 #include "engine/world.h"
 #include "game/core/game.h"
 #include "game/world/one_room.h"
+#include "game/world/point.h"
 #include "game_fixture.h"
 
 namespace {
@@ -53,7 +54,7 @@ class DayPhases : public game::testing::GameFixture {
 
   void SetUp() override {
     controller_ = eng::AnimatorController::parse(kController, "test", "character");
-    world.resources().add("point", R"({"name": "point", "components": [{"type": "TextMesh"}]})");
+    world.resources().add("point", R"({"name": "point", "components": [{"type": "TextMesh"}, {"type": "point"}]})");
 
     main->audioSource = &main->object().addComponent<eng::AudioSource>();
     main->se = world.service<eng::Audio>().addClip("chime", 1.0f);
@@ -99,6 +100,9 @@ class DayPhases : public game::testing::GameFixture {
       auto& a = c.object().addComponent<eng::Animator>();
       a.setController(controller_);
       c.anim = &a;
+      // The head carries the floating texts.
+      c.playerHead = &world.createObject("Head", &c.object());
+      c.playerHead->setLocalPosition(eng::Vec3(0.0f, 1.6f, 0.0f));
       c.state = st::freetime;
       c.hpMax = 80.0f;
       c.money = 2000;
@@ -660,10 +664,12 @@ TEST_F(DayPhases, TheStudyBonusNeedsThePlayerWithinTwoMetresOfTheDesk) {
     eng::SceneObject* text = world.find("point(Clone)");
     EXPECT_EQ(text != nullptr, k.granted);
     if (text) {
-      EXPECT_EQ(text->getComponent<eng::TextMesh>()->text(), "+5 智力");
-      EXPECT_EQ(text->getComponent<eng::TextMesh>()->color(), eng::kWhite);
+      // The floating text shows what it is given from its first frame on.
+      EXPECT_EQ(text->getComponent<game::point>()->text, "+5 智力");
+      EXPECT_EQ(text->getComponent<game::point>()->col, eng::kWhite);
       text->setActive(false);
     }
+    player().pointTimer = -1.0f;  // the next case is not within the floating texts' 0.3 s
   }
   Main::Auto = false;
 }

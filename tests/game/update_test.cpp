@@ -73,8 +73,10 @@ struct UpdateFixture : ::testing::Test {
     auto& o = world.createObject("ch" + std::to_string(Main::castSize()));
     o.setPosition(at);
     auto& hips = world.createObject("Hips", &o);
+    auto& balloon = world.createObject("FukidasiText", &o);
     auto& a = o.addComponent<eng::Animator>();
     auto& c = o.addComponent<Character>();
+    c.fukidasi = &balloon.addComponent<eng::TextMesh>();
     c.type = type;
     c.sex = sex;
     c.anim = &a;
@@ -150,7 +152,9 @@ TEST_F(UpdateFixture, BalloonClearsOnlyInTheFrameItsTimerRunsOut) {
   frame(0.1);
   EXPECT_EQ(c.preTalkText, "hello");
   frame(0.1);  // 0.05 left: inside [0, dt]
-  EXPECT_EQ(c.preTalkText, "");
+  // The balloon empties; the last line stays remembered for the repeat filter.
+  EXPECT_EQ(c.fukidasi->text(), "");
+  EXPECT_EQ(c.preTalkText, "hello");
 
   // A line set after its timer ran out is not wiped by the old timer.
   c.showTalkText("again");
@@ -398,9 +402,9 @@ TEST_F(UpdateFixture, DrowningTakesTwentySecondsWithItsLinesAndCountsAnUnseenKil
   seconds(11.9, kDt);
   EXPECT_EQ(c.preTalkText, "hello");
   seconds(0.3, kDt);  // 12.2 s
-  EXPECT_EQ(c.preTalkText, "");
+  EXPECT_EQ(c.fukidasi->text(), "");
   seconds(1.7, kDt);  // 13.9 s
-  EXPECT_EQ(c.preTalkText, "");
+  EXPECT_EQ(c.fukidasi->text(), "");
   seconds(0.3, kDt);  // 14.2 s
   EXPECT_EQ(c.preTalkText, "(息ができない)");
   seconds(4.0, kDt);  // 18.2 s
@@ -854,7 +858,7 @@ TEST_F(UpdateFixture, BranchByKindHandsTheFrameOn) {
   EXPECT_EQ(zombie.frameCalls.Zombie, zom + 1);
   EXPECT_EQ(player->frameCalls.Player, pl + 1);
   EXPECT_FLOAT_EQ(player->timerFast, -1.0f) << "the player's frame ends with its own logic";
-  EXPECT_FLOAT_EQ(crowd.timerFast, -1.0f);
+  EXPECT_FLOAT_EQ(crowd.timerFast, 1.0f) << "the crowd keeps its own one-second tick, not the frame's";
   EXPECT_GT(student.timerFast, 0.0f);
   EXPECT_EQ(player->frameCalls.LookNearestCharacter, glances);
 
