@@ -44,6 +44,8 @@ const envData* settings(const Character& asker) {
   return nullptr;
 }
 
+constexpr size_t kLabelNameChars = 16;
+
 // Rules shared by the three name operations: the partner's and the player's own custom name.
 // The partner rule comes first, so a partner number equal to the player's shows loverName.
 const std::string* customName(const Character& asker, int no2) {
@@ -64,7 +66,8 @@ bool isMalePlayer(const Character& asker, int no2, const Character& c) {
 std::string labelText(const Character& asker, const Character& c, int no2, bool own) {
   if (no2 == 2 && wearsMask(c)) return std::string(kUnknown);
   const bool zh = Main::English;
-  const std::string n = asker.getName(no2);
+  // A name the player typed can be of any length; the label floats over a head.
+  const std::string n = Tools::ClipForDisplay(asker.getName(no2), kLabelNameChars);
   const std::string br = zh ? "\n" : "";
   const std::string cls = std::to_string(Character::getMyClassNo(no2));
   switch (c.type) {

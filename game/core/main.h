@@ -554,6 +554,9 @@ struct Tools {
   static std::string T_Replace(std::string_view origin, std::string_view clear);
   // Takes the "(Clone)" that a copied resource's name ends in off `o`'s name; null is ignored.
   static void StripClone(eng::SceneObject* o);
+  // `text` cut to at most `maxChars` characters (whole UTF-8 sequences), with "…" where it was
+  // cut; for showing a player-typed name, never for storing it.
+  static std::string ClipForDisplay(std::string_view text, size_t maxChars);
 };
 
 }  // namespace game

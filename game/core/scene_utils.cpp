@@ -139,6 +139,17 @@ void Tools::StripClone(eng::SceneObject* o) {
     o->setName(n.substr(0, n.size() - suffix.size()));
 }
 
+std::string Tools::ClipForDisplay(std::string_view text, size_t maxChars) {
+  size_t chars = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    // A character starts at every byte that is not a UTF-8 continuation byte.
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (chars == maxChars) return std::string(text.substr(0, i)) + "…";
+    ++chars;
+  }
+  return std::string(text);
+}
+
 std::string Tools::T_Replace(std::string_view origin, std::string_view clear) {
   std::string out(origin);
   // An empty part occurs everywhere and removes nothing.

@@ -112,6 +112,13 @@ TEST_F(LabelsTest, CustomNamesReplaceTheWholeName) {
   EXPECT_EQ(at(4).getName(2), "Ken");
   EXPECT_EQ(at(4).getName(9), ja());
 
+  // A long typed name is cut on the label only, at whole characters; the name stays whole.
+  main->env1.loverName = "ケンイチロウ・ヤマモトノスケ・タロウ";
+  EXPECT_EQ(at(4).getName(2), "ケンイチロウ・ヤマモトノスケ・タロウ");
+  at(2).StatusNameUpdate();
+  EXPECT_EQ(label(2), "ケンイチロウ・ヤマモトノスケ・タ…(1組#3)");
+  main->env1.loverName = "Ken";
+
   // Empty custom names do not apply; without a partner the partner name is nobody's.
   main->env1.userName.clear();
   at(2).lover = -1;
