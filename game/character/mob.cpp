@@ -23,7 +23,6 @@ constexpr float kVehicleDanger = 1.3f;
 constexpr float kNearMissOpinion = -10.0f;
 constexpr float kGoalReached = 0.4f;
 constexpr float kCornerReached = 0.3f;
-constexpr float kHeightTolerance = 1.5f;
 constexpr Text kLookOut{"あぶない", "小心!"};
 
 constexpr float kSkiTopSpeed = 3.5f;
@@ -32,13 +31,6 @@ constexpr float kSkiSlowBelow = 5.0f;
 constexpr float kSkiPushSlow = 20.0f;
 constexpr float kSkiPushFast = 4.0f;
 constexpr float kSkiTurnRate = 10.0f;
-
-// Height differences below the tolerance count as the same floor, so a goal on a stair step or a
-// corner a little above the feet is reached by the horizontal distance alone.
-eng::Vec3 onFloorOf(eng::Vec3 at, eng::Vec3 target) {
-  if (std::fabs(at.y - target.y) < kHeightTolerance) at.y = target.y;
-  return at;
-}
 
 bool animatorOn(const eng::Animator* a) { return a && a->enabled(); }
 
@@ -106,7 +98,7 @@ void Character::Mob() {
   }
 
   const eng::Vec3 at = object().position();
-  if (glm::distance(onFloorOf(at, goalPos), goalPos) < kGoalReached) {
+  if (glm::distance(heightRuled(at, goalPos), goalPos) < kGoalReached) {
     object().setPosition(goalPos);
     isGoal = true;
     return;
@@ -117,7 +109,7 @@ void Character::Mob() {
     // A re-planned path may be shorter than the one the index was counting along.
     index = std::clamp(index, 0, last);
     const eng::Vec3 corner = path.corners[static_cast<size_t>(index)];
-    const eng::Vec3 from = onFloorOf(at, corner);
+    const eng::Vec3 from = heightRuled(at, corner);
     if (glm::distance(from, corner) >= kCornerReached) {
       const eng::Vec3 dir = glm::normalize(corner - from);
       eng::Vec3 flat(dir.x, 0.0f, dir.z);
