@@ -19,46 +19,16 @@
 #include "game/core/game.h"
 #include "game/core/main.h"
 #include "game/core/save_data.h"
+#include "live_world_fixture.h"
 
 namespace game::testing {
 namespace {
 
 using st = Character::st;
 
-std::filesystem::path mobAssets() {
-  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "assets";
-}
-
-struct MobFixture : ::testing::Test {
-  static void SetUpTestSuite() { registerComponents(); }
-  static eng::WorldDef def() {
-    eng::WorldDef d;
-    d.headless = false;
-    d.seed = 3;
-    d.assetRoot = mobAssets();
-    return d;
-  }
-
-  eng::LogCapture quiet;
-  eng::World world{def()};
-  Main* main = nullptr;
-  eng::SceneObject* camera = nullptr;
-
-  MobFixture() {
-    Main::resetAllStatics();
-    Main::resetSceneStatics();
-    SaveData::attach(world.service<eng::Preferences>());
-    Main::isTopMenu = false;
-    main = &world.createObject("Main").addComponent<Main>();
-    main->loadComplete = true;
-    camera = &world.createObject("Camera");
-    camera->setTag("MainCamera");
-    camera->addComponent<eng::Camera>();
+struct MobFixture : LiveWorldFixture {
+  MobFixture() : LiveWorldFixture(3) {
     for (int i = 0; i < 3; ++i) person(0, eng::Vec3(50.0f + 5.0f * static_cast<float>(i), 0.0f, 50.0f));
-  }
-  ~MobFixture() override {
-    SaveData::detach();
-    Main::resetAllStatics();
   }
 
   Character& person(int type, eng::Vec3 at) {

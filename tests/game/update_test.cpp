@@ -20,53 +20,24 @@
 #include "game/core/game.h"
 #include "game/core/main.h"
 #include "game/core/save_data.h"
+#include "live_world_fixture.h"
 
 namespace game::testing {
 namespace {
 
 using st = Character::st;
 
-std::filesystem::path updateAssets() {
-  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "assets";
-}
-
-struct UpdateFixture : ::testing::Test {
-  static void SetUpTestSuite() { registerComponents(); }
-  static eng::WorldDef def() {
-    eng::WorldDef d;
-    d.headless = false;  // frame time from setNextFrameTime
-    d.seed = 2;
-    d.assetRoot = updateAssets();
-    return d;
-  }
-
-  eng::LogCapture quiet;
-  eng::World world{def()};
-  Main* main = nullptr;
-  eng::SceneObject* camera = nullptr;
+struct UpdateFixture : LiveWorldFixture {
   eng::SceneObject* toilet = nullptr;
   eng::SceneObject* schoolShop = nullptr;
   eng::SceneObject* townShop = nullptr;
 
-  UpdateFixture() {
-    Main::resetAllStatics();
-    Main::resetSceneStatics();
-    SaveData::attach(world.service<eng::Preferences>());
-    Main::isTopMenu = false;
-    main = &world.createObject("Main").addComponent<Main>();
-    main->loadComplete = true;
-    camera = &world.createObject("Camera");
-    camera->setTag("MainCamera");
-    camera->addComponent<eng::Camera>();
+  UpdateFixture() : LiveWorldFixture(2) {
     toilet = &world.createObject("Toilet03", &world.createObject("Toilet", &world.createObject("School")));
     schoolShop = &world.createObject("shop2", world.find("/School"));
     townShop = &world.createObject("shop2", &world.createObject("WayPoint"));
     // Numbers 0 and 1, and the player as 2.
     for (int i = 0; i < 3; ++i) person(0, 0, eng::Vec3(50.0f + 5.0f * static_cast<float>(i), 0.0f, 50.0f));
-  }
-  ~UpdateFixture() override {
-    SaveData::detach();
-    Main::resetAllStatics();
   }
 
   Character& person(int type, int sex = 0, eng::Vec3 at = eng::Vec3(0.0f, 0.0f, 3.0f)) {
