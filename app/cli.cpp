@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 
 namespace app {
 namespace {

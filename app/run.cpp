@@ -17,12 +17,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/input_script.h"
-#include "engine/log.h"
-#include "engine/navigation.h"
-#include "engine/scene_file.h"
-#include "engine/ui.h"
-#include "engine/world.h"
+#include "engine/input/input_script.h"
+#include "engine/core/log.h"
+#include "engine/navigation/navigation.h"
+#include "engine/core/scene_file.h"
+#include "engine/ui/ui.h"
+#include "engine/core/world.h"
 #include "game/core/game.h"
 #include "game/core/main.h"
 

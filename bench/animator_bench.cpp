@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/animator.h"
-#include "engine/world.h"
+#include "engine/animation/animator.h"
+#include "engine/core/world.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "engine/world.h"
+#include "engine/core/world.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/navigation.h"
-#include "engine/random.h"
+#include "engine/navigation/navigation.h"
+#include "engine/core/random.h"
 
 namespace {
 

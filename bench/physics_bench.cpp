@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/physics.h"
-#include "engine/world.h"
+#include "engine/physics/physics.h"
+#include "engine/core/world.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/render.h"
-#include "engine/world.h"
+#include "engine/render/render.h"
+#include "engine/core/world.h"
 
 namespace {
 

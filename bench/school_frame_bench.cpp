@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "engine/log.h"
-#include "engine/scene_file.h"
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_file.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "game/core/game.h"
 #include "game/core/main.h"
 

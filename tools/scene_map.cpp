@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/collider.h"
-#include "engine/physics.h"
-#include "engine/scene_file.h"
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
+#include "engine/core/scene_file.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "game/core/game.h"
 
 namespace {

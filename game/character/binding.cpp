@@ -10,14 +10,14 @@
 #include <functional>
 #include <string>
 
-#include "engine/animator.h"
-#include "engine/log.h"
-#include "engine/nav_agent.h"
-#include "engine/particle_system.h"
-#include "engine/renderer.h"
-#include "engine/resources.h"
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/animation/animator.h"
+#include "engine/core/log.h"
+#include "engine/navigation/nav_agent.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/renderer.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "game/core/main.h"
 
 namespace game {

@@ -12,13 +12,13 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/animator.h"
-#include "engine/behaviour.h"
-#include "engine/math.h"
-#include "engine/navigation.h"
-#include "engine/object.h"
-#include "engine/physics_types.h"
-#include "engine/routine.h"
+#include "engine/animation/animator.h"
+#include "engine/core/behaviour.h"
+#include "engine/core/math.h"
+#include "engine/navigation/navigation.h"
+#include "engine/core/object.h"
+#include "engine/physics/physics_types.h"
+#include "engine/core/routine.h"
 #include "game/character/vocabulary.h"
 
 namespace eng {

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "engine/audio.h"
-#include "engine/camera.h"
-#include "engine/character_controller.h"
-#include "engine/nav_agent.h"
-#include "engine/particle_system.h"
-#include "engine/renderer.h"
-#include "engine/rigidbody.h"
-#include "engine/ui_widgets.h"
+#include "engine/audio/audio.h"
+#include "engine/render/camera.h"
+#include "engine/physics/character_controller.h"
+#include "engine/navigation/nav_agent.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/renderer.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/ui/ui_widgets.h"
 #include "game/core/main.h"
 
 namespace game {

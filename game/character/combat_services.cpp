@@ -4,9 +4,9 @@
 // combat subsystem completes them; what they were asked lands in `combatCalls`.
 #include <string>
 
-#include "engine/animator.h"
-#include "engine/renderer.h"
-#include "engine/scene_object.h"
+#include "engine/animation/animator.h"
+#include "engine/render/renderer.h"
+#include "engine/core/scene_object.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
 

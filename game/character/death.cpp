@@ -1,7 +1,7 @@
 // Deaths and the dead player's game-over screen, in their least versions until combat is
 // built: a death frees what the character held in the school (seat, toilet, vehicle, talk),
 // stops its routines and marks it dead; a zombie corpse gets the time it lies before removal.
-#include "engine/scene_object.h"
+#include "engine/core/scene_object.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // Small helpers the per-frame update and its neighbouring services share: the timer rule, the
 // manager a character answers to, and switches that act only on a change.
-#include "engine/behaviour.h"
-#include "engine/renderer.h"
+#include "engine/core/behaviour.h"
+#include "engine/render/renderer.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
 

@@ -1,11 +1,11 @@
 // What the frame asks of the animator cache (complete; the level-of-detail decision itself lives
 // in lod.cpp; the balloon placement over the head in speech.cpp). The instant turns and the NPC glance
 // live with the look-at (ik.cpp).
-#include "engine/animator.h"
-#include "engine/math.h"
-#include "engine/renderer.h"
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/animation/animator.h"
+#include "engine/core/math.h"
+#include "engine/render/renderer.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "game/character/frame_helpers.h"
 #include "game/core/main.h"
 

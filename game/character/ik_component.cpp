@@ -1,7 +1,7 @@
 #include "game/character/ik_component.h"
 
-#include "engine/scene_file.h"
-#include "engine/scene_object.h"
+#include "engine/core/scene_file.h"
+#include "engine/core/scene_object.h"
 #include "game/character/character.h"
 
 namespace game {

@@ -4,10 +4,10 @@
 // target. It serves the animator on its own object and finds its character up the hierarchy.
 // The player's body routes the pass to the character's own pass instead, which alone knows
 // aiming, vehicles and hand-holding.
-#include "engine/animator.h"
-#include "engine/behaviour.h"
-#include "engine/math.h"
-#include "engine/object.h"
+#include "engine/animation/animator.h"
+#include "engine/core/behaviour.h"
+#include "engine/core/math.h"
+#include "engine/core/object.h"
 
 namespace eng {
 class SceneObject;

@@ -3,8 +3,8 @@
 // (models 2 and 3 orient their bones differently from the standard rig).
 #include <string_view>
 
-#include "engine/rigidbody.h"
-#include "engine/scene_object.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/core/scene_object.h"
 #include "game/character/character.h"
 
 namespace game {

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/renderer.h"
-#include "engine/scene_object.h"
+#include "engine/render/renderer.h"
+#include "engine/core/scene_object.h"
 #include "game/core/main.h"
 #include "game/core/world_tables.h"
 

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "engine/animator.h"
-#include "engine/renderer.h"
-#include "engine/scene_object.h"
+#include "engine/animation/animator.h"
+#include "engine/render/renderer.h"
+#include "engine/core/scene_object.h"
 #include "game/core/main.h"
 
 namespace game {

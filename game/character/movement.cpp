@@ -5,11 +5,11 @@
 #include <cmath>
 #include <string_view>
 
-#include "engine/animator.h"
-#include "engine/math.h"
-#include "engine/rigidbody.h"
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/animation/animator.h"
+#include "engine/core/math.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
 #include "game/core/text.h"

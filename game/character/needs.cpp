@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/random.h"
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/core/random.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "game/character/frame_helpers.h"
 #include "game/core/main.h"
 

@@ -6,11 +6,11 @@
 // before. The per-frame update decides on its own when the agent may stay on.
 #include <cmath>
 
-#include "engine/nav_agent.h"
-#include "engine/navigation.h"
-#include "engine/random.h"
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/navigation/nav_agent.h"
+#include "engine/navigation/navigation.h"
+#include "engine/core/random.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
 #include "game/core/text.h"

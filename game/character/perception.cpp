@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/physics.h"
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/physics/physics.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
 

@@ -1,8 +1,8 @@
 // The player's per-frame logic and the release of a dragged body, in their least versions until
 // the player's control is built: the frame counts the call, and a release frees the joints.
-#include "engine/joint.h"
-#include "engine/rigidbody.h"
-#include "engine/scene_object.h"
+#include "engine/physics/joint.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/core/scene_object.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
 

@@ -5,16 +5,16 @@
 #include <string>
 #include <string_view>
 
-#include "engine/animator.h"
-#include "engine/collider.h"
-#include "engine/joint.h"
-#include "engine/log.h"
-#include "engine/particle_system.h"
-#include "engine/renderer.h"
-#include "engine/resources.h"
-#include "engine/rigidbody.h"
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/animation/animator.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/joint.h"
+#include "engine/core/log.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/renderer.h"
+#include "engine/core/resources.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
 

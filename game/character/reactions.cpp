@@ -4,7 +4,7 @@
 // (murderNo, deadNo, targetNo) and a new state whose routine does the rest.
 #include <string>
 
-#include "engine/scene_object.h"
+#include "engine/core/scene_object.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
 

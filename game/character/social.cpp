@@ -6,9 +6,9 @@
 #include <cmath>
 #include <string>
 
-#include "engine/audio.h"
-#include "engine/routine.h"
-#include "engine/scene_object.h"
+#include "engine/audio/audio.h"
+#include "engine/core/routine.h"
+#include "engine/core/scene_object.h"
 #include "game/character/frame_helpers.h"
 #include "game/core/main.h"
 

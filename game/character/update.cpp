@@ -7,17 +7,17 @@
 #include <optional>
 #include <string>
 
-#include "engine/animator.h"
-#include "engine/camera.h"
-#include "engine/nav_agent.h"
-#include "engine/particle_system.h"
-#include "engine/physics.h"
-#include "engine/renderer.h"
-#include "engine/resources.h"
-#include "engine/rigidbody.h"
-#include "engine/scene_object.h"
-#include "engine/ui_widgets.h"
-#include "engine/world.h"
+#include "engine/animation/animator.h"
+#include "engine/render/camera.h"
+#include "engine/navigation/nav_agent.h"
+#include "engine/render/particle_system.h"
+#include "engine/physics/physics.h"
+#include "engine/render/renderer.h"
+#include "engine/core/resources.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/core/scene_object.h"
+#include "engine/ui/ui_widgets.h"
+#include "engine/core/world.h"
 #include "game/character/frame_helpers.h"
 #include "game/core/main.h"
 

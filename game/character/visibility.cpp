@@ -1,10 +1,10 @@
 #include "game/character/visibility.h"
 
-#include "engine/camera.h"
-#include "engine/renderer.h"
-#include "engine/scene_file.h"
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/render/camera.h"
+#include "engine/render/renderer.h"
+#include "engine/core/scene_file.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "game/character/character.h"
 
 namespace game {

@@ -10,8 +10,8 @@
 // LODcull only binds its references; nothing reads them.
 #include <string_view>
 
-#include "engine/behaviour.h"
-#include "engine/object.h"
+#include "engine/core/behaviour.h"
+#include "engine/core/object.h"
 
 namespace eng {
 class Camera;

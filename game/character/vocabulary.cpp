@@ -1,8 +1,8 @@
 // The shared word tables of the cast, the food test and the draw of a food to order or buy.
 #include "game/character/vocabulary.h"
 
-#include "engine/random.h"
-#include "engine/scene_object.h"
+#include "engine/core/random.h"
+#include "engine/core/scene_object.h"
 #include "game/character/character.h"
 
 namespace game {

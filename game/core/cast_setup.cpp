@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "engine/log.h"
-#include "engine/random.h"
-#include "engine/renderer.h"
-#include "engine/resources.h"
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/render/renderer.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
 #include "game/core/world_tables.h"

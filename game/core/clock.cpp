@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/light.h"
-#include "engine/log.h"
-#include "engine/render.h"
-#include "engine/scene_object.h"
+#include "engine/render/light.h"
+#include "engine/core/log.h"
+#include "engine/render/render.h"
+#include "engine/core/scene_object.h"
 #include "game/core/main.h"
 #include "game/platform/receiver.h"
 

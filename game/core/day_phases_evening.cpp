@@ -3,13 +3,13 @@
 // morning.
 #include <string>
 
-#include "engine/animator.h"
-#include "engine/log.h"
-#include "engine/math.h"
-#include "engine/random.h"
-#include "engine/render_types.h"
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/animation/animator.h"
+#include "engine/core/log.h"
+#include "engine/core/math.h"
+#include "engine/core/random.h"
+#include "engine/render/render_types.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "game/core/day_phases.h"
 #include "game/core/main.h"
 #include "game/world/one_room.h"

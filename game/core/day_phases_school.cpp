@@ -4,13 +4,13 @@
 #include <array>
 #include <string>
 
-#include "engine/animator.h"
-#include "engine/nav_agent.h"
-#include "engine/random.h"
-#include "engine/renderer.h"
-#include "engine/rigidbody.h"
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/animation/animator.h"
+#include "engine/navigation/nav_agent.h"
+#include "engine/core/random.h"
+#include "engine/render/renderer.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "game/core/day_phases.h"
 #include "game/core/main.h"
 #include "game/core/text.h"

@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/resources.h"
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
 

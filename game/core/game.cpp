@@ -2,13 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/animator.h"
-#include "engine/audio.h"
-#include "engine/nav_agent.h"
-#include "engine/physics.h"
-#include "engine/render.h"
-#include "engine/ui.h"
-#include "engine/world.h"
+#include "engine/animation/animator.h"
+#include "engine/audio/audio.h"
+#include "engine/navigation/nav_agent.h"
+#include "engine/physics/physics.h"
+#include "engine/render/render.h"
+#include "engine/ui/ui.h"
+#include "engine/core/world.h"
 #include "game/character/visibility.h"
 #include "game/character/ik_component.h"
 #include "game/core/main.h"

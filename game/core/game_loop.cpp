@@ -5,10 +5,10 @@
 #include <cmath>
 #include <string>
 
-#include "engine/input.h"
-#include "engine/scene_object.h"
-#include "engine/ui_widgets.h"
-#include "engine/world.h"
+#include "engine/input/input.h"
+#include "engine/core/scene_object.h"
+#include "engine/ui/ui_widgets.h"
+#include "engine/core/world.h"
 #include "game/core/main.h"
 
 namespace game {

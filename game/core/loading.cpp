@@ -2,9 +2,9 @@
 // staff, the extras and everybody's set-up in one frame, and the end of loading.
 #include <string>
 
-#include "engine/log.h"
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "game/core/main.h"
 #include "game/core/records.h"
 #include "game/platform/receiver.h"

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/log.h"
-#include "engine/renderer.h"
-#include "engine/resources.h"
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/core/log.h"
+#include "engine/render/renderer.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "game/core/main.h"
 #include "game/mods/mod_manager.h"
 

@@ -16,12 +16,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/audio.h"
-#include "engine/behaviour.h"
-#include "engine/material.h"
-#include "engine/math.h"
-#include "engine/object.h"
-#include "engine/routine.h"
+#include "engine/audio/audio.h"
+#include "engine/core/behaviour.h"
+#include "engine/render/material.h"
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
 #include "game/character/character.h"
 #include "game/core/records.h"
 #include "game/core/text.h"

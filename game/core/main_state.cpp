@@ -2,7 +2,7 @@
 // statics, the cast accessor and the clamped settings.
 #include <algorithm>
 
-#include "engine/scene_object.h"
+#include "engine/core/scene_object.h"
 #include "game/core/main.h"
 
 namespace game {

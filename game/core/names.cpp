@@ -2,7 +2,7 @@
 // name, and two small text helpers.
 #include <string>
 
-#include "engine/random.h"
+#include "engine/core/random.h"
 #include "game/core/main.h"
 #include "game/core/world_tables.h"
 

@@ -4,13 +4,13 @@
 // floating texts live in speech.cpp.
 #include <string>
 
-#include "engine/animator.h"
-#include "engine/renderer.h"
-#include "engine/resources.h"
-#include "engine/rigidbody.h"
-#include "engine/scene_object.h"
-#include "engine/ui_widgets.h"
-#include "engine/world.h"
+#include "engine/animation/animator.h"
+#include "engine/render/renderer.h"
+#include "engine/core/resources.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/core/scene_object.h"
+#include "engine/ui/ui_widgets.h"
+#include "engine/core/world.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
 #include "game/core/world_tables.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <type_traits>
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 
 namespace game {
 

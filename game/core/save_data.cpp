@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 
 namespace game {
 

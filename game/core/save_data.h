@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/prefs.h"
+#include "engine/io/prefs.h"
 #include "game/core/records.h"
 
 namespace game {

@@ -2,11 +2,11 @@
 // destroying a subtree, the two audio sources, the teleport and a few predicates.
 #include <functional>
 
-#include "engine/animator.h"
-#include "engine/audio.h"
-#include "engine/log.h"
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/animation/animator.h"
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "game/core/main.h"
 
 namespace game {

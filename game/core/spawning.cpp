@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "engine/log.h"
-#include "engine/physics.h"
-#include "engine/random.h"
-#include "engine/resources.h"
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/core/log.h"
+#include "engine/physics/physics.h"
+#include "engine/core/random.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
 #include "game/mods/mod_manager.h"

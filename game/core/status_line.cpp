@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/scene_object.h"
-#include "engine/ui_widgets.h"
+#include "engine/core/scene_object.h"
+#include "engine/ui/ui_widgets.h"
 #include "game/core/main.h"
 
 namespace game {

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/log.h"
-#include "engine/resources.h"
-#include "engine/scene_object.h"
-#include "engine/ui_widgets.h"
-#include "engine/world.h"
+#include "engine/core/log.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene_object.h"
+#include "engine/ui/ui_widgets.h"
+#include "engine/core/world.h"
 #include "game/core/main.h"
 
 namespace game {

@@ -2,9 +2,9 @@
 // windows of the interface fill them in.
 #include "game/core/main.h"
 
-#include "engine/math.h"
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/core/math.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 
 namespace game {
 

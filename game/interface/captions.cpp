@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/log.h"
-#include "engine/scene_object.h"
-#include "engine/ui_widgets.h"
-#include "engine/world.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/ui/ui_widgets.h"
+#include "engine/core/world.h"
 #include "game/core/main.h"
 
 namespace game {

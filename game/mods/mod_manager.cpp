@@ -1,8 +1,8 @@
 #include "game/mods/mod_manager.h"
 
-#include "engine/resources.h"
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
 #include "game/core/records.h"

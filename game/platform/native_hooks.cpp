@@ -1,6 +1,6 @@
 // What the store builds' native side and advert SDK ask of the game manager.
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
 #include "game/platform/ad_event_utils.h"

@@ -4,7 +4,7 @@
 // for good. In our builds the platform layer delivers that message itself (PlatformOptions).
 #include <string_view>
 
-#include "engine/ui_types.h"
+#include "engine/ui/ui_types.h"
 
 namespace game {
 

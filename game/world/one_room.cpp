@@ -1,7 +1,7 @@
 #include "game/world/one_room.h"
 
-#include "engine/scene_file.h"
-#include "engine/scene_object.h"
+#include "engine/core/scene_file.h"
+#include "engine/core/scene_object.h"
 
 namespace game {
 

@@ -2,8 +2,8 @@
 // The anchor of a one-room flat: the flats "/OneRooms/OneRoomM4" .. "M7" carry it for the
 // characters 4 to 7 who live there. `home` is the object whose position is the resident's place
 // at home.
-#include "engine/behaviour.h"
-#include "engine/object.h"
+#include "engine/core/behaviour.h"
+#include "engine/core/object.h"
 
 namespace eng {
 class SceneObject;

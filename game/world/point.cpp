@@ -2,12 +2,12 @@
 
 #include <glm/geometric.hpp>
 
-#include "engine/camera.h"
-#include "engine/random.h"
-#include "engine/renderer.h"
-#include "engine/scene_file.h"
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/render/camera.h"
+#include "engine/core/random.h"
+#include "engine/render/renderer.h"
+#include "engine/core/scene_file.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 
 namespace game {
 

@@ -4,10 +4,10 @@
 // `col` before its first frame.
 #include <string>
 
-#include "engine/behaviour.h"
-#include "engine/math.h"
-#include "engine/object.h"
-#include "engine/render_types.h"
+#include "engine/core/behaviour.h"
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/render/render_types.h"
 
 namespace eng {
 class SceneObject;

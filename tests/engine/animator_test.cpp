@@ -1,4 +1,4 @@
-#include "engine/animator.h"
+#include "engine/animation/animator.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/log.h"
-#include "engine/resources.h"
-#include "engine/scene_file.h"
-#include "engine/world.h"
+#include "engine/core/log.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene_file.h"
+#include "engine/core/world.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "engine/math.h"
+#include "engine/core/math.h"
 
 namespace eng::testing {
 

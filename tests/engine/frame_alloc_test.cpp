@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "engine/world.h"
+#include "engine/core/world.h"
 
 namespace {
 size_t gAllocations = 0;

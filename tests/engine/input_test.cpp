@@ -1,4 +1,4 @@
-#include "engine/input.h"
+#include "engine/input/input.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/input_script.h"
-#include "engine/log.h"
-#include "engine/ui.h"
-#include "engine/world.h"
+#include "engine/input/input_script.h"
+#include "engine/core/log.h"
+#include "engine/ui/ui.h"
+#include "engine/core/world.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "engine/math.h"
-#include "engine/random.h"
-#include "engine/world.h"
+#include "engine/core/math.h"
+#include "engine/core/random.h"
+#include "engine/core/world.h"
 
 namespace {
 

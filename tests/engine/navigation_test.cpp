@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/collider.h"
-#include "engine/log.h"
-#include "engine/nav_agent.h"
-#include "engine/nav_cache.h"
-#include "engine/navigation.h"
-#include "engine/random.h"
-#include "engine/scene_file.h"
-#include "engine/world.h"
+#include "engine/physics/collider.h"
+#include "engine/core/log.h"
+#include "engine/navigation/nav_agent.h"
+#include "engine/navigation/internal/nav_cache.h"
+#include "engine/navigation/navigation.h"
+#include "engine/core/random.h"
+#include "engine/core/scene_file.h"
+#include "engine/core/world.h"
 
 namespace {
 

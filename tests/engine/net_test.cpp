@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/net.h"
-#include "engine/world.h"
+#include "engine/io/net.h"
+#include "engine/core/world.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/log.h"
-#include "engine/physics.h"
-#include "engine/scene_file.h"
-#include "engine/world.h"
+#include "engine/core/log.h"
+#include "engine/physics/physics.h"
+#include "engine/core/scene_file.h"
+#include "engine/core/world.h"
 
 namespace eng {
 namespace {

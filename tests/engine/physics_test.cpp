@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/geometry.h"
-#include "engine/layers.h"
-#include "engine/log.h"
-#include "engine/physics.h"
-#include "engine/scene_file.h"
-#include "engine/world.h"
+#include "engine/physics/static_geometry.h"
+#include "engine/core/layers.h"
+#include "engine/core/log.h"
+#include "engine/physics/physics.h"
+#include "engine/core/scene_file.h"
+#include "engine/core/world.h"
 
 namespace eng {
 namespace {

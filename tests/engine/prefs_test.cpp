@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/log.h"
-#include "engine/prefs.h"
-#include "engine/world.h"
+#include "engine/core/log.h"
+#include "engine/io/prefs.h"
+#include "engine/core/world.h"
 #include "tests/engine/prefs_writer.h"
 
 namespace {

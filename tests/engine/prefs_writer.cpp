@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "engine/prefs.h"
+#include "engine/io/prefs.h"
 #include "tests/engine/prefs_writer.h"
 
 int main(int argc, char** argv) {

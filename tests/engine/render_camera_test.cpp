@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "engine/log.h"
-#include "engine/render.h"
-#include "engine/world.h"
+#include "engine/core/log.h"
+#include "engine/render/render.h"
+#include "engine/core/world.h"
 
 namespace {
 

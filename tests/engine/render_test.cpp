@@ -6,10 +6,10 @@
 #include <fstream>
 #include <string>
 
-#include "engine/log.h"
-#include "engine/render.h"
-#include "engine/scene_file.h"
-#include "engine/world.h"
+#include "engine/core/log.h"
+#include "engine/render/render.h"
+#include "engine/core/scene_file.h"
+#include "engine/core/world.h"
 
 namespace {
 

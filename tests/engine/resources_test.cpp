@@ -8,10 +8,10 @@
 #include <fstream>
 #include <string>
 
-#include "engine/log.h"
-#include "engine/resources.h"
-#include "engine/scene_file.h"
-#include "engine/world.h"
+#include "engine/core/log.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene_file.h"
+#include "engine/core/world.h"
 
 namespace {
 

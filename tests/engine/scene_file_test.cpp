@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/layers.h"
-#include "engine/log.h"
-#include "engine/scene_file.h"
-#include "engine/world.h"
+#include "engine/core/layers.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_file.h"
+#include "engine/core/world.h"
 
 namespace {
 

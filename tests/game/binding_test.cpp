@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "engine/animator.h"
-#include "engine/log.h"
-#include "engine/material.h"
-#include "engine/nav_agent.h"
-#include "engine/particle_system.h"
-#include "engine/renderer.h"
-#include "engine/rigidbody.h"
+#include "engine/animation/animator.h"
+#include "engine/core/log.h"
+#include "engine/render/material.h"
+#include "engine/navigation/nav_agent.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/renderer.h"
+#include "engine/physics/rigidbody.h"
 #include "model_fixture.h"
 
 namespace game::testing {

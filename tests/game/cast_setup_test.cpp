@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/log.h"
-#include "engine/renderer.h"
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/core/log.h"
+#include "engine/render/renderer.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
 #include "game/core/world_tables.h"

@@ -5,15 +5,15 @@
 
 #include <string>
 
-#include "engine/animator.h"
-#include "engine/character_controller.h"
-#include "engine/joint.h"
-#include "engine/log.h"
-#include "engine/nav_agent.h"
-#include "engine/renderer.h"
-#include "engine/rigidbody.h"
-#include "engine/scene_file.h"
-#include "engine/ui_widgets.h"
+#include "engine/animation/animator.h"
+#include "engine/physics/character_controller.h"
+#include "engine/physics/joint.h"
+#include "engine/core/log.h"
+#include "engine/navigation/nav_agent.h"
+#include "engine/render/renderer.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/core/scene_file.h"
+#include "engine/ui/ui_widgets.h"
 #include "model_fixture.h"
 
 namespace game::testing {

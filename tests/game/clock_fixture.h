@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio.h"
-#include "engine/prefs.h"
-#include "engine/render.h"
-#include "engine/scene_object.h"
-#include "engine/ui_widgets.h"
-#include "engine/world.h"
+#include "engine/audio/audio.h"
+#include "engine/io/prefs.h"
+#include "engine/render/render.h"
+#include "engine/core/scene_object.h"
+#include "engine/ui/ui_widgets.h"
+#include "engine/core/world.h"
 #include "game/character/character.h"
 #include "game/core/game.h"
 #include "game/core/main.h"

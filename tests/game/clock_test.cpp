@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/input.h"
-#include "engine/input_script.h"
-#include "engine/light.h"
-#include "engine/log.h"
-#include "engine/render.h"
-#include "engine/scene_object.h"
-#include "engine/ui.h"
-#include "engine/ui_widgets.h"
+#include "engine/input/input.h"
+#include "engine/input/input_script.h"
+#include "engine/render/light.h"
+#include "engine/core/log.h"
+#include "engine/render/render.h"
+#include "engine/core/scene_object.h"
+#include "engine/ui/ui.h"
+#include "engine/ui/ui_widgets.h"
 #include "game/core/save_data.h"
 #include "tests/game/clock_fixture.h"
 #include "tests/game/start_up_fixture.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
 

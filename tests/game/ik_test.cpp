@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/animator.h"
-#include "engine/camera.h"
-#include "engine/collider.h"
-#include "engine/layers.h"
-#include "engine/log.h"
-#include "engine/renderer.h"
-#include "engine/ui_widgets.h"
+#include "engine/animation/animator.h"
+#include "engine/render/camera.h"
+#include "engine/physics/collider.h"
+#include "engine/core/layers.h"
+#include "engine/core/log.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/ui_widgets.h"
 #include "game/character/ik_component.h"
 #include "model_fixture.h"
 

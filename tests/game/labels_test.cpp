@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "engine/renderer.h"
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/render/renderer.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
 #include "tests/game/game_fixture.h"

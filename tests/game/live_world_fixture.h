@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "engine/camera.h"
-#include "engine/log.h"
-#include "engine/prefs.h"
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/render/camera.h"
+#include "engine/core/log.h"
+#include "engine/io/prefs.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "game/character/character.h"
 #include "game/core/game.h"
 #include "game/core/main.h"

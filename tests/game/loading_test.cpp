@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/log.h"
-#include "engine/scene_object.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
 #include "game/character/character.h"
 #include "tests/game/start_up_fixture.h"
 

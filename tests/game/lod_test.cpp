@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/animator.h"
-#include "engine/behaviour.h"
-#include "engine/camera.h"
-#include "engine/material.h"
-#include "engine/render.h"
-#include "engine/renderer.h"
-#include "engine/scene_file.h"
+#include "engine/animation/animator.h"
+#include "engine/core/behaviour.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/render.h"
+#include "engine/render/renderer.h"
+#include "engine/core/scene_file.h"
 #include "game/character/visibility.h"
 #include "model_fixture.h"
 

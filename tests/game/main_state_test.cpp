@@ -2,10 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/animator.h"
-#include "engine/audio.h"
-#include "engine/log.h"
-#include "engine/world.h"
+#include "engine/animation/animator.h"
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
 #include "game/core/game.h"
 #include "game/core/main.h"
 #include "tests/game/game_fixture.h"

@@ -7,14 +7,14 @@
 #include <limits>
 #include <string>
 
-#include "engine/animator.h"
-#include "engine/camera.h"
-#include "engine/collider.h"
-#include "engine/log.h"
-#include "engine/prefs.h"
-#include "engine/rigidbody.h"
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/animation/animator.h"
+#include "engine/render/camera.h"
+#include "engine/physics/collider.h"
+#include "engine/core/log.h"
+#include "engine/io/prefs.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "game/character/character.h"
 #include "game/core/game.h"
 #include "game/core/main.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "engine/material.h"
-#include "engine/resources.h"
-#include "engine/scene_file.h"
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/render/material.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene_file.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "game/character/character.h"
 #include "game/core/game.h"
 #include "game/core/main.h"

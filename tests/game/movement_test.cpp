@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/animator.h"
-#include "engine/math.h"
-#include "engine/nav_agent.h"
-#include "engine/navigation.h"
-#include "engine/rigidbody.h"
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/animation/animator.h"
+#include "engine/core/math.h"
+#include "engine/navigation/nav_agent.h"
+#include "engine/navigation/navigation.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
 #include "tests/game/model_fixture.h"

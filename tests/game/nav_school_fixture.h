@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/nav_agent.h"
-#include "engine/navigation.h"
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/navigation/nav_agent.h"
+#include "engine/navigation/navigation.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
 #include "tests/game/cast_fixture.h"

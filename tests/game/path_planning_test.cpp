@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/math.h"
-#include "engine/nav_agent.h"
-#include "engine/navigation.h"
-#include "engine/random.h"
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/core/math.h"
+#include "engine/navigation/nav_agent.h"
+#include "engine/navigation/navigation.h"
+#include "engine/core/random.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
 #include "tests/game/nav_school_fixture.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/renderer.h"
+#include "engine/render/renderer.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
 #include "sight_fixture.h"

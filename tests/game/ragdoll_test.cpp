@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/animator.h"
-#include "engine/collider.h"
-#include "engine/joint.h"
-#include "engine/log.h"
-#include "engine/material.h"
-#include "engine/renderer.h"
-#include "engine/rigidbody.h"
+#include "engine/animation/animator.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/joint.h"
+#include "engine/core/log.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
+#include "engine/physics/rigidbody.h"
 #include "model_fixture.h"
 
 namespace game::testing {

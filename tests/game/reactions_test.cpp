@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/log.h"
-#include "engine/renderer.h"
-#include "engine/ui_widgets.h"
+#include "engine/core/log.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/ui_widgets.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
 #include "sight_fixture.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/log.h"
-#include "engine/prefs.h"
-#include "engine/world.h"
+#include "engine/core/log.h"
+#include "engine/io/prefs.h"
+#include "engine/core/world.h"
 #include "game/core/main.h"
 #include "game/core/records.h"
 #include "game/core/save_data.h"

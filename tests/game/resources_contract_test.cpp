@@ -14,14 +14,14 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/animation_controller.h"
-#include "engine/animator.h"
-#include "engine/physics.h"
-#include "engine/render.h"
-#include "engine/resources.h"
-#include "engine/scene_object.h"
-#include "engine/ui.h"
-#include "engine/world.h"
+#include "engine/animation/animation_controller.h"
+#include "engine/animation/animator.h"
+#include "engine/physics/physics.h"
+#include "engine/render/render.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene_object.h"
+#include "engine/ui/ui.h"
+#include "engine/core/world.h"
 #include "game/core/game.h"
 #include "game/core/scene_contract.h"
 

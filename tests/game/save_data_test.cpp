@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/log.h"
-#include "engine/prefs.h"
+#include "engine/core/log.h"
+#include "engine/io/prefs.h"
 #include "game/core/records.h"
 #include "game/core/save_data.h"
 

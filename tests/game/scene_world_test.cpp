@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/animator.h"
-#include "engine/audio.h"
-#include "engine/collider.h"
-#include "engine/navigation.h"
-#include "engine/physics.h"
-#include "engine/render.h"
-#include "engine/scene_file.h"
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/animation/animator.h"
+#include "engine/audio/audio.h"
+#include "engine/physics/collider.h"
+#include "engine/navigation/navigation.h"
+#include "engine/physics/physics.h"
+#include "engine/render/render.h"
+#include "engine/core/scene_file.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "game/core/game.h"
 #include "game/core/scene_contract.h"
 

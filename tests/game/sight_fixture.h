@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "engine/collider.h"
-#include "engine/physics.h"
-#include "engine/scene_object.h"
-#include "engine/ui_widgets.h"
-#include "engine/world.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
+#include "engine/core/scene_object.h"
+#include "engine/ui/ui_widgets.h"
+#include "engine/core/world.h"
 #include "game/character/character.h"
 #include "game/core/game.h"
 #include "game/core/main.h"

@@ -5,10 +5,10 @@
 #include <set>
 #include <string>
 
-#include "engine/collider.h"
-#include "engine/physics.h"
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
 #include "game/mods/mod_manager.h"

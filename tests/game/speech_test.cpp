@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/audio.h"
-#include "engine/camera.h"
-#include "engine/renderer.h"
-#include "engine/resources.h"
-#include "engine/scene_object.h"
-#include "engine/ui_widgets.h"
-#include "engine/world.h"
+#include "engine/audio/audio.h"
+#include "engine/render/camera.h"
+#include "engine/render/renderer.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene_object.h"
+#include "engine/ui/ui_widgets.h"
+#include "engine/core/world.h"
 #include "game/character/character.h"
 #include "game/core/game.h"
 #include "game/core/main.h"

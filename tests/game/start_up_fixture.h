@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
-#include "engine/prefs.h"
-#include "engine/scene_file.h"
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/io/prefs.h"
+#include "engine/core/scene_file.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "game/core/game.h"
 #include "game/core/main.h"
 #include "game/core/save_data.h"

@@ -6,11 +6,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/log.h"
-#include "engine/render.h"
-#include "engine/renderer.h"
-#include "engine/ui.h"
-#include "engine/ui_widgets.h"
+#include "engine/core/log.h"
+#include "engine/render/render.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/ui.h"
+#include "engine/ui/ui_widgets.h"
 #include "game/core/world_tables.h"
 #include "tests/game/game_fixture.h"
 #include "tests/game/start_up_fixture.h"

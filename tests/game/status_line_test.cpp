@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/audio.h"
-#include "engine/scene_object.h"
+#include "engine/audio/audio.h"
+#include "engine/core/scene_object.h"
 #include "tests/game/clock_fixture.h"
 #include "tests/game/start_up_fixture.h"
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/resources.h"
-#include "engine/scene_object.h"
-#include "engine/ui_widgets.h"
-#include "engine/world.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene_object.h"
+#include "engine/ui/ui_widgets.h"
+#include "engine/core/world.h"
 #include "game/core/game.h"
 #include "game/core/main.h"
 #include "game/core/world_tables.h"

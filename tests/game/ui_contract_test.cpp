@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/scene_file.h"
-#include "engine/scene_object.h"
-#include "engine/ui.h"
-#include "engine/world.h"
+#include "engine/core/scene_file.h"
+#include "engine/core/scene_object.h"
+#include "engine/ui/ui.h"
+#include "engine/core/world.h"
 #include "game/core/game.h"
 #include "game/core/scene_contract.h"
 

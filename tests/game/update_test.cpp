@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/animator.h"
-#include "engine/camera.h"
-#include "engine/collider.h"
-#include "engine/log.h"
-#include "engine/prefs.h"
-#include "engine/renderer.h"
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/animation/animator.h"
+#include "engine/render/camera.h"
+#include "engine/physics/collider.h"
+#include "engine/core/log.h"
+#include "engine/io/prefs.h"
+#include "engine/render/renderer.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "game/character/character.h"
 #include "game/core/game.h"
 #include "game/core/main.h"

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/resources.h"
-#include "engine/scene_object.h"
-#include "engine/world.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "game/character/character.h"
 #include "game/character/vocabulary.h"
 #include "game/core/game.h"

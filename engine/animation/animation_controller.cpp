@@ -1,0 +1,306 @@
+#include "engine/animation/animation_controller.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
+#include "engine/core/scene_file.h"
+
+namespace eng {
+namespace {
+
+using json = nlohmann::json;
+
+
+class ControllerParser {
+ public:
+  explicit ControllerParser(const std::string& source) : source_(source) {}
+
+  [[noreturn]] void fail(const std::string& where, const std::string& what) const {
+    throw SceneLoadError(source_ + ": " + (where.empty() ? "" : where + ": ") + what);
+  }
+
+  json parse(std::string_view text) const {
+    try {
+      return json::parse(text.begin(), text.end(), nullptr, true, /*ignore_comments=*/true);
+    } catch (const json::parse_error& e) {
+      size_t line = 1;
+      for (size_t i = 0; i < std::min<size_t>(e.byte, text.size()); ++i) line += text[i] == '\n';
+      fail("", "JSON syntax error at line " + std::to_string(line));
+    }
+  }
+
+  void onlyKeys(const json& j, const std::string& where, std::initializer_list<std::string_view> keys) const {
+    if (!j.is_object()) fail(where, "must be a JSON object");
+    for (const auto& [key, value] : j.items()) {
+      (void)value;
+      if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+        std::string known;
+        for (std::string_view k : keys) known += (known.empty() ? "" : ", ") + std::string(k);
+        fail(where, "unknown key " + eng::quoted(key) + " (known: " + known + ")");
+      }
+    }
+  }
+
+  std::string name(const json& j, const std::string& where) const {
+    const auto it = j.find("name");
+    if (it == j.end() || !it->is_string() || it->get<std::string>().empty())
+      fail(where, "needs a non-empty string 'name'");
+    return it->get<std::string>();
+  }
+
+  float number(const json& j, const char* key, const std::string& where, float fallback) const {
+    const auto it = j.find(key);
+    if (it == j.end()) return fallback;
+    if (!it->is_number()) fail(where, eng::quoted(key) + " must be a number");
+    const float v = it->get<float>();
+    if (!std::isfinite(v)) fail(where, eng::quoted(key) + " must be finite");
+    return v;
+  }
+
+  bool boolean(const json& j, const char* key, const std::string& where, bool fallback) const {
+    const auto it = j.find(key);
+    if (it == j.end()) return fallback;
+    if (!it->is_boolean()) fail(where, eng::quoted(key) + " must be true or false");
+    return it->get<bool>();
+  }
+
+  std::string string(const json& j, const char* key, const std::string& where) const {
+    const auto it = j.find(key);
+    if (it == j.end() || !it->is_string()) fail(where, "needs a string " + eng::quoted(key));
+    return it->get<std::string>();
+  }
+
+  const json* array(const json& doc, const char* key) const {
+    const auto it = doc.find(key);
+    if (it == doc.end()) return nullptr;
+    if (!it->is_array()) fail("", eng::quoted(key) + " must be an array");
+    return &*it;
+  }
+
+ private:
+  const std::string& source_;
+};
+
+AnimatorParameterType parameterType(const ControllerParser& p, const std::string& text, const std::string& where) {
+  if (text == "float") return AnimatorParameterType::Float;
+  if (text == "int") return AnimatorParameterType::Int;
+  if (text == "bool") return AnimatorParameterType::Bool;
+  if (text == "trigger") return AnimatorParameterType::Trigger;
+  p.fail(where, "type " + eng::quoted(text) + " is not one of float, int, bool, trigger");
+}
+
+AnimatorConditionMode conditionMode(const ControllerParser& p, AnimatorParameterType type, const std::string& text,
+                                    const std::string& where) {
+  using M = AnimatorConditionMode;
+  using T = AnimatorParameterType;
+  struct Allowed {
+    const char* word;
+    M mode;
+    T type;
+  };
+  static constexpr Allowed kAllowed[] = {
+      {"true", M::True, T::Bool},        {"false", M::False, T::Bool},  {"set", M::Set, T::Trigger},
+      {"greater", M::Greater, T::Float}, {"less", M::Less, T::Float},   {"greater", M::Greater, T::Int},
+      {"less", M::Less, T::Int},         {"equals", M::Equals, T::Int}, {"notEqual", M::NotEqual, T::Int},
+  };
+  std::string allowed;
+  for (const Allowed& a : kAllowed) {
+    if (a.type != type) continue;
+    if (text == a.word) return a.mode;
+    allowed += (allowed.empty() ? "" : ", ") + std::string(a.word);
+  }
+  p.fail(where, "mode " + eng::quoted(text) + " does not suit a " + toString(type) + " parameter (use " + allowed + ")");
+}
+
+bool needsThreshold(AnimatorConditionMode m) {
+  return m == AnimatorConditionMode::Greater || m == AnimatorConditionMode::Less ||
+         m == AnimatorConditionMode::Equals || m == AnimatorConditionMode::NotEqual;
+}
+
+std::vector<int> sortedByName(size_t count, const auto& nameOf) {
+  std::vector<int> order(count);
+  for (size_t i = 0; i < count; ++i) order[i] = static_cast<int>(i);
+  std::sort(order.begin(), order.end(), [&](int a, int b) { return nameOf(a) < nameOf(b); });
+  return order;
+}
+
+int findSorted(const std::vector<int>& order, std::string_view name, const auto& nameOf) {
+  const auto it = std::lower_bound(order.begin(), order.end(), name,
+                                   [&](int i, std::string_view n) { return std::string_view(nameOf(i)) < n; });
+  return it != order.end() && nameOf(*it) == name ? *it : -1;
+}
+
+}  // namespace
+
+const char* toString(AnimatorParameterType type) {
+  switch (type) {
+    case AnimatorParameterType::Float:
+      return "float";
+    case AnimatorParameterType::Int:
+      return "int";
+    case AnimatorParameterType::Bool:
+      return "bool";
+    case AnimatorParameterType::Trigger:
+      return "trigger";
+  }
+  return "?";
+}
+
+std::shared_ptr<const AnimatorController> AnimatorController::parse(std::string_view text, const std::string& source,
+                                                                    std::string name) {
+  const ControllerParser p(source);
+  const json doc = p.parse(text);
+  p.onlyKeys(doc, "", {"parameters", "defaultState", "states", "transitions"});
+  auto c = std::make_shared<AnimatorController>();
+  c->name_ = std::move(name);
+  c->source_ = source;
+
+  if (const json* params = p.array(doc, "parameters")) {
+    for (size_t i = 0; i < params->size(); ++i) {
+      const json& j = (*params)[i];
+      std::string where = "parameter " + std::to_string(i);
+      p.onlyKeys(j, where, {"name", "type", "default"});
+      AnimatorParameter par;
+      par.name = p.name(j, where);
+      where = "parameter " + eng::quoted(par.name);
+      if (std::any_of(c->parameters_.begin(), c->parameters_.end(), [&](const auto& q) { return q.name == par.name; }))
+        p.fail(where, "is defined twice");
+      par.type = parameterType(p, p.string(j, "type", where), where);
+      if (j.contains("default")) {
+        const json& d = j["default"];
+        switch (par.type) {
+          case AnimatorParameterType::Float:
+            par.defaultFloat = p.number(j, "default", where, 0.0f);
+            break;
+          case AnimatorParameterType::Int:
+            if (!d.is_number_integer()) p.fail(where, "'default' of an int must be a whole number");
+            par.defaultInt = d.get<int>();
+            break;
+          case AnimatorParameterType::Bool:
+            par.defaultBool = p.boolean(j, "default", where, false);
+            break;
+          case AnimatorParameterType::Trigger:
+            p.fail(where, "a trigger has no default (it starts unset)");
+        }
+      }
+      c->parameters_.push_back(std::move(par));
+    }
+  }
+
+  const json* states = p.array(doc, "states");
+  if (!states || states->empty()) p.fail("", "needs at least one state in 'states'");
+  for (size_t i = 0; i < states->size(); ++i) {
+    const json& j = (*states)[i];
+    std::string where = "state " + std::to_string(i);
+    p.onlyKeys(j, where, {"name", "length", "loop", "speed", "speedParameter"});
+    AnimatorStateDef st;
+    st.name = p.name(j, where);
+    where = "state " + eng::quoted(st.name);
+    if (std::any_of(c->states_.begin(), c->states_.end(), [&](const auto& s) { return s.name == st.name; }))
+      p.fail(where, "is defined twice");
+    if (!j.contains("length")) p.fail(where, "needs 'length' (seconds of the clip)");
+    st.length = p.number(j, "length", where, 1.0f);
+    if (st.length <= 0.0f) p.fail(where, "'length' must be above 0 seconds");
+    st.loop = p.boolean(j, "loop", where, false);
+    st.speed = p.number(j, "speed", where, 1.0f);
+    if (j.contains("speedParameter")) {
+      const std::string sp = p.string(j, "speedParameter", where);
+      const auto it =
+          std::find_if(c->parameters_.begin(), c->parameters_.end(), [&](const auto& q) { return q.name == sp; });
+      if (it == c->parameters_.end()) p.fail(where, "speedParameter " + eng::quoted(sp) + " is not a parameter");
+      if (it->type != AnimatorParameterType::Float) p.fail(where, "speedParameter " + eng::quoted(sp) + " must be a float");
+      st.speedParameter = static_cast<int>(it - c->parameters_.begin());
+    }
+    c->states_.push_back(std::move(st));
+  }
+  c->parametersByName_ =
+      sortedByName(c->parameters_.size(), [&](int i) -> const std::string& { return c->parameters_[i].name; });
+  c->statesByName_ = sortedByName(c->states_.size(), [&](int i) -> const std::string& { return c->states_[i].name; });
+
+  if (doc.contains("defaultState")) {
+    const std::string d = p.string(doc, "defaultState", "");
+    c->defaultState_ = c->findState(d);
+    if (c->defaultState_ < 0) p.fail("", "defaultState " + eng::quoted(d) + " is not a state");
+  }
+
+  if (const json* transitions = p.array(doc, "transitions")) {
+    for (size_t i = 0; i < transitions->size(); ++i) {
+      const json& j = (*transitions)[i];
+      std::string where = "transition " + std::to_string(i);
+      p.onlyKeys(j, where, {"from", "anyState", "to", "conditions", "exitTime", "duration"});
+      AnimatorTransitionDef t;
+      const bool any = p.boolean(j, "anyState", where, false);
+      if (any == j.contains("from")) p.fail(where, "needs either 'from' (a state) or \"anyState\": true");
+      const std::string to = p.string(j, "to", where);
+      t.to = c->findState(to);
+      if (t.to < 0) p.fail(where, "'to' " + eng::quoted(to) + " is not a state");
+      if (!any) {
+        const std::string from = p.string(j, "from", where);
+        t.from = c->findState(from);
+        if (t.from < 0) p.fail(where, "'from' " + eng::quoted(from) + " is not a state");
+        t.name = from + " -> " + to;
+      } else {
+        t.name = "Any State -> " + to;
+      }
+      where = "transition " + eng::quoted(t.name);
+      t.hasExitTime = j.contains("exitTime");
+      t.exitTime = p.number(j, "exitTime", where, 0.0f);
+      if (t.exitTime < 0.0f) p.fail(where, "'exitTime' must be 0 or more");
+      t.duration = p.number(j, "duration", where, 0.0f);
+      if (t.duration < 0.0f) p.fail(where, "'duration' must be 0 or more seconds");
+      if (j.contains("conditions")) {
+        const json& conds = j["conditions"];
+        if (!conds.is_array()) p.fail(where, "'conditions' must be an array");
+        for (size_t k = 0; k < conds.size(); ++k) {
+          const json& cj = conds[k];
+          const std::string cw = where + ": condition " + std::to_string(k);
+          p.onlyKeys(cj, cw, {"parameter", "mode", "threshold"});
+          const std::string pname = p.string(cj, "parameter", cw);
+          AnimatorCondition cond;
+          cond.parameter = c->findParameter(pname);
+          if (cond.parameter < 0) p.fail(cw, "parameter " + eng::quoted(pname) + " is not defined in 'parameters'");
+          const AnimatorParameterType type = c->parameters_[static_cast<size_t>(cond.parameter)].type;
+          if (cj.contains("mode")) {
+            cond.mode = conditionMode(p, type, p.string(cj, "mode", cw), cw);
+          } else if (type == AnimatorParameterType::Trigger) {
+            cond.mode = AnimatorConditionMode::Set;
+          } else {
+            p.fail(cw, "needs 'mode' for the " + std::string(toString(type)) + " parameter " + eng::quoted(pname));
+          }
+          if (needsThreshold(cond.mode) != cj.contains("threshold"))
+            p.fail(cw, needsThreshold(cond.mode) ? "needs 'threshold'" : "takes no 'threshold'");
+          cond.threshold = p.number(cj, "threshold", cw, 0.0f);
+          if (type == AnimatorParameterType::Int && needsThreshold(cond.mode) &&
+              std::floor(cond.threshold) != cond.threshold)
+            p.fail(cw, "the threshold of an int must be a whole number");
+          t.conditions.push_back(cond);
+        }
+      }
+      // Without either it would fire again the frame it lands, for ever.
+      if (!t.hasExitTime && t.conditions.empty()) p.fail(where, "needs a condition or an 'exitTime'");
+      c->transitions_.push_back(std::move(t));
+    }
+  }
+
+  c->candidates_.resize(c->states_.size());
+  for (size_t s = 0; s < c->states_.size(); ++s) {
+    for (size_t i = 0; i < c->transitions_.size(); ++i)
+      if (c->transitions_[i].from < 0) c->candidates_[s].push_back(static_cast<int>(i));
+    for (size_t i = 0; i < c->transitions_.size(); ++i)
+      if (c->transitions_[i].from == static_cast<int>(s)) c->candidates_[s].push_back(static_cast<int>(i));
+  }
+  return c;
+}
+
+int AnimatorController::findParameter(std::string_view name) const {
+  return findSorted(parametersByName_, name, [this](int i) -> const std::string& { return parameters_[i].name; });
+}
+
+int AnimatorController::findState(std::string_view name) const {
+  return findSorted(statesByName_, name, [this](int i) -> const std::string& { return states_[i].name; });
+}
+
+}  // namespace eng

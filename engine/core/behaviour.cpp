@@ -1,0 +1,43 @@
+#include "engine/core/behaviour.h"
+
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
+
+namespace eng {
+
+World& Component::world() const { return owner_->world(); }
+
+Behaviour::~Behaviour() {
+  if (registered_) world().unregisterBehaviour(*this);
+}
+
+bool Behaviour::isActiveAndEnabled() const { return enabled_ && object().activeInHierarchy(); }
+
+void Behaviour::setUpdateOrder(int64_t key) {
+  if (key == updateOrder_) return;
+  updateOrder_ = key;
+  if (started_) world().behavioursDirty_ = true;
+}
+
+RoutineHandle Behaviour::start(Routine routine, std::string_view name) {
+  return world().startRoutine(*this, std::move(routine), name);
+}
+
+void Behaviour::stopAll() { world().stopAllRoutines(*this); }
+
+void Behaviour::invoke(std::string_view name, float delay, std::function<void()> fn) {
+  world().addInvoke(*this, name, delay, 0.0f, std::move(fn));
+}
+
+void Behaviour::invokeRepeating(std::string_view name, float delay, float interval, std::function<void()> fn) {
+  world().addInvoke(*this, name, delay, interval, std::move(fn));
+}
+
+void Behaviour::cancelInvoke(std::string_view name) { world().cancelInvokes(*this, &name); }
+
+void Behaviour::cancelInvoke() { world().cancelInvokes(*this, nullptr); }
+
+bool Behaviour::isInvoking(std::string_view name) const { return world().hasInvoke(*this, name); }
+
+}  // namespace eng

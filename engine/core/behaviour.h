@@ -1,0 +1,94 @@
+#pragma once
+// Components and behaviours (components with code). A behaviour's hooks run only while it is
+// enabled and its object is active in the hierarchy. Frame order: see World::step.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
+
+namespace eng {
+
+class SceneObject;
+class World;
+class Collider;     // physics
+struct Collision;   // physics
+
+class Component : public Object {
+ public:
+  ~Component() override = default;
+  SceneObject& object() const { return *owner_; }
+  World& world() const;
+  // Called once the component sits on its object (object() is valid), before addComponent returns.
+  virtual void onAttach() {}
+  // Called just before the component is freed (end of frame or world teardown).
+  virtual void onDestroy() {}
+
+ private:
+  friend class SceneObject;
+  SceneObject* owner_ = nullptr;
+};
+
+// Update keys: Main runs first, characters by number, then everything else in creation order.
+inline constexpr int64_t kUpdateOrderFirst = INT64_MIN / 2;
+inline constexpr int64_t kUpdateOrderDefault = INT64_MAX / 2;
+
+class Behaviour : public Component {
+ public:
+  ~Behaviour() override;
+
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool on) { enabled_ = on; }
+  bool isActiveAndEnabled() const;
+
+  // Lower keys update first; equal keys keep creation order.
+  int64_t updateOrder() const { return updateOrder_; }
+  void setUpdateOrder(int64_t key);
+
+  // Hooks, called by the world.
+  virtual void onStart() {}        // once, before the first update; deferred past creation
+  virtual void update() {}
+  virtual void fixedUpdate() {}
+  virtual void lateUpdate() {}
+  virtual void onAnimatorIK(int layer) { (void)layer; }
+  virtual void onWillRenderObject() {}  // a camera is about to draw this object
+  virtual void onTriggerEnter(Collider& other) { (void)other; }
+  virtual void onTriggerStay(Collider& other) { (void)other; }
+  virtual void onTriggerExit(Collider& other) { (void)other; }
+  virtual void onCollisionEnter(const Collision& c) { (void)c; }
+  virtual void onCollisionStay(const Collision& c) { (void)c; }
+  virtual void onCollisionExit(const Collision& c) { (void)c; }
+
+  // Routines. start() runs the routine at once up to its first wait. On an inactive object it
+  // logs the misuse and answers a dead handle. `name` appears in the log if the routine throws.
+  RoutineHandle start(Routine routine, std::string_view name = "routine");
+  // Stops every routine this behaviour started, including a running one (it finishes its
+  // current step and is never resumed). Routines started afterwards are unaffected.
+  void stopAll();
+  int runningRoutines() const { return static_cast<int>(routineSlots_.size()); }
+
+  // Delayed named calls, run in the routine pass once `delay` seconds of frame time have passed;
+  // dropped when the object is deactivated or destroyed.
+  void invoke(std::string_view name, float delay, std::function<void()> fn);
+  // Like invoke, then again every `interval` seconds (interval <= 0: once).
+  void invokeRepeating(std::string_view name, float delay, float interval, std::function<void()> fn);
+  void cancelInvoke(std::string_view name);
+  void cancelInvoke();
+  bool isInvoking(std::string_view name) const;
+
+  bool started() const { return started_; }
+
+ private:
+  friend class World;
+  bool enabled_ = true;
+  bool started_ = false;
+  bool registered_ = false;
+  int64_t updateOrder_ = kUpdateOrderDefault;
+  uint64_t creationSeq_ = 0;
+  std::vector<uint32_t> routineSlots_;  // indices into the world's routine pool
+};
+
+}  // namespace eng

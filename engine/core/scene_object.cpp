@@ -1,0 +1,201 @@
+#include "engine/core/scene_object.h"
+
+#include <algorithm>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+
+namespace eng {
+
+SceneObject::SceneObject(World& world, std::string name) : world_(&world), name_(std::move(name)) {}
+
+SceneObject::~SceneObject() {
+  // Components go while the object is whole, so their destructors may still read it.
+  while (!components_.empty()) components_.pop_back();
+}
+
+bool SceneObject::activeInHierarchy() const {
+  for (const SceneObject* o = this; o; o = o->parent_)
+    if (!o->active_) return false;
+  return true;
+}
+
+void SceneObject::setActive(bool active) {
+  if (active_ == active) return;
+  const bool was = activeInHierarchy();
+  active_ = active;
+  if (was && !activeInHierarchy()) onHierarchyActivityChanged(true);
+}
+
+void SceneObject::onHierarchyActivityChanged(bool wasActive) {
+  if (!wasActive) return;
+  for (const auto& c : components_)
+    if (auto* b = dynamic_cast<Behaviour*>(c.get())) world_->behaviourLostActivity(*b);
+  for (SceneObject* ch : children_)
+    if (ch->active_) ch->onHierarchyActivityChanged(true);
+}
+
+void SceneObject::detachFromParent() {
+  auto& list = parent_ ? parent_->children_ : world_->roots_;
+  auto it = std::find(list.begin(), list.end(), this);
+  if (it != list.end()) list.erase(it);
+  parent_ = nullptr;
+}
+
+void SceneObject::setParent(SceneObject* parent, bool keepWorldPose) {
+  if (parent == parent_) return;
+  if (parent && (parent == this || parent->isChildOf(*this))) {
+    logWarning("setParent: '%s' cannot go under its own descendant '%s'; parent left unchanged", path().c_str(),
+               parent->path().c_str());
+    return;
+  }
+  if (parent && parent->world_ != world_) {
+    logWarning("setParent: '%s' and '%s' belong to different worlds; parent left unchanged", path().c_str(),
+               parent->path().c_str());
+    return;
+  }
+  const bool was = activeInHierarchy();
+  const Vec3 wp = position();
+  const Quat wr = rotation();
+  const Vec3 ws = lossyScale();
+  detachFromParent();
+  parent_ = parent;
+  (parent ? parent->children_ : world_->roots_).push_back(this);
+  markWorldDirty();
+  if (keepWorldPose) {
+    setPosition(wp);
+    setRotation(wr);
+    const Vec3 ps = parent ? parent->lossyScale() : Vec3(1.0f);
+    localScale_ = Vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z);
+    markWorldDirty();
+  }
+  if (was && !activeInHierarchy()) onHierarchyActivityChanged(true);
+}
+
+SceneObject* SceneObject::child(int index) const {
+  if (index < 0 || index >= childCount()) return nullptr;
+  return children_[static_cast<size_t>(index)];
+}
+
+int SceneObject::siblingIndex() const {
+  const auto& list = parent_ ? parent_->children_ : world_->roots_;
+  auto it = std::find(list.begin(), list.end(), this);
+  return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+SceneObject* SceneObject::find(std::string_view relativePath) const {
+  const SceneObject* at = this;
+  while (!relativePath.empty()) {
+    const size_t slash = relativePath.find('/');
+    const std::string_view segment = relativePath.substr(0, slash);
+    relativePath = slash == std::string_view::npos ? std::string_view{} : relativePath.substr(slash + 1);
+    const SceneObject* next = nullptr;
+    for (const SceneObject* ch : at->children_)
+      if (ch->name_ == segment) {
+        next = ch;
+        break;
+      }
+    if (!next) return nullptr;
+    at = next;
+  }
+  return at == this ? nullptr : const_cast<SceneObject*>(at);
+}
+
+SceneObject* SceneObject::findDeep(std::string_view name) const {
+  for (SceneObject* ch : children_) {
+    if (ch->name_ == name) return ch;
+    if (SceneObject* hit = ch->findDeep(name)) return hit;
+  }
+  return nullptr;
+}
+
+SceneObject& SceneObject::root() {
+  SceneObject* o = this;
+  while (o->parent_) o = o->parent_;
+  return *o;
+}
+
+bool SceneObject::isChildOf(const SceneObject& ancestor) const {
+  for (const SceneObject* o = parent_; o; o = o->parent_)
+    if (o == &ancestor) return true;
+  return false;
+}
+
+std::string SceneObject::path() const {
+  if (!parent_) return "/" + name_;
+  return parent_->path() + "/" + name_;
+}
+
+void SceneObject::refreshWorld() const {
+  const Mat4 m = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                 glm::scale(Mat4(1.0f), localScale_);
+  if (parent_) {
+    if (parent_->worldDirty_) parent_->refreshWorld();
+    localToWorld_ = parent_->localToWorld_ * m;
+    worldRotation_ = parent_->worldRotation_ * localRotation_;
+    worldScale_ = parent_->worldScale_ * localScale_;
+  } else {
+    localToWorld_ = m;
+    worldRotation_ = localRotation_;
+    worldScale_ = localScale_;
+  }
+  worldDirty_ = false;
+}
+
+Mat4 SceneObject::localToWorld() const {
+  if (worldDirty_) refreshWorld();
+  return localToWorld_;
+}
+
+void SceneObject::markWorldDirty() {
+  if (worldDirty_) return;
+  worldDirty_ = true;
+  for (SceneObject* ch : children_) ch->markWorldDirty();
+}
+
+Vec3 SceneObject::transformPoint(Vec3 local) const { return Vec3(localToWorld() * Vec4(local, 1.0f)); }
+
+Vec3 SceneObject::inverseTransformPoint(Vec3 world) const {
+  return Vec3(glm::inverse(localToWorld()) * Vec4(world, 1.0f));
+}
+
+Vec3 SceneObject::position() const {
+  if (!parent_) return localPosition_;
+  if (worldDirty_) refreshWorld();
+  return Vec3(localToWorld_[3]);
+}
+
+void SceneObject::setPosition(Vec3 p) {
+  localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p;
+  markWorldDirty();
+}
+
+Quat SceneObject::rotation() const {
+  if (!parent_) return localRotation_;
+  if (worldDirty_) refreshWorld();
+  return worldRotation_;
+}
+
+void SceneObject::setRotation(Quat q) {
+  localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+  markWorldDirty();
+}
+
+Vec3 SceneObject::lossyScale() const {
+  if (!parent_) return localScale_;
+  if (worldDirty_) refreshWorld();
+  return worldScale_;
+}
+
+void SceneObject::attach(std::unique_ptr<Component> c) {
+  c->owner_ = this;
+  Component& ref = *c;
+  components_.push_back(std::move(c));
+  if (auto* b = dynamic_cast<Behaviour*>(&ref)) world_->registerBehaviour(*b);
+  ref.onAttach();
+}
+
+}  // namespace eng

@@ -1,0 +1,204 @@
+#pragma once
+// The world: every scene object, the frame loop, routines, delayed calls, the clock and the
+// random generator. One world is current at a time (the last one made that still lives); the
+// free functions eng::time() and eng::random() read it.
+//
+// One frame (step()):
+//   1. fixed steps while the accumulated frame time allows: PhysicsStep hooks, then fixedUpdate
+//   2. Input hooks
+//   3. onStart of behaviours created since the last frame (and active)
+//   4. update, in update-order key order (Main first, characters by number, then creation order)
+//   5. routines whose waits are due resume; due delayed calls run
+//   6. lateUpdate
+//   7. Animation hooks (animators advance, IK callbacks)
+//   8. Render hooks (visibility, drawing)
+//   9. EndOfFrame hooks, then deferred destroys, then a requested scene load
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/random.h"
+#include "engine/core/routine.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/time.h"
+
+namespace eng {
+
+class Resources;
+
+enum class Stage { PhysicsStep, Input, Animation, Render, EndOfFrame };
+
+// An engine service of one world (physics, navigation, audio ...), made on first use by
+// World::service<T>(), which calls T(World&). Services outlive every object of their world, so
+// components may unregister from them as they go.
+class Service {
+ public:
+  virtual ~Service() = default;
+};
+
+struct WorldDef {
+  bool headless = true;
+  double headlessFrameTime = 1.0 / 60.0;
+  uint32_t seed = 0;
+  std::filesystem::path assetRoot = "assets";
+  std::filesystem::path dataDir;  // preferences and saves; empty: nothing is stored
+};
+
+class World {
+ public:
+  explicit World(WorldDef def = {});
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  static World& current();
+  static World* currentOrNull();
+
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+  Random& random() { return random_; }
+  Resources& resources() { return *resources_; }
+  const std::filesystem::path& assetRoot() const { return def_.assetRoot; }
+  const std::filesystem::path& dataDir() const { return def_.dataDir; }
+
+  template <class T>
+  T& service() {
+    if (T* existing = findService<T>()) return *existing;
+    auto made = std::make_unique<T>(*this);
+    T& ref = *made;
+    services_.push_back(std::move(made));
+    return ref;
+  }
+  template <class T>
+  T* findService() const {
+    for (const auto& s : services_)
+      if (auto* t = dynamic_cast<T*>(s.get())) return t;
+    return nullptr;
+  }
+
+  // Objects. A new object is active, at the origin, and at the root unless a parent is given.
+  SceneObject& createObject(std::string name, SceneObject* parent = nullptr);
+  // Destroys at the end of this frame (or of the frame in which `delay` seconds have passed);
+  // the object and its descendants stay readable until then. Repeated calls are harmless.
+  void destroy(SceneObject* object, float delay = 0.0f);
+  void destroy(Component* component);
+  const std::vector<SceneObject*>& roots() const { return roots_; }
+  size_t objectCount() const { return objects_.size(); }
+
+  // Lookup. "/A/B" is an absolute path from a root; "A/B" or "B" matches the end of any path.
+  // Only objects active in the hierarchy are found.
+  SceneObject* find(std::string_view path) const;
+  // Same matching, active or not (windows are shown by name while hidden).
+  SceneObject* findIncludingInactive(std::string_view path) const;
+  // Active objects with the tag, in hierarchy order.
+  std::vector<SceneObject*> findAllWithTag(std::string_view tag) const;
+  SceneObject* findWithTag(std::string_view tag) const;
+  // Every object, depth first from the roots, active or not.
+  void forEachObject(const std::function<void(SceneObject&)>& fn) const;
+
+  // Frame loop.
+  void step();
+  void run(uint64_t frames);
+  // The frame step of a windowed run: measured seconds, capped at Time::maxDeltaTime.
+  void setNextFrameTime(double seconds) { nextFrameTime_ = seconds; }
+  bool inFrame() const { return inFrame_; }
+
+  using Hook = std::function<void(World&)>;
+  // Hooks of engine services at the stages of the frame, run in the order added.
+  void addHook(Stage stage, Hook hook);
+
+  // Scene: clears every object, then builds the file's objects (see scene_file.h). Loading a
+  // scene from inside a frame is deferred to the end of that frame.
+  void requestSceneLoad(std::filesystem::path file);
+  void destroyAllObjects();
+
+  // Routines (see Behaviour::start); used by RoutineHandle.
+  bool routineAlive(uint32_t index, uint32_t generation) const;
+  void stopRoutine(uint32_t index, uint32_t generation);
+  size_t liveRoutineCount() const;
+
+ private:
+  friend class Behaviour;
+  friend class SceneObject;
+  friend uint64_t detail::schedulerFrame(const detail::RoutineSlot&);
+  friend double detail::schedulerTime(const detail::RoutineSlot&);
+
+  struct Invoke {
+    Behaviour* owner;
+    std::string name;
+    double dueTime;
+    double interval;  // <= 0: once
+    uint64_t seq;
+    bool cancelled;
+    std::function<void()> fn;
+  };
+
+  void registerBehaviour(Behaviour& b);
+  void unregisterBehaviour(Behaviour& b);
+  void behaviourLostActivity(Behaviour& b);
+  RoutineHandle startRoutine(Behaviour& owner, Routine routine, std::string_view name);
+  void stopAllRoutines(Behaviour& owner);
+  void resumeSlot(uint32_t index);
+  void releaseSlot(uint32_t index);
+  void markStopped(uint32_t index);
+  void addInvoke(Behaviour& owner, std::string_view name, float delay, float interval, std::function<void()> fn);
+  void cancelInvokes(const Behaviour& owner, const std::string_view* name);
+  bool hasInvoke(const Behaviour& owner, std::string_view name) const;
+
+  void runFixedSteps();
+  void runStarts();
+  void runUpdates();
+  void runRoutines();
+  void runInvokes();
+  void runLateUpdates();
+  void endFrame();
+  void runHooks(Stage stage);
+  void snapshotBehaviours();
+  void destroyNow(SceneObject& object);
+  void loadSceneNow(const std::filesystem::path& file);
+
+  WorldDef def_;
+  World* previousCurrent_;
+  Time time_;
+  Random random_;
+  std::unique_ptr<Resources> resources_;
+  double nextFrameTime_ = 0.0;
+  bool inFrame_ = false;
+
+  std::vector<std::unique_ptr<SceneObject>> objects_;
+  std::vector<SceneObject*> roots_;
+
+  std::vector<Behaviour*> behaviours_;  // started, sorted by (updateOrder, creationSeq)
+  bool behavioursDirty_ = false;
+  std::vector<Behaviour*> pendingStart_;
+  std::vector<Behaviour*> snapshot_;
+  uint64_t nextCreationSeq_ = 1;
+
+  std::deque<detail::RoutineSlot> slots_;
+  std::vector<uint32_t> freeSlots_;
+  std::vector<std::pair<uint32_t, uint32_t>> liveSlots_;  // (slot, generation) in start order
+  std::vector<std::pair<uint32_t, uint32_t>> slotSnapshot_;
+
+  std::vector<Invoke> invokes_;
+  std::vector<uint64_t> dueInvokes_;  // seqs, reused each pass
+  uint64_t nextInvokeSeq_ = 1;
+
+  struct PendingDestroy {
+    Ref<Object> target;
+    bool isObject;
+    double dueTime;
+  };
+  std::vector<PendingDestroy> pendingDestroy_;
+  std::filesystem::path pendingScene_;
+
+  std::deque<std::pair<Stage, Hook>> hooks_;  // a deque: a hook may add hooks while it runs
+  std::vector<std::unique_ptr<Service>> services_;  // after the objects' owners: freed after them
+};
+
+}  // namespace eng

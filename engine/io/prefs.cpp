@@ -1,0 +1,233 @@
+#include "engine/io/prefs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <system_error>
+
+#include "engine/core/log.h"
+
+namespace eng {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+constexpr const char* kFileName = "prefs.json";
+
+std::string systemError(const std::string& step, const fs::path& path, int err) {
+  return step + " " + path.string() + ": " + std::strerror(err);
+}
+
+bool validUtf8(std::string_view text) {
+  try {
+    (void)json(std::string(text)).dump();
+    return true;
+  } catch (const json::type_error&) {
+    return false;
+  }
+}
+
+// The moment the damage was found, in UTC, so several damaged files sort by when they were kept.
+std::string utcStamp() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &utc);
+  return buf;
+}
+
+// Writes all of `data` to a new `path` and makes it durable before returning; errno on failure.
+int writeDurably(const fs::path& path, const std::string& data) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return errno;
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      return err;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return err;
+  }
+  // close can report a delayed write error (NFS): the file is not to be trusted then.
+  if (::close(fd) != 0) return errno;
+  return 0;
+}
+
+}  // namespace
+
+Preferences::Preferences(World& world)
+    : Preferences(world.dataDir().empty() ? fs::path() : world.dataDir() / kFileName) {}
+
+Preferences::Preferences(fs::path file) : file_(std::move(file)) {
+  if (file_.empty()) {
+    load_.outcome = PrefsLoadResult::Outcome::InMemory;
+    load_.reason = "no data folder: preferences are kept in memory only";
+    return;
+  }
+  loadFile();
+}
+
+void Preferences::loadFile() {
+  std::error_code ec;
+  const fs::file_status st = fs::status(file_, ec);
+  if (st.type() == fs::file_type::not_found) {
+    load_.outcome = PrefsLoadResult::Outcome::Missing;
+    return;
+  }
+
+  std::string problem;
+  std::map<std::string, std::string, std::less<>> read;
+  if (ec) {
+    problem = "cannot read " + file_.string() + ": " + ec.message();
+  } else if (st.type() != fs::file_type::regular) {
+    problem = file_.string() + " is not a regular file";
+  } else {
+    std::ifstream in(file_, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in.good() && !in.eof()) {
+      problem = "cannot read " + file_.string();
+    } else {
+      const json doc = json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+      if (doc.is_discarded()) {
+        problem = file_.string() + " is not JSON";
+      } else if (!doc.is_object()) {
+        problem = file_.string() + " does not hold a JSON object";
+      } else {
+        for (const auto& [key, value] : doc.items()) {
+          if (!value.is_string()) {
+            problem = file_.string() + ": the value of \"" + key + "\" is not a string";
+            break;
+          }
+          read.emplace(key, value.get<std::string>());
+        }
+      }
+    }
+  }
+
+  if (problem.empty()) {
+    values_ = std::move(read);
+    load_.outcome = PrefsLoadResult::Outcome::Loaded;
+    return;
+  }
+
+  // The damaged file may be all that is left of a player's saves: keep it for a human to look at,
+  // under a name no later damage can take.
+  load_.outcome = PrefsLoadResult::Outcome::Damaged;
+  load_.reason = problem;
+  const std::string base = file_.string() + ".damaged-" + utcStamp();
+  fs::path kept = base;
+  for (int n = 2; fs::symlink_status(kept, ec).type() != fs::file_type::not_found && n < 1000; ++n)
+    kept = base + "-" + std::to_string(n);
+  // link + unlink rather than rename: rename would silently replace a file that appeared meanwhile.
+  if (::link(file_.c_str(), kept.c_str()) == 0 && ::unlink(file_.c_str()) == 0) {
+    load_.keptAs = kept;
+  } else if (::rename(file_.c_str(), kept.c_str()) == 0) {
+    load_.keptAs = kept;  // a folder or a file system without hard links
+  } else {
+    load_.reason += "; " + systemError("cannot move aside", file_, errno) + " (it will not be replaced)";
+    damagedInPlace_ = true;
+  }
+  logWarning("preferences: %s; starting empty%s%s", load_.reason.c_str(),
+             load_.keptAs.empty() ? "" : ", the old file is kept as ", load_.keptAs.c_str());
+}
+
+std::string Preferences::getString(std::string_view key, std::string_view fallback) const {
+  const auto it = values_.find(key);
+  return it == values_.end() ? std::string(fallback) : it->second;
+}
+
+void Preferences::setString(std::string_view key, std::string_view value) {
+  if (!validUtf8(key) || !validUtf8(value)) {
+    logWarningOnce("prefs-utf8:" + std::string(key),
+                   "preferences: the key or value of \"%.*s\" is not valid UTF-8 and was not stored; "
+                   "store binary data encoded as text",
+                   static_cast<int>(key.size()), key.data());
+    return;
+  }
+  const auto it = values_.find(key);
+  if (it != values_.end())
+    it->second = value;
+  else
+    values_.emplace(std::string(key), std::string(value));
+}
+
+bool Preferences::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+void Preferences::deleteKey(std::string_view key) {
+  const auto it = values_.find(key);
+  if (it != values_.end()) values_.erase(it);
+}
+
+void Preferences::deleteAll() { values_.clear(); }
+
+PrefsSaveResult Preferences::save() {
+  PrefsSaveResult result;
+  if (file_.empty()) {
+    result.outcome = PrefsSaveResult::Outcome::InMemory;
+    result.reason = "no data folder: preferences are kept in memory only";
+    return result;
+  }
+  if (damagedInPlace_) {
+    result.reason = file_.string() + " is damaged and could not be moved aside; it is left as it is";
+    return result;
+  }
+
+  std::string text;
+  try {
+    json doc = json::object();
+    for (const auto& [key, value] : values_) doc[key] = value;
+    text = doc.dump();
+  } catch (const std::exception& e) {
+    result.reason = std::string("cannot encode the preferences: ") + e.what();
+    return result;
+  }
+
+  // One fixed temporary name: a save cut short by a crash leaves at most this one file behind,
+  // and the next save truncates it.
+  fs::path tmp = file_;
+  tmp += ".tmp";
+  if (const int err = writeDurably(tmp, text)) {
+    result.reason = systemError("cannot write", tmp, err);
+    ::unlink(tmp.c_str());
+    return result;
+  }
+  if (::rename(tmp.c_str(), file_.c_str()) != 0) {
+    result.reason = systemError("cannot replace", file_, errno);
+    ::unlink(tmp.c_str());
+    return result;
+  }
+  // The rename lives in the folder's entry: without this a power cut may bring the old file back.
+  const fs::path dir = file_.has_parent_path() ? file_.parent_path() : fs::path(".");
+  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0 || ::fsync(dfd) != 0) {
+    const int err = errno;
+    if (dfd >= 0) ::close(dfd);
+    result.reason = systemError("cannot flush the folder", dir, err);
+    return result;
+  }
+  ::close(dfd);
+  result.outcome = PrefsSaveResult::Outcome::Written;
+  return result;
+}
+
+}  // namespace eng

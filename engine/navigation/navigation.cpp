@@ -1,0 +1,741 @@
+#include "engine/navigation/navigation.h"
+
+#include <DetourCommon.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshBuilder.h>
+#include <DetourNavMeshQuery.h>
+#include <Recast.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "engine/core/log.h"
+#include "engine/navigation/internal/nav_cache.h"
+#include "engine/core/random.h"
+
+namespace eng {
+namespace {
+
+// Part of every cache key and file: bump it whenever the build below changes its output.
+constexpr uint32_t kBuildVersion = 1;
+constexpr uint32_t kCacheVersion = (kBuildVersion << 16) | static_cast<uint32_t>(DT_NAVMESH_VERSION);
+
+constexpr int kMaxSearchNodes = 8192;
+constexpr int kMaxPathPolys = 4096;
+constexpr int kRadiusDrawTries = 16;
+
+struct HeightfieldFree {
+  void operator()(rcHeightfield* p) const { rcFreeHeightField(p); }
+};
+struct CompactFree {
+  void operator()(rcCompactHeightfield* p) const { rcFreeCompactHeightfield(p); }
+};
+struct ContoursFree {
+  void operator()(rcContourSet* p) const { rcFreeContourSet(p); }
+};
+struct PolyMeshFree {
+  void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); }
+};
+struct DetailFree {
+  void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); }
+};
+struct NavMeshFree {
+  void operator()(dtNavMesh* p) const { dtFreeNavMesh(p); }
+};
+struct QueryFree {
+  void operator()(dtNavMeshQuery* p) const { dtFreeNavMeshQuery(p); }
+};
+struct DetourBytesFree {
+  void operator()(unsigned char* p) const { dtFree(p); }
+};
+
+// Recast reports trouble only through its context; keep the first error for the result.
+class BuildContext : public rcContext {
+ public:
+  BuildContext() : rcContext(true) {}
+  std::string firstError;
+
+ protected:
+  void doLog(const rcLogCategory category, const char* msg, const int len) override {
+    if (category == RC_LOG_ERROR && firstError.empty()) firstError.assign(msg, static_cast<size_t>(len));
+  }
+};
+
+// The input as Recast wants it: flat vertices and indices and one Recast area per triangle
+// (game area + 1, because Recast's area 0 means "not walkable").
+struct Prepared {
+  std::vector<float> verts;
+  std::vector<int> tris;
+  std::vector<unsigned char> areas;
+  std::vector<float> triBounds;  // min x, min z, max x, max z per triangle
+  float bmin[3] = {0, 0, 0};
+  float bmax[3] = {0, 0, 0};
+};
+
+bool prepare(const NavGeometry& g, const NavBuildSettings& s, Prepared& p, std::string& why) {
+  if (g.indices.size() % 3 != 0) {
+    why = "index count is not a multiple of 3";
+    return false;
+  }
+  if (!g.areas.empty() && g.areas.size() != g.triangleCount()) {
+    why = "area count differs from the triangle count";
+    return false;
+  }
+  p.verts.reserve(g.vertices.size() * 3);
+  for (const Vec3& v : g.vertices) {
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
+      why = "a vertex is not finite";
+      return false;
+    }
+    p.verts.insert(p.verts.end(), {v.x, v.y, v.z});
+  }
+  bool any = false;
+  for (size_t t = 0; t < g.triangleCount(); ++t) {
+    const uint8_t area = g.areas.empty() ? uint8_t(kNavAreaWalkable) : g.areas[t];
+    if (area == kNavAreaIgnored) continue;
+    if (area != kNavAreaNotWalkable && area >= kNavAreaCount) {
+      why = "triangle " + std::to_string(t) + " has area " + std::to_string(area) + " (0..15 allowed)";
+      return false;
+    }
+    float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t i = g.indices[t * 3 + k];
+      if (i >= g.vertices.size()) {
+        why = "triangle " + std::to_string(t) + " indexes past the vertices";
+        return false;
+      }
+      p.tris.push_back(static_cast<int>(i));
+      for (int a = 0; a < 3; ++a) {
+        lo[a] = std::min(lo[a], p.verts[i * 3 + a]);
+        hi[a] = std::max(hi[a], p.verts[i * 3 + a]);
+      }
+    }
+    p.areas.push_back(area == kNavAreaNotWalkable ? RC_NULL_AREA : static_cast<unsigned char>(area + 1));
+    p.triBounds.insert(p.triBounds.end(), {lo[0], lo[2], hi[0], hi[2]});
+    for (int a = 0; a < 3; ++a) {
+      p.bmin[a] = any ? std::min(p.bmin[a], lo[a]) : lo[a];
+      p.bmax[a] = any ? std::max(p.bmax[a], hi[a]) : hi[a];
+    }
+    any = true;
+  }
+  if (!any) {
+    why = "no triangles to build from";
+    return false;
+  }
+  // Recast rounds span tops up to the next cell height above the origin. An origin one cell
+  // under the lowest point and a hair above a whole number of cells puts floors at whole cell
+  // heights (0, 0.2, 3.0 m ...) on the mesh exactly instead of up to a cell above.
+  p.bmin[1] = (std::floor(p.bmin[1] / s.cellHeight) - 1.0f + 0.01f) * s.cellHeight;
+  rcClearUnwalkableTriangles(nullptr, s.agentMaxSlopeDeg, p.verts.data(), static_cast<int>(g.vertices.size()),
+                             p.tris.data(), static_cast<int>(p.areas.size()), p.areas.data());
+  return true;
+}
+
+uint64_t hashInput(const NavGeometry& g, const NavBuildSettings& s) {
+  nav::Hasher h;
+  h.addValue(kCacheVersion);
+  for (float f : {s.agentRadius, s.agentHeight, s.agentMaxClimb, s.agentMaxSlopeDeg, s.cellSize, s.cellHeight,
+                  s.minRegionArea, s.mergeRegionArea, s.maxEdgeLength, s.maxEdgeError})
+    h.addValue(f);
+  h.addValue(static_cast<int32_t>(s.tileSizeCells));
+  h.addValue(static_cast<uint64_t>(g.vertices.size()));
+  h.add(g.vertices.data(), g.vertices.size() * sizeof(Vec3));
+  h.addValue(static_cast<uint64_t>(g.indices.size()));
+  h.add(g.indices.data(), g.indices.size() * sizeof(uint32_t));
+  h.addValue(static_cast<uint64_t>(g.areas.size()));
+  h.add(g.areas.data(), g.areas.size());
+  return h.value();
+}
+
+// One tile, following Recast's own tiled sample: rasterise with a border, filter, erode by the
+// agent radius, watershed regions, contours, polygons, detail heights, Detour tile data.
+// Leaves `out.data` empty for a tile with nothing walkable.
+bool buildTile(const Prepared& in, const NavBuildSettings& s, int tx, int ty, BuildContext& ctx, nav::TileBlob& out) {
+  rcConfig cfg{};
+  cfg.cs = s.cellSize;
+  cfg.ch = s.cellHeight;
+  cfg.walkableSlopeAngle = s.agentMaxSlopeDeg;
+  cfg.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / cfg.ch));
+  cfg.walkableClimb = static_cast<int>(std::floor(s.agentMaxClimb / cfg.ch));
+  cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / cfg.cs));
+  cfg.maxEdgeLen = static_cast<int>(s.maxEdgeLength / cfg.cs);
+  cfg.maxSimplificationError = s.maxEdgeError;
+  cfg.minRegionArea = static_cast<int>(s.minRegionArea / (cfg.cs * cfg.cs));
+  cfg.mergeRegionArea = static_cast<int>(s.mergeRegionArea / (cfg.cs * cfg.cs));
+  cfg.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
+  cfg.tileSize = s.tileSizeCells;
+  cfg.borderSize = cfg.walkableRadius + 3;
+  cfg.width = cfg.tileSize + cfg.borderSize * 2;
+  cfg.height = cfg.tileSize + cfg.borderSize * 2;
+  cfg.detailSampleDist = cfg.cs * 6.0f;
+  cfg.detailSampleMaxError = cfg.ch;
+
+  const float tileWorld = static_cast<float>(cfg.tileSize) * cfg.cs;
+  const float border = static_cast<float>(cfg.borderSize) * cfg.cs;
+  cfg.bmin[0] = in.bmin[0] + static_cast<float>(tx) * tileWorld - border;
+  cfg.bmin[1] = in.bmin[1];
+  cfg.bmin[2] = in.bmin[2] + static_cast<float>(ty) * tileWorld - border;
+  cfg.bmax[0] = in.bmin[0] + static_cast<float>(tx + 1) * tileWorld + border;
+  cfg.bmax[1] = in.bmax[1];
+  cfg.bmax[2] = in.bmin[2] + static_cast<float>(ty + 1) * tileWorld + border;
+
+  std::unique_ptr<rcHeightfield, HeightfieldFree> hf(rcAllocHeightfield());
+  if (!hf || !rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch)) return false;
+  bool touched = false;
+  const size_t triCount = in.areas.size();
+  for (size_t t = 0; t < triCount; ++t) {
+    const float* b = &in.triBounds[t * 4];
+    if (b[0] > cfg.bmax[0] || b[2] < cfg.bmin[0] || b[1] > cfg.bmax[2] || b[3] < cfg.bmin[2]) continue;
+    const int* tri = &in.tris[t * 3];
+    if (!rcRasterizeTriangle(&ctx, &in.verts[tri[0] * 3], &in.verts[tri[1] * 3], &in.verts[tri[2] * 3], in.areas[t],
+                             *hf, cfg.walkableClimb))
+      return false;
+    touched = true;
+  }
+  if (!touched) return true;
+
+  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *hf);
+  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf);
+  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *hf);
+
+  std::unique_ptr<rcCompactHeightfield, CompactFree> chf(rcAllocCompactHeightfield());
+  if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf, *chf)) return false;
+  hf.reset();
+  if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return false;
+  if (!rcBuildDistanceField(&ctx, *chf)) return false;
+  if (!rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea)) return false;
+
+  std::unique_ptr<rcContourSet, ContoursFree> cset(rcAllocContourSet());
+  if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) return false;
+  if (cset->nconts == 0) return true;
+
+  std::unique_ptr<rcPolyMesh, PolyMeshFree> pmesh(rcAllocPolyMesh());
+  if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) return false;
+  std::unique_ptr<rcPolyMeshDetail, DetailFree> dmesh(rcAllocPolyMeshDetail());
+  if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
+    return false;
+  if (pmesh->npolys == 0) return true;
+  // Recast lifts the detail heights one cell above the polygons' own; path corners come from the
+  // polygons and nearest points from the detail, so undo the lift to make them agree.
+  for (int i = 0; i < dmesh->nverts; ++i) dmesh->verts[i * 3 + 1] -= cfg.ch;
+  if (pmesh->nverts >= 0xffff) {
+    ctx.firstError = "a tile has more than 65534 vertices; use a smaller tileSizeCells";
+    return false;
+  }
+  for (int i = 0; i < pmesh->npolys; ++i) {
+    // Back from Recast's area numbers to the game's; every polygon left is walkable.
+    const int area = std::max(1, static_cast<int>(pmesh->areas[i])) - 1;
+    pmesh->areas[i] = static_cast<unsigned char>(area);
+    pmesh->flags[i] = static_cast<unsigned short>(1u << area);
+  }
+
+  dtNavMeshCreateParams params{};
+  params.verts = pmesh->verts;
+  params.vertCount = pmesh->nverts;
+  params.polys = pmesh->polys;
+  params.polyAreas = pmesh->areas;
+  params.polyFlags = pmesh->flags;
+  params.polyCount = pmesh->npolys;
+  params.nvp = pmesh->nvp;
+  params.detailMeshes = dmesh->meshes;
+  params.detailVerts = dmesh->verts;
+  params.detailVertsCount = dmesh->nverts;
+  params.detailTris = dmesh->tris;
+  params.detailTriCount = dmesh->ntris;
+  params.walkableHeight = s.agentHeight;
+  params.walkableRadius = s.agentRadius;
+  params.walkableClimb = s.agentMaxClimb;
+  params.tileX = tx;
+  params.tileY = ty;
+  params.tileLayer = 0;
+  rcVcopy(params.bmin, pmesh->bmin);
+  rcVcopy(params.bmax, pmesh->bmax);
+  params.cs = cfg.cs;
+  params.ch = cfg.ch;
+  params.buildBvTree = true;
+  unsigned char* raw = nullptr;
+  int rawSize = 0;
+  if (!dtCreateNavMeshData(&params, &raw, &rawSize)) {
+    ctx.firstError = "Detour refused a tile's polygons";
+    return false;
+  }
+  std::unique_ptr<unsigned char, DetourBytesFree> owned(raw);
+  out.x = tx;
+  out.y = ty;
+  out.data.assign(raw, raw + rawSize);
+  return true;
+}
+
+bool buildTiles(const Prepared& in, const NavBuildSettings& s, nav::MeshBlob& out, std::string& why) {
+  int gw = 0, gh = 0;
+  rcCalcGridSize(in.bmin, in.bmax, s.cellSize, &gw, &gh);
+  const int ts = s.tileSizeCells;
+  const int tw = std::max(1, (gw + ts - 1) / ts);
+  const int th = std::max(1, (gh + ts - 1) / ts);
+  const int count = tw * th;
+
+  std::vector<nav::TileBlob> tiles(static_cast<size_t>(count));
+  std::atomic<int> next{0};
+  std::atomic<bool> failed{false};
+  std::mutex errorLock;
+  auto work = [&] {
+    BuildContext ctx;
+    for (int i = next++; i < count && !failed; i = next++) {
+      if (!buildTile(in, s, i % tw, i / tw, ctx, tiles[static_cast<size_t>(i)])) {
+        std::lock_guard lock(errorLock);
+        if (!failed.exchange(true))
+          why = "tile " + std::to_string(i % tw) + "," + std::to_string(i / tw) + ": " +
+                (ctx.firstError.empty() ? "out of memory" : ctx.firstError);
+      }
+    }
+  };
+  int threads = s.threads > 0 ? s.threads : static_cast<int>(std::thread::hardware_concurrency());
+  threads = std::clamp(threads, 1, std::min(count, 16));
+  {
+    std::vector<std::jthread> pool;
+    for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+  }
+  if (failed) return false;
+
+  int maxPolys = 1;
+  for (auto& t : tiles) {
+    if (t.data.empty()) continue;
+    const auto* header = reinterpret_cast<const dtMeshHeader*>(t.data.data());
+    maxPolys = std::max(maxPolys, header->polyCount);
+    out.tiles.push_back(std::move(t));
+  }
+  if (out.tiles.empty()) {
+    why = "nothing walkable in the geometry";
+    return false;
+  }
+  out.origin[0] = in.bmin[0];
+  out.origin[1] = in.bmin[1];
+  out.origin[2] = in.bmin[2];
+  out.tileWidth = out.tileHeight = static_cast<float>(ts) * s.cellSize;
+  out.maxTiles = static_cast<int32_t>(dtNextPow2(static_cast<unsigned>(count)));
+  out.maxPolys = static_cast<int32_t>(dtNextPow2(static_cast<unsigned>(maxPolys)));
+  // Detour packs tile and polygon numbers into 32-bit references and keeps at least 10 bits of salt.
+  if (dtIlog2(static_cast<unsigned>(out.maxTiles)) + dtIlog2(static_cast<unsigned>(out.maxPolys)) > 22) {
+    why = std::to_string(count) + " tiles of up to " + std::to_string(maxPolys) +
+          " polygons overflow Detour's references; use a larger cellSize";
+    return false;
+  }
+  return true;
+}
+
+int align4(int64_t n) { return static_cast<int>((n + 3) & ~int64_t(3)); }
+
+// Detour trusts the counts in a tile header and lays its arrays out from them. A damaged cache
+// could only pass the checksum by accident, but a tile whose counts disagree with its size is
+// never handed over.
+bool tileLayoutOk(const nav::TileBlob& t, int maxPolys) {
+  if (t.data.size() < sizeof(dtMeshHeader)) return false;
+  dtMeshHeader h;
+  std::memcpy(&h, t.data.data(), sizeof h);
+  if (h.magic != DT_NAVMESH_MAGIC || h.version != DT_NAVMESH_VERSION || h.x != t.x || h.y != t.y) return false;
+  for (int c : {h.polyCount, h.vertCount, h.maxLinkCount, h.detailMeshCount, h.detailVertCount, h.detailTriCount,
+                h.bvNodeCount, h.offMeshConCount})
+    if (c < 0 || c > (1 << 24)) return false;
+  if (h.polyCount > maxPolys) return false;
+  const int64_t expected = int64_t(align4(sizeof(dtMeshHeader))) + align4(int64_t(sizeof(float)) * 3 * h.vertCount) +
+                           align4(int64_t(sizeof(dtPoly)) * h.polyCount) +
+                           align4(int64_t(sizeof(dtLink)) * h.maxLinkCount) +
+                           align4(int64_t(sizeof(dtPolyDetail)) * h.detailMeshCount) +
+                           align4(int64_t(sizeof(float)) * 3 * h.detailVertCount) +
+                           align4(int64_t(4) * h.detailTriCount) + align4(int64_t(sizeof(dtBVNode)) * h.bvNodeCount) +
+                           align4(int64_t(sizeof(dtOffMeshConnection)) * h.offMeshConCount);
+  return expected == static_cast<int64_t>(t.data.size());
+}
+
+std::string hex(uint64_t v) {
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+  return buf;
+}
+
+thread_local Random* tDraws = nullptr;
+
+float drawForDetour() {
+  // Detour wants [0, 1); the engine's value() may give 1 exactly.
+  return std::min(tDraws->value(), 0.99999994f);
+}
+
+class DrawScope {
+ public:
+  explicit DrawScope(Random& rng) : previous_(std::exchange(tDraws, &rng)) {}
+  ~DrawScope() { tDraws = previous_; }
+  DrawScope(const DrawScope&) = delete;
+  DrawScope& operator=(const DrawScope&) = delete;
+
+ private:
+  Random* previous_;
+};
+
+Vec3 toVec(const float* p) { return {p[0], p[1], p[2]}; }
+
+}  // namespace
+
+const char* toString(NavStatus status) {
+  switch (status) {
+    case NavStatus::Success: return "success";
+    case NavStatus::Partial: return "partial";
+    case NavStatus::Failed: return "failed";
+  }
+  return "?";
+}
+
+void NavGeometry::addTriangle(Vec3 a, Vec3 b, Vec3 c, uint8_t area) {
+  const auto base = static_cast<uint32_t>(vertices.size());
+  if (areas.size() != triangleCount()) areas.resize(triangleCount(), kNavAreaWalkable);
+  vertices.insert(vertices.end(), {a, b, c});
+  indices.insert(indices.end(), {base, base + 1, base + 2});
+  areas.push_back(area);
+}
+
+float NavPath::length() const {
+  float sum = 0.0f;
+  for (size_t i = 1; i < corners.size(); ++i) sum += distance(corners[i - 1], corners[i]);
+  return sum;
+}
+
+// ---------------------------------------------------------------------------------------------
+// NavMesh
+
+struct NavMesh::Impl {
+  NavBuildSettings settings;
+  // Tile bytes live here, not in Detour: the mesh is freed first (declared after), then them.
+  nav::MeshBlob blob;
+  std::unique_ptr<dtNavMesh, NavMeshFree> mesh;
+  std::unique_ptr<dtNavMeshQuery, QueryFree> query;
+  float areaCost[kNavAreaCount];
+  std::vector<dtPolyRef> polys = std::vector<dtPolyRef>(kMaxPathPolys);
+  std::vector<float> corners = std::vector<float>(kMaxPathPolys * 3);
+  // Area-weighted polygons of one area mask for random draws, cumulative; made on first use.
+  struct Weighted {
+    dtPolyRef ref;
+    float upTo;
+  };
+  std::vector<Weighted> weights;
+  int weightsMask = 0;
+  bool weightsValid = false;
+
+  Impl() { std::fill(std::begin(areaCost), std::end(areaCost), 1.0f); }
+
+  dtQueryFilter filter(int areaMask) const {
+    dtQueryFilter f;
+    f.setIncludeFlags(static_cast<unsigned short>(static_cast<uint32_t>(areaMask) & 0xffffu));
+    f.setExcludeFlags(0);
+    for (int a = 0; a < kNavAreaCount; ++a) f.setAreaCost(a, areaCost[a]);
+    return f;
+  }
+  // The polygon under or nearest to `p` within the end box.
+  dtPolyRef endPoly(Vec3 p, const dtQueryFilter& f, float* onMesh) const {
+    const float ext[3] = {NavMesh::kEndSearchAcross, settings.agentHeight, NavMesh::kEndSearchAcross};
+    dtPolyRef ref = 0;
+    const float at[3] = {p.x, p.y, p.z};
+    if (dtStatusFailed(query->findNearestPoly(at, ext, &f, &ref, onMesh))) return 0;
+    return ref;
+  }
+  const std::vector<Weighted>& polyWeights(int areaMask);
+  // Takes `b` as the new mesh: builds Detour's objects over it; false leaves this unchanged.
+  bool adopt(nav::MeshBlob&& b, const NavBuildSettings& s, std::string& why);
+};
+
+// Detour's own random point picks a tile first, as if all tiles were alike: a draw limited to
+// water then fails whenever it lands on a tile without any. Weighting every polygon of the mesh
+// by its area is both fair and reliable.
+const std::vector<NavMesh::Impl::Weighted>& NavMesh::Impl::polyWeights(int areaMask) {
+  if (weightsValid && weightsMask == areaMask) return weights;
+  weights.clear();
+  const dtQueryFilter f = filter(areaMask);
+  const dtNavMesh& nm = *mesh;
+  float sum = 0.0f;
+  for (int i = 0; i < nm.getMaxTiles(); ++i) {
+    const dtMeshTile* tile = nm.getTile(i);
+    if (!tile || !tile->header) continue;
+    const dtPolyRef base = nm.getPolyRefBase(tile);
+    for (int j = 0; j < tile->header->polyCount; ++j) {
+      const dtPoly& poly = tile->polys[j];
+      const dtPolyRef ref = base | static_cast<dtPolyRef>(j);
+      // The filter's own test is not exported by the library; this is the same flag test.
+      if (poly.getType() != DT_POLYTYPE_GROUND || !(poly.flags & f.getIncludeFlags()) ||
+          (poly.flags & f.getExcludeFlags()))
+        continue;
+      float area = 0.0f;
+      const float* a = &tile->verts[poly.verts[0] * 3];
+      for (int k = 2; k < poly.vertCount; ++k)
+        area += std::abs(dtTriArea2D(a, &tile->verts[poly.verts[k - 1] * 3], &tile->verts[poly.verts[k] * 3]));
+      if (area <= 0.0f) continue;
+      sum += area;
+      weights.push_back({ref, sum});
+    }
+  }
+  weightsMask = areaMask;
+  weightsValid = true;
+  return weights;
+}
+
+bool NavMesh::Impl::adopt(nav::MeshBlob&& b, const NavBuildSettings& s, std::string& why) {
+  for (const auto& t : b.tiles)
+    if (!tileLayoutOk(t, b.maxPolys)) {
+      why = "tile " + std::to_string(t.x) + "," + std::to_string(t.y) + " is malformed";
+      return false;
+    }
+  std::unique_ptr<dtNavMesh, NavMeshFree> m(dtAllocNavMesh());
+  dtNavMeshParams params{};
+  std::copy(std::begin(b.origin), std::end(b.origin), params.orig);
+  params.tileWidth = b.tileWidth;
+  params.tileHeight = b.tileHeight;
+  params.maxTiles = b.maxTiles;
+  params.maxPolys = b.maxPolys;
+  if (!m || dtStatusFailed(m->init(&params))) {
+    why = "Detour refused the mesh parameters";
+    return false;
+  }
+  for (auto& t : b.tiles)
+    if (dtStatusFailed(m->addTile(t.data.data(), static_cast<int>(t.data.size()), 0, 0, nullptr))) {
+      why = "Detour refused tile " + std::to_string(t.x) + "," + std::to_string(t.y);
+      return false;
+    }
+  std::unique_ptr<dtNavMeshQuery, QueryFree> q(dtAllocNavMeshQuery());
+  if (!q || dtStatusFailed(q->init(m.get(), kMaxSearchNodes))) {
+    why = "out of memory for the path search";
+    return false;
+  }
+  // Order matters: the old query and mesh go before the bytes they point into.
+  query = std::move(q);
+  mesh = std::move(m);
+  blob = std::move(b);
+  settings = s;
+  weightsValid = false;
+  return true;
+}
+
+NavMesh::NavMesh() : impl_(std::make_unique<Impl>()) {}
+NavMesh::~NavMesh() = default;
+
+bool NavMesh::ready() const { return impl_->query != nullptr; }
+const NavBuildSettings& NavMesh::settings() const { return impl_->settings; }
+
+NavBuildResult NavMesh::build(const std::vector<StaticTriangle>& triangles, const NavBuildDef& def) {
+  NavGeometry g;
+  g.vertices.reserve(triangles.size() * 3);
+  for (const StaticTriangle& t : triangles)
+    g.addTriangle(t.a, t.b, t.c, def.areaOf && t.object ? def.areaOf(*t.object) : uint8_t(kNavAreaWalkable));
+  return build(g, def);
+}
+
+NavBuildResult NavMesh::build(const NavGeometry& geometry, const NavBuildDef& def) {
+  NavBuildResult r;
+  const NavBuildSettings& s = def.settings;
+  if (!(s.cellSize > 0.0f) || !(s.cellHeight > 0.0f) || s.tileSizeCells < 16 || !(s.agentHeight > 0.0f) ||
+      s.agentRadius < 0.0f || s.agentMaxClimb < 0.0f) {
+    r.message = "bad build settings (cell sizes and height must be positive, tiles at least 16 cells)";
+    return r;
+  }
+  r.hash = hashInput(geometry, s);
+  const std::filesystem::path file =
+      def.cacheDir.empty() ? std::filesystem::path() : def.cacheDir / (hex(r.hash) + ".bin");
+
+  auto finish = [&](const nav::MeshBlob& b) {
+    r.status = NavStatus::Success;
+    r.tiles = static_cast<int>(b.tiles.size());
+    for (const auto& t : b.tiles) r.polygons += reinterpret_cast<const dtMeshHeader*>(t.data.data())->polyCount;
+  };
+
+  if (!file.empty()) {
+    nav::MeshBlob cached;
+    std::string why;
+    if (nav::readCache(file, kCacheVersion, r.hash, cached, why) && impl_->adopt(std::move(cached), s, why)) {
+      r.loadedFromCache = true;
+      finish(impl_->blob);
+      return r;
+    }
+    if (!why.empty()) {
+      r.message = "cache " + file.string() + " not used: " + why;
+      logWarning("navigation: %s; rebuilding", r.message.c_str());
+    }
+  }
+
+  Prepared in;
+  nav::MeshBlob built;
+  std::string why;
+  if (!prepare(geometry, s, in, why) || !buildTiles(in, s, built, why)) {
+    r.message = "navigation build failed: " + why;
+    return r;
+  }
+  if (!file.empty()) {
+    r.cacheWritten = nav::writeCache(file, kCacheVersion, r.hash, built, why);
+    if (!r.cacheWritten) logWarning("navigation: cache not written: %s", why.c_str());
+  }
+  if (!impl_->adopt(std::move(built), s, why)) {
+    r.cacheWritten = false;
+    r.message = "navigation build failed: " + why;
+    return r;
+  }
+  finish(impl_->blob);
+  return r;
+}
+
+void NavMesh::setAreaCost(int area, float cost) {
+  if (area < 0 || area >= kNavAreaCount) {
+    logWarningOnce("NavMesh.setAreaCost.area", "navigation: setAreaCost(%d): areas are 0..%d; ignored", area,
+                   kNavAreaCount - 1);
+    return;
+  }
+  impl_->areaCost[area] = std::max(1.0f, cost);
+}
+
+NavPath NavMesh::findPath(Vec3 from, Vec3 to, int areaMask) const {
+  NavPath out;
+  if (!ready()) return out;
+  Impl& m = *impl_;
+  const dtQueryFilter f = m.filter(areaMask);
+  float startPt[3], endPt[3];
+  const dtPolyRef startRef = m.endPoly(from, f, startPt);
+  if (!startRef) return out;
+  const dtPolyRef endRef = m.endPoly(to, f, endPt);
+  if (!endRef) return out;
+
+  int polyCount = 0;
+  const dtStatus st = m.query->findPath(startRef, endRef, startPt, endPt, &f, m.polys.data(), &polyCount, kMaxPathPolys);
+  if (dtStatusFailed(st) || polyCount == 0) return out;
+  bool partial = dtStatusDetail(st, DT_PARTIAL_RESULT) || m.polys[polyCount - 1] != endRef;
+  // A partial corridor ends somewhere else: aim the corners at its last polygon.
+  if (m.polys[polyCount - 1] != endRef) m.query->closestPointOnPoly(m.polys[polyCount - 1], endPt, endPt, nullptr);
+
+  int cornerCount = 0;
+  const dtStatus sp = m.query->findStraightPath(startPt, endPt, m.polys.data(), polyCount, m.corners.data(), nullptr,
+                                                nullptr, &cornerCount, kMaxPathPolys);
+  if (dtStatusFailed(sp) || cornerCount == 0) return out;
+  partial = partial || dtStatusDetail(sp, DT_BUFFER_TOO_SMALL);
+  out.corners.reserve(static_cast<size_t>(cornerCount));
+  for (int i = 0; i < cornerCount; ++i) out.corners.push_back(toVec(&m.corners[static_cast<size_t>(i) * 3]));
+  out.status = partial ? NavStatus::Partial : NavStatus::Success;
+  return out;
+}
+
+NavHit NavMesh::nearestPoint(Vec3 p, float maxDistance, int areaMask) const {
+  NavHit hit;
+  hit.position = p;
+  if (!ready()) return hit;
+  const float d = std::max(maxDistance, 0.001f);
+  const float ext[3] = {d, d, d};
+  const float at[3] = {p.x, p.y, p.z};
+  const dtQueryFilter f = impl_->filter(areaMask);
+  dtPolyRef ref = 0;
+  float onMesh[3];
+  if (dtStatusFailed(impl_->query->findNearestPoly(at, ext, &f, &ref, onMesh)) || !ref) return hit;
+  // The box reaches further into its corners than the distance asked for.
+  if (distance(toVec(onMesh), p) > d * 1.0001f) return hit;
+  unsigned char area = 0;
+  impl_->mesh->getPolyArea(ref, &area);
+  hit.status = NavStatus::Success;
+  hit.position = toVec(onMesh);
+  hit.area = area;
+  return hit;
+}
+
+NavHit NavMesh::randomPoint(Random& rng, int areaMask) const {
+  NavHit hit;
+  if (!ready()) return hit;
+  Impl& m = *impl_;
+  const auto& weights = m.polyWeights(areaMask);
+  if (weights.empty()) return hit;
+  const float pick = rng.value() * weights.back().upTo;
+  auto chosen = std::lower_bound(weights.begin(), weights.end(), pick,
+                                 [](const Impl::Weighted& w, float v) { return w.upTo < v; });
+  if (chosen == weights.end()) --chosen;
+  const dtPolyRef ref = chosen->ref;
+  const dtMeshTile* tile = nullptr;
+  const dtPoly* poly = nullptr;
+  m.mesh->getTileAndPolyByRefUnsafe(ref, &tile, &poly);
+  float verts[3 * DT_VERTS_PER_POLYGON];
+  float triAreas[DT_VERTS_PER_POLYGON];
+  for (int k = 0; k < poly->vertCount; ++k) dtVcopy(&verts[k * 3], &tile->verts[poly->verts[k] * 3]);
+  const float s = std::min(rng.value(), 0.99999994f);
+  const float t = std::min(rng.value(), 0.99999994f);
+  float pt[3];
+  dtRandomPointInConvexPoly(verts, poly->vertCount, triAreas, s, t, pt);
+  float h = pt[1];
+  if (dtStatusSucceed(m.query->getPolyHeight(ref, pt, &h))) pt[1] = h;
+  const unsigned char area = poly->getArea();
+  hit.status = NavStatus::Success;
+  hit.position = toVec(pt);
+  hit.area = area;
+  return hit;
+}
+
+NavHit NavMesh::randomPointAround(Random& rng, Vec3 centre, float radius, int areaMask) const {
+  NavHit hit;
+  hit.position = centre;
+  if (!ready() || !(radius >= 0.0f)) return hit;
+  Impl& m = *impl_;
+  const dtQueryFilter f = m.filter(areaMask);
+  float centreOnMesh[3];
+  const dtPolyRef startRef = m.endPoly(centre, f, centreOnMesh);
+  if (!startRef) return hit;
+  dtPolyRef ref = startRef;
+  Vec3 chosen = toVec(centreOnMesh);
+  DrawScope draws(rng);
+  // Detour picks among polygons the circle touches, then anywhere in the polygon: a point of a
+  // big polygon may lie well outside the circle. Draw again; the centre itself is the fallback.
+  for (int i = 0; i < kRadiusDrawTries && radius > 0.0f; ++i) {
+    dtPolyRef r = 0;
+    float pt[3];
+    if (dtStatusFailed(m.query->findRandomPointAroundCircle(startRef, centreOnMesh, radius, &f, drawForDetour, &r, pt)))
+      break;
+    const float dx = pt[0] - centre.x, dz = pt[2] - centre.z;
+    if (r && dx * dx + dz * dz <= radius * radius) {
+      ref = r;
+      chosen = toVec(pt);
+      break;
+    }
+  }
+  unsigned char area = 0;
+  m.mesh->getPolyArea(ref, &area);
+  hit.status = NavStatus::Success;
+  hit.position = chosen;
+  hit.area = area;
+  return hit;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Navigation service
+
+Navigation::Navigation(World& world) : world_(world) {}
+Navigation::~Navigation() = default;
+
+bool Navigation::checkReady(const char* call) const {
+  if (mesh_.ready()) return true;
+  if (!std::exchange(warnedNotBuilt_, true))
+    logWarning("navigation: %s before a mesh was built; answering failed (call buildFromScene at load)", call);
+  return false;
+}
+
+NavPath Navigation::findPath(Vec3 from, Vec3 to, int areaMask) const {
+  return checkReady("findPath") ? mesh_.findPath(from, to, areaMask) : NavPath{};
+}
+
+NavHit Navigation::nearestPoint(Vec3 p, float maxDistance, int areaMask) const {
+  if (!checkReady("nearestPoint")) return NavHit{NavStatus::Failed, p, -1};
+  return mesh_.nearestPoint(p, maxDistance, areaMask);
+}
+
+NavHit Navigation::randomPoint(int areaMask) const {
+  return checkReady("randomPoint") ? mesh_.randomPoint(world_.random(), areaMask) : NavHit{};
+}
+
+NavHit Navigation::randomPointAround(Vec3 centre, float radius, int areaMask) const {
+  if (!checkReady("randomPointAround")) return NavHit{NavStatus::Failed, centre, -1};
+  return mesh_.randomPointAround(world_.random(), centre, radius, areaMask);
+}
+
+}  // namespace eng

@@ -1,0 +1,151 @@
+#pragma once
+// The Bullet side of physics. Only the physics .cpp files include this header: no Bullet type
+// may reach a public engine header or game code.
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/physics/physics_types.h"
+
+namespace eng {
+class Collider;
+class Rigidbody;
+class SceneObject;
+struct StaticTriangle;
+}  // namespace eng
+
+namespace eng::detail {
+
+inline btVector3 toBt(Vec3 v) { return {v.x, v.y, v.z}; }
+inline Vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion toBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+inline Quat fromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+
+// World pose of an object as position, rotation and lossy scale, composed from the local values
+// the same way SceneObject does, but in one walk.
+struct Pose {
+  Vec3 position{0.0f};
+  Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  Vec3 scale{1.0f};
+  bool operator==(const Pose&) const = default;
+};
+Pose worldPose(const SceneObject& o);
+// Pose of `o` in the frame of its ancestor `top` (position in top's scaled space). Built from
+// local values only, so it repeats bit for bit while nothing between them moves.
+Pose poseUnder(const SceneObject& o, const SceneObject& top);
+inline btTransform toBt(const Pose& p) { return btTransform(toBt(p.rotation), toBt(p.position)); }
+
+// Collision object user index: what the user pointer is.
+inline constexpr int kKindCollider = 1;  // a Collider*
+inline constexpr int kKindBody = 2;      // a BodyState* whose compound children are colliders
+
+// Broadphase groups. Static pairs are never made; controllers skip static solids (they sweep
+// against them) and each other (nothing to report).
+inline constexpr int kGroupStatic = 1 << 6;
+inline constexpr int kGroupStaticTrigger = 1 << 7;
+inline constexpr int kGroupBody = 1 << 8;
+inline constexpr int kGroupController = 1 << 9;
+inline constexpr int kMaskStatic = kGroupBody;
+inline constexpr int kMaskStaticTrigger = kGroupBody | kGroupController;
+inline constexpr int kMaskBody = kGroupStatic | kGroupStaticTrigger | kGroupBody | kGroupController;
+inline constexpr int kMaskController = kGroupStaticTrigger | kGroupBody;
+
+struct ColliderState {
+  uint64_t id = 0;
+  std::unique_ptr<btCollisionShape> shape;
+  // Mesh data the shape points into (scaled vertices, indices).
+  std::vector<btScalar> meshVertices;
+  std::vector<int> meshIndices;
+  std::unique_ptr<btTriangleIndexVertexArray> meshArray;
+  btTransform offset = btTransform::getIdentity();  // shape frame in the object's (unscaled) frame
+  Vec3 builtScale{0.0f};
+  bool shapeDirty = true;
+  bool builtForBody = false;
+
+  // Standalone collision object: static colliders, triggers, controllers.
+  std::unique_ptr<btCollisionObject> object;
+  bool inWorld = false;
+  int group = 0;
+
+  Rigidbody* body = nullptr;  // attached body, found at the last attachment pass
+  const SceneObject* parentSeen = nullptr;
+  bool inCompound = false;
+  bool live = false;
+  bool havePose = false;
+  Pose pose;  // of the collider's object at the last sync
+  btTransform seen = btTransform::getIdentity();  // Bullet pose at the last step, to stamp moves
+  bool haveSeen = false;
+};
+
+struct BodyState {
+  Rigidbody* owner = nullptr;
+  uint64_t id = 0;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btSphereShape> placeholder;
+  std::unique_ptr<btRigidBody> body;
+  std::vector<Collider*> children;          // compound child i is children[i]
+  std::vector<btTransform> childTransforms;
+  bool inWorld = false;
+  bool rebuild = true;
+  bool solid = false;  // has children (else the placeholder, touching nothing)
+  Pose written;        // object pose last given to or taken from Bullet
+  bool haveWritten = false;
+  Vec3 velocityBefore{0.0f};
+  btTransform seen = btTransform::getIdentity();
+  bool haveSeen = false;
+};
+
+struct JointState {
+  std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
+  bool dirty = true;
+};
+
+// A pair of colliders touching after a step; a has the smaller id.
+struct Touch {
+  uint64_t idA = 0, idB = 0;
+  bool trigger = false;
+  Collider* a = nullptr;
+  Collider* b = nullptr;
+  std::vector<ContactPoint> forA;  // normals towards a
+  std::vector<ContactPoint> forB;
+  bool operator<(const Touch& o) const {
+    if (idA != o.idA) return idA < o.idA;
+    if (idB != o.idB) return idB < o.idB;
+    return trigger < o.trigger;
+  }
+};
+
+struct PreviousTouch {
+  uint64_t idA = 0, idB = 0;
+  bool trigger = false;
+  Ref<Collider> a, b;
+};
+
+// Members in creation order; freed in reverse.
+struct PhysicsWorld {
+  // First, so it outlives the pair cache that calls it.
+  std::unique_ptr<btOverlapFilterCallback> pairFilter;
+  std::unique_ptr<btDefaultCollisionConfiguration> config;
+  std::unique_ptr<btCollisionDispatcher> dispatcher;
+  std::unique_ptr<btDbvtBroadphase> broadphase;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> world;
+  std::vector<PreviousTouch> previous;
+  std::vector<Touch> current;
+  std::vector<uint32_t> touchOrder;  // reused scratch of reportContacts
+  std::vector<Touch> touchMerged;
+};
+
+// The collider a hit on `object` means (`childIndex` picks a compound child), or null.
+Collider* colliderOf(const btCollisionObject* object, int childIndex);
+// Builds the shape of `c` for the object scale `scale`; `forBody` makes meshes convex hulls.
+void buildShape(Collider& c, ColliderState& s, Vec3 scale, bool forBody);
+// Appends the world-space triangles of a static collider.
+void appendTriangles(const Collider& c, std::vector<StaticTriangle>& out);
+
+}  // namespace eng::detail

@@ -1,0 +1,950 @@
+#include "engine/physics/physics.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <tuple>
+
+#include "engine/core/log.h"
+#include "engine/physics/internal/physics_internal.h"
+#include "engine/core/scene_object.h"
+
+namespace eng {
+
+using detail::BodyState;
+using detail::ColliderState;
+using detail::fromBt;
+using detail::Pose;
+using detail::toBt;
+using detail::worldPose;
+
+namespace {
+
+// Collision pairs count as touching up to this gap, so a body resting on the floor (whose
+// contact distance wobbles around zero) does not flicker between exit and enter.
+constexpr btScalar kTouchDistance = 0.01f;
+constexpr btScalar kDefaultFriction = 0.6f;
+
+bool isController(const Collider& c) { return c.shape() == ColliderShape::CharacterCapsule; }
+
+bool acceptCollider(const Collider* c, LayerMask mask, bool hitTriggers) {
+  return c && layerInMask(c->layer(), mask) && (hitTriggers || !c->isTrigger());
+}
+
+const btCollisionObject* objectOf(const btBroadphaseProxy* proxy) {
+  return static_cast<const btCollisionObject*>(proxy->m_clientObject);
+}
+
+// Broadphase test of queries: standalone colliders are judged whole, bodies child by child later.
+bool queryNeeds(const btBroadphaseProxy* proxy, LayerMask mask, bool hitTriggers) {
+  if (proxy->m_collisionFilterGroup == 0) return false;
+  const btCollisionObject* o = objectOf(proxy);
+  if (o->getUserIndex() == detail::kKindBody) return true;
+  return acceptCollider(detail::colliderOf(o, -1), mask, hitTriggers);
+}
+
+struct ClosestRay final : btCollisionWorld::RayResultCallback {
+  LayerMask mask;
+  bool hitTriggers;
+  Collider* collider = nullptr;
+  btVector3 normal{0, 0, 0};
+  ClosestRay(LayerMask m, bool t) : mask(m), hitTriggers(t) {
+    m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+  }
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return queryNeeds(proxy, mask, hitTriggers); }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    Collider* c = detail::colliderOf(r.m_collisionObject, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1);
+    if (!acceptCollider(c, mask, hitTriggers)) return m_closestHitFraction;
+    m_closestHitFraction = r.m_hitFraction;
+    m_collisionObject = r.m_collisionObject;
+    collider = c;
+    normal = normalInWorldSpace ? r.m_hitNormalLocal
+                                : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    return r.m_hitFraction;
+  }
+};
+
+struct AllRay final : btCollisionWorld::RayResultCallback {
+  struct Hit {
+    btScalar fraction;
+    Collider* collider;
+    btVector3 normal;
+  };
+  LayerMask mask;
+  bool hitTriggers;
+  std::vector<Hit> hits;
+  AllRay(LayerMask m, bool t) : mask(m), hitTriggers(t) {
+    m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+  }
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return queryNeeds(proxy, mask, hitTriggers); }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    Collider* c = detail::colliderOf(r.m_collisionObject, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1);
+    if (!acceptCollider(c, mask, hitTriggers)) return m_closestHitFraction;
+    m_collisionObject = r.m_collisionObject;
+    hits.push_back({r.m_hitFraction, c,
+                    normalInWorldSpace ? r.m_hitNormalLocal
+                                       : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal});
+    return m_closestHitFraction;  // stays 1: every hit along the ray is wanted
+  }
+};
+
+struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
+  const btCollisionObject* self;
+  LayerMask mask;
+  bool hitTriggers;
+  std::vector<Collider*> found;
+  OverlapCallback(const btCollisionObject* s, LayerMask m, bool t) : self(s), mask(m), hitTriggers(t) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return queryNeeds(proxy, mask, hitTriggers); }
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                           const btCollisionObjectWrapper* w1, int, int index1) override {
+    if (cp.getDistance() > 1e-4f) return 0;
+    const bool firstIsSelf = w0->getCollisionObject() == self;
+    Collider* c = firstIsSelf ? detail::colliderOf(w1->getCollisionObject(), index1)
+                              : detail::colliderOf(w0->getCollisionObject(), index0);
+    if (acceptCollider(c, mask, hitTriggers)) found.push_back(c);
+    return 0;
+  }
+};
+
+// Boxes, most of the school, are cut analytically (slabs); Bullet's iterative convex cast takes
+// several times longer per box. Other shapes go through Bullet.
+struct RayBroadphase final : btBroadphaseRayCallback {
+  btVector3 from, to;
+  btCollisionWorld::RayResultCallback& result;
+  RayBroadphase(const btVector3& f, const btVector3& t, btCollisionWorld::RayResultCallback& r)
+      : from(f), to(t), result(r) {
+    btVector3 dir = (to - from).normalized();
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = dir[i] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0.0;
+    }
+    m_lambda_max = dir.dot(to - from);
+  }
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (result.m_closestHitFraction == btScalar(0)) return false;
+    auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (!result.needsCollision(obj->getBroadphaseHandle())) return true;
+    const btCollisionShape* shape = obj->getCollisionShape();
+    if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) {
+      btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                      btTransform(btQuaternion::getIdentity(), to), obj, shape,
+                                      obj->getWorldTransform(), result);
+      return true;
+    }
+    const btTransform inv = obj->getWorldTransform().inverse();
+    const btVector3 lf = inv * from;
+    const btVector3 d = inv * to - lf;
+    const btVector3 h = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+    btScalar tmin = 0, tmax = 1;
+    int axis = -1;
+    btScalar sign = 0;
+    for (int i = 0; i < 3; ++i) {
+      if (std::abs(d[i]) < btScalar(1e-9)) {
+        if (lf[i] < -h[i] || lf[i] > h[i]) return true;
+        continue;
+      }
+      btScalar t1 = (-h[i] - lf[i]) / d[i];
+      btScalar t2 = (h[i] - lf[i]) / d[i];
+      if (t1 > t2) std::swap(t1, t2);
+      if (t1 > tmin) {
+        tmin = t1;
+        axis = i;
+        sign = d[i] > 0 ? btScalar(-1) : btScalar(1);
+      }
+      tmax = std::min(tmax, t2);
+      if (tmin > tmax) return true;
+    }
+    // A ray starting inside the box does not hit it, as with Bullet's convex casts.
+    if (axis < 0 || tmin >= result.m_closestHitFraction) return true;
+    btVector3 n(0, 0, 0);
+    n[axis] = sign;
+    btCollisionWorld::LocalRayResult r(obj, nullptr, obj->getWorldTransform().getBasis() * n, tmin);
+    result.addSingleResult(r, true);
+    return true;
+  }
+};
+
+void castRay(detail::PhysicsWorld& pw, const btVector3& from, const btVector3& to,
+             btCollisionWorld::RayResultCallback& result) {
+  RayBroadphase broad(from, to, result);
+  pw.broadphase->rayTest(from, to, broad);
+}
+
+std::vector<Behaviour*> behavioursOf(const SceneObject& o) {
+  std::vector<Behaviour*> out;
+  for (const auto& comp : o.components())
+    if (auto* b = dynamic_cast<Behaviour*>(comp.get())) out.push_back(b);
+  return out;
+}
+
+RaycastHit makeHit(Collider* c, Vec3 origin, Vec3 dir, float distance, const btVector3& normal) {
+  RaycastHit h;
+  h.collider = c;
+  h.object = &c->object();
+  h.rigidbody = c->attachedRigidbody();
+  h.distance = distance;
+  h.point = origin + dir * distance;
+  h.normal = normalizedOrZero(fromBt(normal));
+  return h;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Life
+
+namespace {
+
+const SceneObject* sceneObjectOf(const btCollisionObject* o) {
+  if (o->getUserIndex() == detail::kKindCollider) return &static_cast<const Collider*>(o->getUserPointer())->object();
+  if (o->getUserIndex() == detail::kKindBody) {
+    const auto* s = static_cast<const detail::BodyState*>(o->getUserPointer());
+    return s->owner ? &s->owner->object() : nullptr;
+  }
+  return nullptr;
+}
+
+const SceneObject* topOf(const SceneObject* o) {
+  while (o && o->parent()) o = o->parent();
+  return o;
+}
+
+// Pairs that can neither push anything nor tell anybody anything never reach the narrow phase.
+// A crowd of animated people carries a kinematic trigger on every limb, and their touching
+// limbs would otherwise cost more than the rest of a frame together.
+struct PairFilter final : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+        !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+      return false;
+    const auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+    const auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+    if (!o0 || !o1) return true;
+    // A dynamic body is pushed and reports its collisions.
+    if (!o0->isStaticOrKinematicObject() || !o1->isStaticOrKinematicObject()) return true;
+    const bool trigger0 = (o0->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+    const bool trigger1 = (o1->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+    // Kinematic against kinematic or static: collisions are reported only with a dynamic body.
+    if (!trigger0 && !trigger1) return false;
+    // The limbs of one animated figure overlap at every joint; their triggers are not news.
+    const SceneObject* top0 = topOf(sceneObjectOf(o0));
+    return !top0 || top0 != topOf(sceneObjectOf(o1));
+  }
+};
+
+// The step being run, as stamped on the objects that moved before it. Only one thread steps a
+// world, and every step sets it first.
+int gStepStamp = 0;
+
+// Two objects that nothing pushes and that have not moved since their pair was last looked at
+// still touch exactly as they did: their manifold is kept instead of being computed again. A
+// school full of standing people is mostly such pairs.
+void nearCallbackKeepingRest(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+  const auto* o0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  const auto* o1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  if (pair.m_algorithm && o0->isStaticOrKinematicObject() && o1->isStaticOrKinematicObject() &&
+      o0->getUserIndex3() != gStepStamp && o1->getUserIndex3() != gStepStamp)
+    return;
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+void stampIfMoved(btCollisionObject& o, btTransform& seen, bool& haveSeen, int stamp) {
+  if (haveSeen && o.getWorldTransform() == seen) return;
+  seen = o.getWorldTransform();
+  haveSeen = true;
+  o.setUserIndex3(stamp);
+}
+
+}  // namespace
+
+Physics::Physics(World& world) : world_(world), bullet_(std::make_unique<detail::PhysicsWorld>()) {
+  auto& b = *bullet_;
+  b.pairFilter = std::make_unique<PairFilter>();
+  b.config = std::make_unique<btDefaultCollisionConfiguration>();
+  b.dispatcher = std::make_unique<btCollisionDispatcher>(b.config.get());
+  b.dispatcher->setNearCallback(nearCallbackKeepingRest);
+  b.broadphase = std::make_unique<btDbvtBroadphase>();
+  b.solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+  b.world = std::make_unique<btDiscreteDynamicsWorld>(b.dispatcher.get(), b.broadphase.get(), b.solver.get(),
+                                                      b.config.get());
+  b.world->setGravity(toBt(gravity_));
+  b.world->getPairCache()->setOverlapFilterCallback(b.pairFilter.get());
+  // Static colliders are refreshed by hand when they move; refreshing every box of the school
+  // each step costs more than the whole step otherwise does.
+  b.world->setForceUpdateAllAabbs(false);
+  world.addHook(Stage::PhysicsStep, [this](World& w) { step(w.time().fixedDeltaTime()); });
+}
+
+Physics::~Physics() {
+  // Components normally leave first (the world frees objects before services); whatever is
+  // still registered is unhooked so its Bullet objects never outlive the Bullet world.
+  auto& w = *bullet_->world;
+  for (Joint* j : joints_) {
+    if (j->state_->constraint) w.removeConstraint(j->state_->constraint.get());
+    j->state_->constraint.reset();
+    j->physics_ = nullptr;
+  }
+  for (Rigidbody* b : bodies_) {
+    if (b->state_->inWorld) w.removeRigidBody(b->state_->body.get());
+    b->state_->inWorld = false;
+    b->physics_ = nullptr;
+  }
+  for (Collider* c : colliders_) {
+    if (c->state_->inWorld) w.removeCollisionObject(c->state_->object.get());
+    c->state_->inWorld = false;
+    c->physics_ = nullptr;
+  }
+}
+
+void Physics::setGravity(Vec3 g) {
+  gravity_ = g;
+  bullet_->world->setGravity(toBt(g));
+  for (Rigidbody* b : bodies_)
+    if (b->useGravity() && b->state_->body) b->state_->body->setGravity(toBt(g));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registration
+
+void Physics::addCollider(Collider& c) {
+  ColliderState& s = *c.state_;
+  s.id = nextId_++;
+  s.object = std::make_unique<btCollisionObject>();
+  s.object->setUserIndex(detail::kKindCollider);
+  s.object->setUserPointer(&c);
+  s.object->setFriction(kDefaultFriction);
+  colliders_.push_back(&c);
+  attachmentsChanged();
+}
+
+// The compound points at the collider's shape, which is about to go: take it out at once.
+void Physics::detachFromCompound(Collider& c) {
+  ColliderState& s = *c.state_;
+  if (!s.inCompound || !s.body) return;
+  BodyState& bs = *s.body->state_;
+  auto it = std::find(bs.children.begin(), bs.children.end(), &c);
+  if (it != bs.children.end()) {
+    const int index = static_cast<int>(it - bs.children.begin());
+    if (bs.inWorld) {
+      bullet_->world->removeRigidBody(bs.body.get());
+      bs.inWorld = false;
+    }
+    bs.compound->removeChildShapeByIndex(index);
+    // removeChildShapeByIndex swaps the last child into the hole.
+    bs.children[static_cast<size_t>(index)] = bs.children.back();
+    bs.children.pop_back();
+    bs.childTransforms[static_cast<size_t>(index)] = bs.childTransforms.back();
+    bs.childTransforms.pop_back();
+    bs.solid = !bs.children.empty();
+    if (!bs.solid) bs.body->setCollisionShape(bs.placeholder.get());
+  }
+  bs.rebuild = true;
+  s.inCompound = false;
+}
+
+void Physics::removeCollider(Collider& c) {
+  ColliderState& s = *c.state_;
+  if (s.inWorld) bullet_->world->removeCollisionObject(s.object.get());
+  s.inWorld = false;
+  detachFromCompound(c);
+  s.inCompound = false;
+  std::erase(colliders_, &c);
+  attachmentsChanged();
+}
+
+void Physics::addBody(Rigidbody& b) {
+  BodyState& s = *b.state_;
+  s.id = nextId_++;
+  s.compound = std::make_unique<btCompoundShape>();
+  s.placeholder = std::make_unique<btSphereShape>(0.05f);
+  btVector3 inertia(0, 0, 0);
+  s.placeholder->calculateLocalInertia(b.mass(), inertia);
+  btRigidBody::btRigidBodyConstructionInfo info(b.mass(), nullptr, s.placeholder.get(), inertia);
+  info.m_friction = kDefaultFriction;
+  s.body = std::make_unique<btRigidBody>(info);
+  s.body->setUserIndex(detail::kKindBody);
+  s.body->setUserPointer(&s);
+  s.body->setSleepingThresholds(0.1f, 0.1f);
+  s.body->setWorldTransform(toBt(worldPose(b.object())));
+  bodies_.push_back(&b);
+  attachmentsChanged();
+}
+
+void Physics::removeBody(Rigidbody& b) {
+  BodyState& s = *b.state_;
+  for (Joint* j : joints_) {
+    auto& js = *j->state_;
+    if (!js.constraint) continue;
+    if (&js.constraint->getRigidBodyA() == s.body.get() || &js.constraint->getRigidBodyB() == s.body.get()) {
+      bullet_->world->removeConstraint(js.constraint.get());
+      js.constraint.reset();
+      js.dirty = true;
+    }
+  }
+  if (s.inWorld) bullet_->world->removeRigidBody(s.body.get());
+  s.inWorld = false;
+  for (Collider* c : colliders_)
+    if (c->state_->body == &b) {
+      c->state_->body = nullptr;
+      c->state_->inCompound = false;
+    }
+  s.children.clear();
+  std::erase(bodies_, &b);
+  attachmentsChanged();
+}
+
+void Physics::addJoint(Joint& j) {
+  joints_.push_back(&j);
+  structureChanged();
+}
+
+void Physics::removeJoint(Joint& j) {
+  auto& js = *j.state_;
+  if (js.constraint) bullet_->world->removeConstraint(js.constraint.get());
+  js.constraint.reset();
+  std::erase(joints_, &j);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sync: game-side state into Bullet
+
+void Physics::syncAttachments() {
+  for (Collider* c : colliders_) {
+    ColliderState& s = *c->state_;
+    Rigidbody* body = isController(*c) ? nullptr : c->object().getComponentInParent<Rigidbody>();
+    s.parentSeen = c->object().parent();
+    if (body == s.body) continue;
+    if (s.body) s.body->state_->rebuild = true;
+    if (body) body->state_->rebuild = true;
+    s.body = body;
+  }
+  attachDirty_ = false;
+}
+
+void Physics::syncCollider(Collider& c, bool poses) {
+  ColliderState& s = *c.state_;
+  auto& w = *bullet_->world;
+  const bool live = c.enabled() && c.object().activeInHierarchy();
+  const bool forBody = s.body && !c.isTrigger();
+  if (poses || !s.havePose) {
+    s.pose = worldPose(c.object());
+    s.havePose = true;
+  }
+  const bool shapeStale = s.shapeDirty || s.builtScale != s.pose.scale || s.builtForBody != forBody;
+  const bool wantStandalone = live && !forBody;
+  if (shapeStale && live) {
+    if (s.inWorld) w.removeCollisionObject(s.object.get());
+    s.inWorld = false;
+    detachFromCompound(c);
+    detail::buildShape(c, s, s.pose.scale, forBody);
+    if (s.shape) s.object->setCollisionShape(s.shape.get());
+  }
+  if (forBody && s.body && (live && s.shape) != s.inCompound) s.body->state_->rebuild = true;
+
+  if (!wantStandalone || !s.shape) {
+    if (s.inWorld) w.removeCollisionObject(s.object.get());
+    s.inWorld = false;
+    return;
+  }
+  const bool controller = isController(c);
+  const int group = controller ? detail::kGroupController
+                    : s.body   ? detail::kGroupBody
+                    : c.isTrigger() ? detail::kGroupStaticTrigger
+                                    : detail::kGroupStatic;
+  if (s.inWorld && s.group != group) {
+    w.removeCollisionObject(s.object.get());
+    s.inWorld = false;
+  }
+  btTransform t;
+  if (controller) t = btTransform(btQuaternion::getIdentity(), toBt(s.pose.position + s.pose.rotation * fromBt(s.offset.getOrigin())));
+  else t = toBt(s.pose) * s.offset;
+  if (!s.inWorld) {
+    int flags = s.object->getCollisionFlags() &
+                ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
+                  btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    flags |= group == detail::kGroupStatic || group == detail::kGroupStaticTrigger
+                 ? btCollisionObject::CF_STATIC_OBJECT
+                 : btCollisionObject::CF_KINEMATIC_OBJECT;
+    if (c.isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    s.object->setCollisionFlags(flags);
+    // Statics sleep so Bullet's per-step AABB pass skips them (they are refreshed here when moved).
+    const bool isStatic = group == detail::kGroupStatic || group == detail::kGroupStaticTrigger;
+    s.object->forceActivationState(isStatic ? ISLAND_SLEEPING : DISABLE_DEACTIVATION);
+    s.object->setWorldTransform(t);
+    s.object->setInterpolationWorldTransform(t);
+    const int mask = group == detail::kGroupController ? detail::kMaskController
+                     : group == detail::kGroupBody     ? detail::kMaskBody
+                     : group == detail::kGroupStaticTrigger ? detail::kMaskStaticTrigger
+                                                        : detail::kMaskStatic;
+    w.addCollisionObject(s.object.get(), group, mask);
+    s.inWorld = true;
+    s.group = group;
+  } else if (!(s.object->getWorldTransform() == t)) {
+    s.object->setWorldTransform(t);
+    w.updateSingleAabb(s.object.get());
+  }
+}
+
+void Physics::rebuildBody(Rigidbody& b) {
+  BodyState& s = *b.state_;
+  auto& w = *bullet_->world;
+  btRigidBody& body = *s.body;
+  // Joints hold the body; they are rebuilt from the new state below.
+  for (Joint* j : joints_) {
+    auto& js = *j->state_;
+    if (js.constraint && (&js.constraint->getRigidBodyA() == &body || &js.constraint->getRigidBodyB() == &body)) {
+      w.removeConstraint(js.constraint.get());
+      js.constraint.reset();
+      js.dirty = true;
+    }
+  }
+  if (s.inWorld) w.removeRigidBody(&body);
+  s.inWorld = false;
+  for (Collider* c : s.children) c->state_->inCompound = false;
+  s.children.clear();
+  s.childTransforms.clear();
+  while (s.compound->getNumChildShapes() > 0) s.compound->removeChildShapeByIndex(s.compound->getNumChildShapes() - 1);
+
+  const Pose bodyPose = worldPose(b.object());
+  for (Collider* c : colliders_) {
+    ColliderState& cs = *c->state_;
+    if (cs.body != &b || c->isTrigger() || !cs.shape || cs.shapeDirty) continue;
+    if (!c->enabled() || !c->object().activeInHierarchy()) continue;
+    const Pose rel = detail::poseUnder(c->object(), b.object());
+    const btTransform t = btTransform(toBt(rel.rotation), toBt(bodyPose.scale * rel.position)) * cs.offset;
+    s.compound->addChildShape(t, cs.shape.get());
+    s.children.push_back(c);
+    s.childTransforms.push_back(t);
+    cs.inCompound = true;
+  }
+  s.solid = !s.children.empty();
+  body.setCollisionShape(s.solid ? static_cast<btCollisionShape*>(s.compound.get()) : s.placeholder.get());
+
+  int flags = body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
+  if (b.isKinematic()) {
+    flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    body.setCollisionFlags(flags);
+    body.setMassProps(0, btVector3(0, 0, 0));
+    body.setLinearVelocity(btVector3(0, 0, 0));
+    body.setAngularVelocity(btVector3(0, 0, 0));
+    body.setActivationState(DISABLE_DEACTIVATION);
+  } else {
+    body.setCollisionFlags(flags);
+    btVector3 inertia(0, 0, 0);
+    body.getCollisionShape()->calculateLocalInertia(b.mass(), inertia);
+    body.setMassProps(b.mass(), inertia);
+    if (body.getActivationState() == DISABLE_DEACTIVATION) {
+      // Made dynamic: it starts at rest where it stands.
+      body.forceActivationState(ACTIVE_TAG);
+      body.setLinearVelocity(btVector3(0, 0, 0));
+      body.setAngularVelocity(btVector3(0, 0, 0));
+    }
+    body.activate(true);
+  }
+  body.updateInertiaTensor();
+  const RigidbodyConstraints k = b.constraints();
+  using RC = RigidbodyConstraints;
+  body.setLinearFactor(btVector3(hasFlag(k, RC::FreezePositionX) ? 0 : 1, hasFlag(k, RC::FreezePositionY) ? 0 : 1,
+                                 hasFlag(k, RC::FreezePositionZ) ? 0 : 1));
+  body.setAngularFactor(btVector3(hasFlag(k, RC::FreezeRotationX) ? 0 : 1, hasFlag(k, RC::FreezeRotationY) ? 0 : 1,
+                                  hasFlag(k, RC::FreezeRotationZ) ? 0 : 1));
+  if (b.useGravity()) body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+  else body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+
+  const btTransform t = btTransform(toBt(bodyPose.rotation), toBt(bodyPose.position));
+  body.setWorldTransform(t);
+  body.setInterpolationWorldTransform(t);
+  s.written = bodyPose;
+  s.haveWritten = true;
+  s.rebuild = false;
+  if (b.object().activeInHierarchy()) {
+    if (s.solid) w.addRigidBody(&body, detail::kGroupBody, detail::kMaskBody);
+    else w.addRigidBody(&body, 0, 0);
+    s.inWorld = true;
+  }
+  body.setGravity(b.useGravity() ? toBt(gravity_) : btVector3(0, 0, 0));
+}
+
+void Physics::syncBody(Rigidbody& b, bool poses) {
+  BodyState& s = *b.state_;
+  auto& w = *bullet_->world;
+  const bool live = b.object().activeInHierarchy();
+  if (s.rebuild) rebuildBody(b);
+  if (!live) {
+    if (s.inWorld) w.removeRigidBody(s.body.get());
+    s.inWorld = false;
+    return;
+  }
+  if (!s.inWorld) {
+    rebuildBody(b);
+    return;
+  }
+  if (!poses) return;
+  const Pose pose = worldPose(b.object());
+  btRigidBody& body = *s.body;
+  const bool moved = !s.haveWritten || pose.position != s.written.position || pose.rotation != s.written.rotation;
+  if (moved) {
+    const btTransform t = btTransform(toBt(pose.rotation), toBt(pose.position));
+    body.setWorldTransform(t);
+    // A kinematic body's velocity comes from the move (interpolation transform = where it was);
+    // a dynamic body moved by hand is teleported.
+    if (!b.isKinematic()) {
+      body.setInterpolationWorldTransform(t);
+      body.activate(true);
+    }
+    w.updateSingleAabb(&body);
+  }
+  s.written = pose;
+  s.haveWritten = true;
+  bool childMoved = false;
+  for (size_t i = 0; i < s.children.size(); ++i) {
+    const Collider& c = *s.children[i];
+    if (&c.object() == &b.object()) continue;
+    const Pose rel = detail::poseUnder(c.object(), b.object());
+    const btTransform t = btTransform(toBt(rel.rotation), toBt(pose.scale * rel.position)) * c.state_->offset;
+    if (t == s.childTransforms[i]) continue;
+    s.childTransforms[i] = t;
+    s.compound->updateChildTransform(static_cast<int>(i), t, false);
+    childMoved = true;
+  }
+  if (childMoved) {
+    s.compound->recalculateLocalAabb();
+    w.updateSingleAabb(&body);
+  }
+}
+
+void Physics::syncJoint(Joint& j) {
+  auto& js = *j.state_;
+  if (j.hadConnected_ && !j.connected_) {
+    j.hadConnected_ = false;
+    js.dirty = true;
+  }
+  if (!js.dirty && js.constraint) return;
+  auto& w = *bullet_->world;
+  if (js.constraint) w.removeConstraint(js.constraint.get());
+  js.constraint.reset();
+  js.dirty = false;
+  Rigidbody* own = j.object().getComponent<Rigidbody>();
+  if (!own) {
+    logWarningOnce("joint:" + j.object().path(),
+                   "joint on '%s' has no Rigidbody on its object; add one or the joint does nothing",
+                   j.object().path().c_str());
+    return;
+  }
+  Rigidbody* other = j.connected_.get();
+  if (other == own) {
+    logWarningOnce("jointself:" + j.object().path(),
+                   "joint on '%s' is connected to its own body; joined to the world instead",
+                   j.object().path().c_str());
+    other = nullptr;
+  }
+  if (!own->state_->inWorld || (other && !other->state_->inWorld)) {
+    js.dirty = true;  // try again once both bodies are simulated
+    return;
+  }
+  const Pose ownPose = worldPose(own->object());
+  btQuaternion basis = btQuaternion::getIdentity();
+  btGeneric6DofSpring2Constraint* made = nullptr;
+  if (auto* cj = dynamic_cast<CharacterJoint*>(&j)) {
+    const Vec3 x = normalizedOrZero(cj->def_.axis);
+    Vec3 y = cj->def_.swingAxis - x * glm::dot(cj->def_.swingAxis, x);
+    y = normalizedOrZero(y);
+    if (x == Vec3(0.0f) || y == Vec3(0.0f)) {
+      logWarningOnce("jointaxis:" + j.object().path(),
+                     "CharacterJoint on '%s': axis and swingAxis must be non-zero and not parallel; using x and y",
+                     j.object().path().c_str());
+    } else {
+      const Vec3 z = glm::cross(x, y);
+      btMatrix3x3 m(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z);
+      m.getRotation(basis);
+    }
+  }
+  // Our body is B, the connected body (or the world) A, so angles read as our body's turn
+  // relative to what it hangs from, whichever way it is joined.
+  const btTransform frameOwn(basis, toBt(j.anchor_ * ownPose.scale));
+  btRigidBody& rbOwn = *own->state_->body;
+  std::unique_ptr<btGeneric6DofSpring2Constraint> c;
+  if (other) {
+    const btTransform jointWorld = rbOwn.getWorldTransform() * frameOwn;
+    const btTransform frameOther = other->state_->body->getWorldTransform().inverse() * jointWorld;
+    c = std::make_unique<btGeneric6DofSpring2Constraint>(*other->state_->body, rbOwn, frameOther, frameOwn);
+  } else {
+    c = std::make_unique<btGeneric6DofSpring2Constraint>(rbOwn, frameOwn);
+  }
+  made = c.get();
+  made->setLinearLowerLimit(btVector3(0, 0, 0));
+  made->setLinearUpperLimit(btVector3(0, 0, 0));
+  if (auto* cj = dynamic_cast<CharacterJoint*>(&j)) {
+    const auto& d = cj->def_;
+    const btScalar k = SIMD_PI / 180.0f;
+    // The 6-dof constraint measures the twist the other way round from a limb's own turn.
+    made->setAngularLowerLimit(btVector3(-d.highTwistLimit * k, -d.swing1Limit * k, -d.swing2Limit * k));
+    made->setAngularUpperLimit(btVector3(-d.lowTwistLimit * k, d.swing1Limit * k, d.swing2Limit * k));
+  } else {
+    made->setAngularLowerLimit(btVector3(0, 0, 0));
+    made->setAngularUpperLimit(btVector3(0, 0, 0));
+  }
+  w.addConstraint(made, !j.enableCollision_);
+  js.constraint = std::move(c);
+}
+
+void Physics::sync(bool poses) {
+  for (size_t i = 0; i < colliders_.size() && !attachDirty_; ++i)
+    if (colliders_[i]->object().parent() != colliders_[i]->state_->parentSeen) attachDirty_ = true;
+  if (attachDirty_) syncAttachments();
+  for (Collider* c : colliders_) syncCollider(*c, poses);
+  for (Rigidbody* b : bodies_) syncBody(*b, poses);
+  for (Joint* j : joints_) syncJoint(*j);
+  structureDirty_ = false;
+}
+
+void Physics::prepareQuery() {
+  if (structureDirty_) sync(false);
+}
+
+void Physics::syncTransforms() { sync(true); }
+
+// ---------------------------------------------------------------------------------------------
+// Step
+
+void Physics::step(float dt) {
+  if (dt <= 0.0f) return;
+  sync(true);
+  for (Rigidbody* b : bodies_) {
+    BodyState& s = *b->state_;
+    if (!s.inWorld) continue;
+    btRigidBody& body = *s.body;
+    s.velocityBefore = fromBt(body.getLinearVelocity());
+    if (b->isKinematic() || !body.isActive()) continue;
+    const btScalar lin = std::max(0.0f, 1.0f - b->drag() * dt);
+    const btScalar ang = std::max(0.0f, 1.0f - b->angularDrag() * dt);
+    if (lin != 1.0f) body.setLinearVelocity(body.getLinearVelocity() * lin);
+    if (ang != 1.0f) body.setAngularVelocity(body.getAngularVelocity() * ang);
+  }
+  const int stamp = static_cast<int>((steps_ + 1) & 0x3fffffff);
+  for (Collider* c : colliders_) {
+    detail::ColliderState& cs = *c->state_;
+    if (cs.inWorld) stampIfMoved(*cs.object, cs.seen, cs.haveSeen, stamp);
+  }
+  for (Rigidbody* b : bodies_) {
+    BodyState& bs = *b->state_;
+    if (bs.inWorld) stampIfMoved(*bs.body, bs.seen, bs.haveSeen, stamp);
+  }
+  gStepStamp = stamp;
+  // No substeps: one Bullet step per fixed step, whatever the frame rate.
+  bullet_->world->stepSimulation(dt, 0, dt);
+  ++steps_;
+  writeBack();
+  reportContacts();
+}
+
+void Physics::writeBack() {
+  auto& w = *bullet_->world;
+  for (Rigidbody* b : bodies_) {
+    BodyState& s = *b->state_;
+    if (!s.inWorld || b->isKinematic() || !s.body->isActive()) continue;
+    const btTransform& t = s.body->getWorldTransform();
+    SceneObject& o = b->object();
+    o.setPosition(fromBt(t.getOrigin()));
+    o.setRotation(fromBt(t.getRotation()));
+    // Keep what Bullet gave, not the object's rounding of it, so an unmoved body is not teleported.
+    s.written = worldPose(o);
+    s.haveWritten = true;
+  }
+  // Triggers riding on bodies follow them now, so their overlaps are reported this step.
+  for (Collider* c : colliders_) {
+    ColliderState& cs = *c->state_;
+    if (!cs.inWorld || !cs.body || cs.body->isKinematic()) continue;
+    cs.pose = worldPose(c->object());
+    const btTransform t = toBt(cs.pose) * cs.offset;
+    if (cs.object->getWorldTransform() == t) continue;
+    cs.object->setWorldTransform(t);
+    w.updateSingleAabb(cs.object.get());
+  }
+}
+
+void Physics::reportContacts() {
+  auto& pw = *bullet_;
+  auto& cur = pw.current;
+  cur.clear();
+  auto moving = [](const Collider& c) { return c.state_->body != nullptr || isController(c); };
+  auto dynamicBody = [](const Collider& c) { return c.state_->body && !c.state_->body->isKinematic(); };
+  const int manifolds = pw.dispatcher->getNumManifolds();
+  for (int i = 0; i < manifolds; ++i) {
+    const btPersistentManifold* m = pw.dispatcher->getManifoldByIndexInternal(i);
+    for (int p = 0; p < m->getNumContacts(); ++p) {
+      const btManifoldPoint& pt = m->getContactPoint(p);
+      Collider* c0 = detail::colliderOf(m->getBody0(), pt.m_index0);
+      Collider* c1 = detail::colliderOf(m->getBody1(), pt.m_index1);
+      if (!c0 || !c1 || c0 == c1) continue;
+      if (c0->state_->body && c0->state_->body == c1->state_->body) continue;
+      const bool trigger = c0->isTrigger() || c1->isTrigger();
+      if (pt.getDistance() > (trigger ? 0.0f : kTouchDistance)) continue;
+      if (trigger ? !(moving(*c0) || moving(*c1)) : !(dynamicBody(*c0) || dynamicBody(*c1))) continue;
+      // m_normalWorldOnB points from body 1 towards body 0.
+      ContactPoint for0{fromBt(pt.getPositionWorldOnB()), fromBt(pt.m_normalWorldOnB), pt.getDistance()};
+      ContactPoint for1{fromBt(pt.getPositionWorldOnA()), -fromBt(pt.m_normalWorldOnB), pt.getDistance()};
+      const bool swap = c0->state_->id > c1->state_->id;
+      detail::Touch t;
+      t.a = swap ? c1 : c0;
+      t.b = swap ? c0 : c1;
+      t.idA = t.a->state_->id;
+      t.idB = t.b->state_->id;
+      t.trigger = trigger;
+      if (!trigger) {
+        t.forA.push_back(swap ? for1 : for0);
+        t.forB.push_back(swap ? for0 : for1);
+      }
+      cur.push_back(std::move(t));
+    }
+  }
+  // Sorting moves only indices: a touch carries its contact lists, and a crowded school has
+  // hundreds of touching pairs every step. Equal pairs keep their manifold order.
+  auto& order = pw.touchOrder;
+  order.resize(cur.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) { return cur[x] < cur[y]; });
+  // One entry per pair, with every contact point of its manifolds.
+  auto& merged = pw.touchMerged;
+  merged.clear();
+  for (uint32_t i : order) {
+    if (!merged.empty() && !(merged.back() < cur[i])) {
+      auto& keep = merged.back();
+      keep.forA.insert(keep.forA.end(), cur[i].forA.begin(), cur[i].forA.end());
+      keep.forB.insert(keep.forB.end(), cur[i].forB.begin(), cur[i].forB.end());
+      continue;
+    }
+    merged.push_back(std::move(cur[i]));
+  }
+  cur.swap(merged);
+
+  enum class Phase { Enter, Stay, Exit };
+  auto velocity = [](const Collider& c) {
+    return c.state_ && c.state_->body ? c.state_->body->state_->velocityBefore : Vec3(0.0f);
+  };
+  auto tell = [&](Collider& self, Collider& other, bool trigger, Phase phase, const std::vector<ContactPoint>* pts) {
+    Collision col;
+    if (!trigger) {
+      col.collider = &other;
+      col.thisCollider = &self;
+      col.rigidbody = other.state_ ? other.state_->body : nullptr;
+      col.relativeVelocity = velocity(self) - velocity(other);
+      if (pts) col.contacts = *pts;
+    }
+    SceneObject* targets[2] = {&self.object(), nullptr};
+    if (self.state_ && self.state_->body && &self.state_->body->object() != &self.object())
+      targets[1] = &self.state_->body->object();
+    for (SceneObject* o : targets) {
+      if (!o) continue;
+      for (Behaviour* b : behavioursOf(*o)) {
+        if (!b->isActiveAndEnabled()) continue;
+        if (trigger) {
+          if (phase == Phase::Enter) b->onTriggerEnter(other);
+          else if (phase == Phase::Stay) b->onTriggerStay(other);
+          else b->onTriggerExit(other);
+        } else {
+          if (phase == Phase::Enter) b->onCollisionEnter(col);
+          else if (phase == Phase::Stay) b->onCollisionStay(col);
+          else b->onCollisionExit(col);
+        }
+      }
+    }
+  };
+
+  // Events go out after the lists are settled: callbacks may add, disable or destroy colliders.
+  struct Event {
+    Phase phase;
+    bool trigger;
+    Ref<Collider> a, b;
+    size_t touch;  // index into cur for contacts, or SIZE_MAX
+  };
+  std::vector<Event> events;
+  events.reserve(cur.size() + pw.previous.size());
+  auto& prev = pw.previous;
+  size_t i = 0, j = 0;
+  auto key = [](const auto& x) { return std::make_tuple(x.idA, x.idB, x.trigger); };
+  while (i < prev.size() || j < cur.size()) {
+    if (j < cur.size() && (i >= prev.size() || key(cur[j]) < key(prev[i]))) {
+      events.push_back({Phase::Enter, cur[j].trigger, cur[j].a, cur[j].b, j});
+      ++j;
+    } else if (i < prev.size() && (j >= cur.size() || key(prev[i]) < key(cur[j]))) {
+      if (prev[i].a && prev[i].b) events.push_back({Phase::Exit, prev[i].trigger, prev[i].a, prev[i].b, SIZE_MAX});
+      ++i;
+    } else {
+      events.push_back({Phase::Stay, cur[j].trigger, cur[j].a, cur[j].b, j});
+      ++i;
+      ++j;
+    }
+  }
+  prev.clear();
+  for (const auto& t : cur) prev.push_back({t.idA, t.idB, t.trigger, Ref<Collider>(t.a), Ref<Collider>(t.b)});
+  for (const Event& e : events) {
+    Collider* a = e.a.get();
+    Collider* b = e.b.get();
+    if (!a || !b) continue;
+    const auto* ptsA = e.touch == SIZE_MAX ? nullptr : &cur[e.touch].forA;
+    const auto* ptsB = e.touch == SIZE_MAX ? nullptr : &cur[e.touch].forB;
+    tell(*a, *b, e.trigger, e.phase, ptsA);
+    if ((a = e.a.get()) && (b = e.b.get())) tell(*b, *a, e.trigger, e.phase, ptsB);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queries
+
+std::optional<RaycastHit> Physics::raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
+                                           bool hitTriggers) {
+  const Vec3 dir = normalizedOrZero(direction);
+  const float length = std::min(maxDistance, kMaxRayDistance);
+  if (dir == Vec3(0.0f) || !(length > 0.0f)) return std::nullopt;
+  prepareQuery();
+  ClosestRay cb(mask, hitTriggers);
+  castRay(*bullet_, toBt(origin), toBt(origin + dir * length), cb);
+  if (!cb.collider) return std::nullopt;
+  return makeHit(cb.collider, origin, dir, cb.m_closestHitFraction * length, cb.normal);
+}
+
+std::vector<RaycastHit> Physics::raycastAll(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
+                                            bool hitTriggers) {
+  std::vector<RaycastHit> out;
+  const Vec3 dir = normalizedOrZero(direction);
+  const float length = std::min(maxDistance, kMaxRayDistance);
+  if (dir == Vec3(0.0f) || !(length > 0.0f)) return out;
+  prepareQuery();
+  AllRay cb(mask, hitTriggers);
+  castRay(*bullet_, toBt(origin), toBt(origin + dir * length), cb);
+  std::stable_sort(cb.hits.begin(), cb.hits.end(), [](const AllRay::Hit& a, const AllRay::Hit& b) {
+    if (a.fraction != b.fraction) return a.fraction < b.fraction;
+    return a.collider->state_->id < b.collider->state_->id;
+  });
+  out.reserve(cb.hits.size());
+  for (const auto& h : cb.hits) out.push_back(makeHit(h.collider, origin, dir, h.fraction * length, h.normal));
+  return out;
+}
+
+std::optional<RaycastHit> Physics::linecast(Vec3 from, Vec3 to, LayerMask mask, bool hitTriggers) {
+  const float length = distance(from, to);
+  if (!(length > 0.0f)) return std::nullopt;
+  return raycast(from, to - from, length, mask, hitTriggers);
+}
+
+std::vector<Collider*> Physics::overlapSphere(Vec3 center, float radius, LayerMask mask, bool hitTriggers) {
+  std::vector<Collider*> out;
+  if (!(radius > 0.0f)) return out;
+  prepareQuery();
+  btSphereShape sphere(radius);
+  btCollisionObject probe;
+  probe.setCollisionShape(&sphere);
+  probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(center)));
+  OverlapCallback cb(&probe, mask, hitTriggers);
+  bullet_->world->contactTest(&probe, cb);
+  out = std::move(cb.found);
+  std::sort(out.begin(), out.end(),
+            [](const Collider* a, const Collider* b) { return a->state_->id < b->state_->id; });
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+}  // namespace eng

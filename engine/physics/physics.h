@@ -1,0 +1,114 @@
+#pragma once
+// The physics world of a World (world.service<Physics>()), on Bullet. It steps once per fixed
+// step (Time::fixedDeltaTime) in the PhysicsStep stage, single-threaded and with no substeps, so
+// the same inputs give the same motion. Each step:
+//   1. sync: colliders, bodies and joints added, removed, enabled, resized or moved by game code
+//   2. drag, then one Bullet step of fixedDeltaTime; dynamic bodies write their poses back
+//   3. callbacks, in a fixed order: for each touching pair, enter (first step), stay (every step)
+//      and exit (first step apart, or after a collider was disabled or its object deactivated;
+//      a destroyed collider's pairs are dropped without exit). Pairs of two static colliders
+//      never report; trigger pairs need a body or a controller on one side, collision pairs a
+//      dynamic body. Behaviours on the collider's object and on its body's object are told.
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/physics/character_controller.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/joint.h"
+#include "engine/physics/physics_types.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/core/world.h"
+
+namespace eng {
+
+namespace detail {
+struct PhysicsWorld;
+}
+
+// Rays longer than this are cut to it (Bullet needs a finite end point).
+inline constexpr float kMaxRayDistance = 10000.0f;
+
+class Physics final : public Service {
+ public:
+  explicit Physics(World& world);
+  ~Physics() override;
+
+  // The nearest hit of the ray from `origin` along `direction` (need not be unit; zero: no hit)
+  // within `maxDistance` metres, on colliders whose object's layer is in `mask`; triggers only
+  // when `hitTriggers`. A ray starting inside a convex collider does not hit it. No hit: nullopt.
+  std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance = kMaxRayDistance,
+                                    LayerMask mask = kDefaultRaycastLayers, bool hitTriggers = true);
+  // Every hit of that ray, nearest first (one per collider and surface crossed).
+  std::vector<RaycastHit> raycastAll(Vec3 origin, Vec3 direction, float maxDistance = kMaxRayDistance,
+                                     LayerMask mask = kDefaultRaycastLayers, bool hitTriggers = true);
+  // The nearest hit between `from` and `to` (a raycast of length |to - from|); from == to: none.
+  std::optional<RaycastHit> linecast(Vec3 from, Vec3 to, LayerMask mask = kDefaultRaycastLayers,
+                                     bool hitTriggers = true);
+  // Colliders touching or inside the sphere, each once, in creation order. radius <= 0: none.
+  std::vector<Collider*> overlapSphere(Vec3 center, float radius, LayerMask mask = kAllLayers,
+                                       bool hitTriggers = true);
+
+  // Brings every collider and kinematic body to its object's current pose now (the step does
+  // this itself); for queries right after game code moved things.
+  void syncTransforms();
+  // One step of `dt` seconds (the PhysicsStep hook calls it with the fixed step).
+  void step(float dt);
+
+  Vec3 gravity() const { return gravity_; }
+  void setGravity(Vec3 g);
+
+  // Counts for tests and benches.
+  int colliderCount() const { return static_cast<int>(colliders_.size()); }
+  int bodyCount() const { return static_cast<int>(bodies_.size()); }
+  uint64_t stepCount() const { return steps_; }
+  const std::vector<Collider*>& colliders() const { return colliders_; }
+
+  // The world these physics belong to.
+  World& world() { return world_; }
+
+ private:
+  friend class Collider;
+  friend class Rigidbody;
+  friend class Joint;
+  friend class CharacterController;
+
+  void addCollider(Collider& c);
+  void removeCollider(Collider& c);
+  void detachFromCompound(Collider& c);
+  void addBody(Rigidbody& b);
+  void removeBody(Rigidbody& b);
+  void addJoint(Joint& j);
+  void removeJoint(Joint& j);
+  void structureChanged() { structureDirty_ = true; }
+  void attachmentsChanged() { attachDirty_ = structureDirty_ = true; }
+
+  void sync(bool poses);
+  void syncAttachments();
+  void syncCollider(Collider& c, bool poses);
+  void syncBody(Rigidbody& b, bool poses);
+  void syncJoint(Joint& j);
+  void rebuildBody(Rigidbody& b);
+  void prepareQuery();
+  void writeBack();
+  void reportContacts();
+
+  World& world_;
+  Vec3 gravity_{0.0f, -9.81f, 0.0f};
+  std::unique_ptr<detail::PhysicsWorld> bullet_;
+  std::vector<Collider*> colliders_;  // in creation order
+  std::vector<Rigidbody*> bodies_;
+  std::vector<Joint*> joints_;
+  uint64_t nextId_ = 1;
+  uint64_t steps_ = 0;
+  bool structureDirty_ = true;
+  bool attachDirty_ = true;
+};
+
+// Scene-file types "BoxCollider", "SphereCollider", "CapsuleCollider", "MeshCollider",
+// "Rigidbody", "CharacterController", "FixedJoint" and "CharacterJoint", with fields named as
+// the C++ accessors (size, center, isTrigger, radius, height, direction "X"/"Y"/"Z", mass,
+// isKinematic ...). Call once before loading scenes; again is harmless.
+void registerPhysicsComponents();
+
+}  // namespace eng
