@@ -22,7 +22,7 @@ inline std::filesystem::path assetDir() {
 #ifdef SCHOOL_ASSET_DIR
   return std::filesystem::path(SCHOOL_ASSET_DIR);
 #else
-  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "assets";
+  return std::filesystem::path(SCHOOL_ASSET_DIR);
 #endif
 }
 

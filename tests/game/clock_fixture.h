@@ -24,7 +24,7 @@
 namespace game::testing {
 
 inline std::filesystem::path clockAssetRoot() {
-  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "assets";
+  return std::filesystem::path(SCHOOL_ASSET_DIR);
 }
 
 struct ClockFixture : ::testing::Test {

@@ -24,7 +24,7 @@ struct LiveWorldFixture : ::testing::Test {
     eng::WorldDef d;
     d.headless = false;  // frame time from setNextFrameTime
     d.seed = seed;
-    d.assetRoot = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "assets";
+    d.assetRoot = std::filesystem::path(SCHOOL_ASSET_DIR);
     return d;
   }
 

@@ -22,7 +22,7 @@
 namespace game::testing {
 
 inline std::filesystem::path assetRoot() {
-  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "assets";
+  return std::filesystem::path(SCHOOL_ASSET_DIR);
 }
 
 struct ModelFixture : ::testing::Test {

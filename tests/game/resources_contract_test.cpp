@@ -29,7 +29,7 @@ namespace {
 
 using eng::SceneObject;
 
-std::filesystem::path assetRoot() { return std::filesystem::path(__FILE__).parent_path() / "../../assets"; }
+std::filesystem::path assetRoot() { return std::filesystem::path(SCHOOL_ASSET_DIR); }
 
 class ResourcesContract : public ::testing::Test {
  protected:

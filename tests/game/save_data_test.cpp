@@ -337,7 +337,7 @@ TEST_F(SaveStore, RecordTextThatIsNoObjectAnswersTheDefault) {
 // Every seed and every crash reproducer saved in the corpus goes through the fuzz target's
 // checks in the ordinary test run (the fuzzer itself needs clang: `make fuzz`).
 TEST(SaveDataFuzzCorpus, EveryCorpusFileLoadsCleanly) {
-  const fs::path corpus = fs::path(__FILE__).parent_path().parent_path() / "fuzz" / "corpus" / "save_data";
+  const fs::path corpus = fs::path(SCHOOL_FUZZ_CORPUS_DIR) / "save_data";
   ASSERT_TRUE(fs::is_directory(corpus)) << corpus;
   size_t files = 0;
   for (const auto& entry : fs::directory_iterator(corpus)) {

@@ -30,7 +30,7 @@ fs::path schoolFile() {
 #ifdef SCHOOL_ASSET_DIR
   return fs::path(SCHOOL_ASSET_DIR) / "scenes" / "school.json";
 #else
-  return fs::path(__FILE__).parent_path().parent_path().parent_path() / "assets" / "scenes" / "school.json";
+  return fs::path(SCHOOL_ASSET_DIR) / "scenes" / "school.json";
 #endif
 }
 

@@ -19,7 +19,7 @@
 namespace game {
 namespace {
 
-std::filesystem::path assets() { return std::filesystem::path(__FILE__).parent_path() / "../../assets"; }
+std::filesystem::path assets() { return std::filesystem::path(SCHOOL_ASSET_DIR); }
 
 struct SpeechFixture : ::testing::Test {
   static void SetUpTestSuite() { registerComponents(); }

@@ -27,7 +27,7 @@ inline std::filesystem::path gameAssets() {
 #ifdef SCHOOL_ASSET_DIR
   return std::filesystem::path(SCHOOL_ASSET_DIR);
 #else
-  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "assets";
+  return std::filesystem::path(SCHOOL_ASSET_DIR);
 #endif
 }
 

@@ -20,7 +20,7 @@ fs::path canvasFile() {
 #ifdef SCHOOL_ASSET_DIR
   return fs::path(SCHOOL_ASSET_DIR) / "ui" / "canvas.json";
 #else
-  return fs::path(__FILE__).parent_path().parent_path().parent_path() / "assets" / "ui" / "canvas.json";
+  return fs::path(SCHOOL_ASSET_DIR) / "ui" / "canvas.json";
 #endif
 }
 

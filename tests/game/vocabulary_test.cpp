@@ -34,7 +34,7 @@ static_assert(Character::bad2.size() == 12 && Character::b_bad2.size() == 12 &&
 static_assert(Character::teach.size() == 6 && Character::teachJ.size() == 6);
 static_assert(Character::clubNameJ.size() == 5 && Character::clubNameE.size() == 5);
 
-std::filesystem::path assetRoot() { return std::filesystem::path(__FILE__).parent_path() / "../../assets"; }
+std::filesystem::path assetRoot() { return std::filesystem::path(SCHOOL_ASSET_DIR); }
 
 template <class Table>
 std::vector<std::string_view> entries(const Table& t) {
