@@ -18,6 +18,7 @@
 #include "engine/core/resources.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
+#include "game/character/model_lookup.h"
 #include "game/core/main.h"
 
 namespace game {
@@ -34,11 +35,6 @@ eng::SceneObject* walk(eng::SceneObject* o, const std::function<bool(const std::
     if (eng::SceneObject* hit = walk(c, match)) return hit;
   }
   return nullptr;
-}
-
-template <class T>
-T* componentOf(eng::SceneObject* o) {
-  return o ? o->getComponent<T>() : nullptr;
 }
 
 // Fills `ref` by a containment search under `root` while it is empty.

@@ -503,23 +503,25 @@ class Character : public eng::Behaviour {
   // Items on the body (item_services.cpp): `ob` goes onto the torso (or its row's bone); the
   // caller sets isItemHave2 and holdItem2.
   void itemEquipTorso(eng::SceneObject* ob);
-  // The per-frame update, one call per step in this order (update.cpp); a step that answers
-  // true ends the character's frame. Steps 17 and 31-36 move the body (movement.cpp), 19, 20, 23,
-  // 25 and 26 are the reactions (reactions.cpp), the rest the update's own (update.cpp).
-  // `fastTick` is taken once at step 22 and read through step 30.
+  // The per-frame update, one call per step in the order update() gives (update.cpp); a step
+  // that answers true ends the character's frame. heldStill and holdTalkPose through
+  // followCorners move the body (movement.cpp), witnessMurder, dodgeNearMiss, witnessGameOver,
+  // spotZombie and discoverBody are the reactions (reactions.cpp), the rest the update's own
+  // (update.cpp, needs.cpp). `fastTick` is taken once by beginFastTick and read through
+  // satisfyHunger.
   bool fastTick = false;
-  bool frameStep17HeldStill();
-  bool frameStep19MurderWitness();
-  bool frameStep20NearMiss();
-  bool frameStep23GameOverWitness();
-  bool frameStep25ZombieSighting();
-  bool frameStep26BodyDiscovery();
-  bool frameStep31TalkPose();
-  bool frameStep32WalkingPreconditions();
-  bool frameStep33ChaseStep();
-  bool frameStep34Replanning();
-  bool frameStep35Arrival();
-  bool frameStep36CornerFollowing();
+  bool heldStill();
+  bool witnessMurder();
+  bool dodgeNearMiss();
+  bool witnessGameOver();
+  bool spotZombie();
+  bool discoverBody();
+  bool holdTalkPose();
+  bool prepareWalk();
+  bool chaseLastMetres();
+  bool replan();
+  bool arrive();
+  bool followCorners();
   // UPDATE-DECLARATIONS
   // Operations of the neighbouring subsystems the frame calls, in their least versions until
   // those subsystems complete them: the player's and a zombie's frame (player_control.cpp,
@@ -554,32 +556,53 @@ class Character : public eng::Behaviour {
 
  private:
   // The update's own steps (update.cpp, needs.cpp); true ends the frame.
-  bool frameStep1ModelBindingRetry();
-  bool frameStep2AnimatorLookup();
-  bool frameStep3TitleMenuGate();
-  bool frameStep4PauseGate();
-  bool frameStep5LoadingGate();
-  bool frameStep6DeadPlayer();
-  bool frameStep7ExitedCharacter();
-  bool frameStep8HairRetry();
-  bool frameStep9FastTimers();
-  bool frameStep10DeadCharacter();
-  bool frameStep11TalkTimers();
-  bool frameStep12CacheAndCameraDistance();
-  bool frameStep13ThinkTick();
-  bool frameStep14TimersAndMurderFlags();
-  bool frameStep15NeedsAndOxygen();
-  bool frameStep16WakingFromSleep();
-  bool frameStep18BranchByKind();
-  bool frameStep21BalloonPlacement();
-  bool frameStep22FastTickFirstHalf();
-  bool frameStep24FastTickSecondHalf();
-  bool frameStep27Bladder();
-  bool frameStep28StartingAChat();
-  bool frameStep29Mutterings();
-  bool frameStep30Hunger();
+  bool retryModelBinding();
+  bool findAnimator();
+  bool stopsForTitleMenu();
+  bool stopsForPause();
+  bool stopsWhileLoading();
+  bool deadPlayerGameOver();
+  bool putAwayExited();
+  bool retryHairAndGlasses();
+  bool countFastTimers();
+  bool lieDead();
+  bool countTalkTimers();
+  bool cacheAndMeasureCamera();
+  bool think();
+  bool countTimersAndMurderFlags();
+  bool needsAndOxygen();
+  bool wakeFromSleep();
+  bool branchByKind();
+  bool placeBalloon();
+  bool beginFastTick();
+  bool rearmFastTick();
+  bool answerBladder();
+  bool startChat();
+  bool mutter();
+  bool satisfyHunger();
   void removeZombieCorpse();
   void umbrellaUpdate();
+
+  // The start-up's steps, one call each in the order onStart() gives (startup.cpp); it also
+  // runs the update's findAnimator and personalSpace.
+  void keepPlayerHuman();                // the player never starts as a zombie
+  void findSchoolPlaces();               // way marks, balls, the nurse's room, manager, camera
+  void resetRunFields();
+  void findEffectsAndComponents();
+  void startAnimated();                  // the player, the police officer and the maid
+  void resetPath();
+  void bindPlayerBones();                // pen and chalk, body renderer, path line, five bones
+  void bindPlayerLabel();                // balloon, marks and name label above the head
+  void bindPlayerBelongings();           // mirror camera, locker, gun target, hand joint, vehicles
+  void bindPlayerHud();
+  void readyPlayerBody();                // animated, moved by its controller, never by the agent
+  void sizeOpinions();                   // one opinion per number for a human
+  void resetSocialAndTalk();             // draws the talk delay and the fast-tick phase
+  void findFaceBones();
+  void findShopsAndClearStateStack();
+  void enterFirstState();                // the extras' and zombies' first state
+  void emptyHands();
+  void lieStillIfDead();
 
  public:
   // REACTION-DECLARATIONS
@@ -622,8 +645,8 @@ class Character : public eng::Behaviour {
   };
   CombatCalls combatCalls;
   // Values a reaction step works out for the later steps of the same frame (reactions.cpp):
-  // a murder by the player seen at step 19 outside zombie mode, and the body in sight that
-  // step 25 found for step 26 (-1 none).
+  // a murder by the player seen by witnessMurder outside zombie mode, and the body in sight that
+  // spotZombie found for discoverBody (-1 none).
   bool witnessedMurder = false;
   int seenBody = -1;
   // MOVEMENT-DECLARATIONS

@@ -30,7 +30,7 @@ namespace {
 constexpr Text kWow{"わお", "哇"};
 constexpr Text kMorning{"おはー", "早上好"};
 constexpr Vec3 kUp{0.0f, 1.0f, 0.0f};
-constexpr float kAimRay = 150.0f;
+constexpr float kAimRay = 150.0f;  // m
 
 bool seated(const Character& c) {
   const eng::Animator* a = c.anim.get();

@@ -39,7 +39,8 @@ class IK final : public eng::Behaviour {
 // The rules both IK passes share (ik.cpp).
 namespace ik {
 
-// Look-at weights of the seated pose and of aiming: (overall, body, head, eyes, clamp).
+// Look-at weights (fractions 0..1) of the seated pose and of aiming: (overall, body, head, eyes,
+// clamp).
 inline constexpr float kSeatedLook[5] = {1.0f, 0.4f, 0.3f, 0.3f, 1.0f};
 
 // The head turned toward `c.lookTarget` through the animator `a`; `self` gives the looker's

@@ -16,21 +16,21 @@ namespace game {
 
 namespace {
 
-constexpr float kCrowdTick = 1.0f;
-constexpr float kCrowdNear = 10.0f;
-constexpr float kVehicleSpeed = 2.0f;
-constexpr float kVehicleDanger = 1.3f;
-constexpr float kNearMissOpinion = -10.0f;
-constexpr float kGoalReached = 0.4f;
-constexpr float kCornerReached = 0.3f;
+constexpr float kCrowdTick = 1.0f;          // s between the crowd's looks about
+constexpr float kCrowdNear = 10.0f;         // m from the camera
+constexpr float kVehicleSpeed = 2.0f;       // m/s: a slower vehicle is no danger
+constexpr float kVehicleDanger = 1.3f;      // m
+constexpr float kNearMissOpinion = -10.0f;  // opinion points
+constexpr float kGoalReached = 0.4f;        // m
+constexpr float kCornerReached = 0.3f;      // m
 constexpr Text kLookOut{"あぶない", "小心!"};
 
-constexpr float kSkiTopSpeed = 3.5f;
-constexpr float kSkiCapFrom = 3.0f;
-constexpr float kSkiSlowBelow = 5.0f;
-constexpr float kSkiPushSlow = 20.0f;
-constexpr float kSkiPushFast = 4.0f;
-constexpr float kSkiTurnRate = 10.0f;
+constexpr float kSkiTopSpeed = 3.5f;   // m/s
+constexpr float kSkiCapFrom = 3.0f;    // m/s
+constexpr float kSkiSlowBelow = 5.0f;  // m/s
+constexpr float kSkiPushSlow = 20.0f;  // 1/s: velocity change per second per m/s of speed
+constexpr float kSkiPushFast = 4.0f;   // 1/s
+constexpr float kSkiTurnRate = 10.0f;  // 1/s: share of the turn toward the heading per second
 
 bool animatorOn(const eng::Animator* a) { return a && a->enabled(); }
 

@@ -21,23 +21,23 @@ namespace {
 constexpr Text kNotForgiven{"ゆるせない！", "我不会原谅你的"};
 constexpr std::string_view kSnore = "ZZzzz";
 
-constexpr float kRestSpeed = 0.2f;        // m/s: a ragdoll slower than this has come to rest
-constexpr float kFallDamageFrom = 2.5f;   // metres fallen
-constexpr float kSleeperWakesFrom = 2.0f;
-constexpr float kFallAttackPower = 13.0f;
-constexpr float kAngryOpinion = -30.0f;
-constexpr float kHeldStillInfoPace = 0.6f;
+constexpr float kRestSpeed = 0.2f;          // m/s: a ragdoll slower than this has come to rest
+constexpr float kFallDamageFrom = 2.5f;     // metres fallen
+constexpr float kSleeperWakesFrom = 2.0f;   // metres fallen
+constexpr float kFallAttackPower = 13.0f;   // attack points
+constexpr float kAngryOpinion = -30.0f;     // opinion points
+constexpr float kHeldStillInfoPace = 0.6f;  // s
 
-constexpr float kChaseStop = 0.5f;
-constexpr float kChaseDirect = 1.5f;
-constexpr float kChaseDirectGrounded = 2.0f;
-constexpr float kReplanPace = 1.0f;
-constexpr float kGoalMoved = 1.0f;
-constexpr float kArrival = 0.4f;
-constexpr float kCornerReached = 0.3f;
-constexpr float kSlope = 0.1f;
-constexpr float kPowerPerMetre = 0.15f;
-constexpr float kHungerPerMetre = 0.06f;
+constexpr float kChaseStop = 0.5f;            // m
+constexpr float kChaseDirect = 1.5f;          // m
+constexpr float kChaseDirectGrounded = 2.0f;  // m
+constexpr float kReplanPace = 1.0f;           // s
+constexpr float kGoalMoved = 1.0f;            // m
+constexpr float kArrival = 0.4f;              // m
+constexpr float kCornerReached = 0.3f;        // m
+constexpr float kSlope = 0.1f;                // rise of the unit walking direction (m per m)
+constexpr float kPowerPerMetre = 0.15f;       // power points per metre walked
+constexpr float kHungerPerMetre = 0.06f;      // hunger points per metre walked
 
 // The animator states and transitions in which a walk waits (sitting down, standing up, the
 // greeting and reaction clips).
@@ -61,7 +61,7 @@ float walkFactor(float dt, float speed) { return dt * speed * Main::speed2 * Mai
 
 }  // namespace
 
-bool Character::frameStep17HeldStill() {
+bool Character::heldStill() {
   if (!sleep && !freeze) return false;
 
   if (timerFast <= 0.0f && type != 50 && distCamera < 10.0f && isRendere) {
@@ -114,7 +114,7 @@ bool Character::frameStep17HeldStill() {
   return true;
 }
 
-bool Character::frameStep31TalkPose() {
+bool Character::holdTalkPose() {
   eng::Animator* a = anim.get();
   if (a && a->enabled()) a->setFloat("speed", 0.0f);
   if (!isCommunicate || talkingNo < 0) return false;
@@ -132,7 +132,7 @@ bool Character::frameStep31TalkPose() {
   return true;
 }
 
-bool Character::frameStep32WalkingPreconditions() {
+bool Character::prepareWalk() {
   if (wait || speed == 0.0f || isGoal) return true;
   eng::Animator* a = anim.get();
   if (a && a->enabled()) {
@@ -154,7 +154,7 @@ bool Character::frameStep32WalkingPreconditions() {
   return false;
 }
 
-bool Character::frameStep33ChaseStep() {
+bool Character::chaseLastMetres() {
   eng::SceneObject* target = goal.get();
   if (state != st::gotoCapture || !target || goalNo < 0) return false;
   eng::SceneObject& self = object();
@@ -179,7 +179,7 @@ bool Character::frameStep33ChaseStep() {
   return false;
 }
 
-bool Character::frameStep34Replanning() {
+bool Character::replan() {
   if (timer > 0.0f) return false;
   eng::SceneObject* target = goal.get();
   const auto goalMoved = [&] {
@@ -207,7 +207,7 @@ bool Character::frameStep34Replanning() {
   return false;
 }
 
-bool Character::frameStep35Arrival() {
+bool Character::arrive() {
   eng::SceneObject& self = object();
   if (eng::distance(heightRuled(self.position(), goalPos), goalPos) >= kArrival) return false;
   if (goalNo >= 0) {
@@ -225,7 +225,7 @@ bool Character::frameStep35Arrival() {
   return true;
 }
 
-bool Character::frameStep36CornerFollowing() {
+bool Character::followCorners() {
   const std::vector<eng::Vec3>& corners = path.corners;
   if (corners.empty()) {
     isGoal2 = true;

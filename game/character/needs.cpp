@@ -1,6 +1,7 @@
 // The needs of the per-frame update and the errands they start: hunger, bladder, energy and
-// oxygen with drowning (step 15), wetting and the toilet (27), chats (28), mutterings (29) and
-// eating or going for food (30). Steps 27 to 30 run on the fast tick only.
+// oxygen with drowning (needsAndOxygen), wetting and the toilet (answerBladder), chats
+// (startChat), mutterings (mutter) and eating or going for food (satisfyHunger). The last four
+// run on the fast tick only.
 #include <algorithm>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "game/character/frame_helpers.h"
+#include "game/core/clock_time.h"
 #include "game/core/main.h"
 
 namespace game {
@@ -27,10 +29,11 @@ constexpr Text kBursting{"トイレ行きたい", "I'm bursting!"};
 constexpr Text kDelicious{"うまい", "delicious"};
 constexpr Text kStomachache{"お腹が痛い", "stomachache"};
 
-constexpr float kDrownHeight = -1.972f;
-constexpr float kDrownCrouching = -1.0f;
-constexpr float kDrownHeld = -0.7f;
-constexpr float kEvening = 64800.0f;  // 18:00: the town shop instead of the school shop
+// Heights of the character's position, m: at or below them it drowns (always, crouching, held).
+constexpr float kDrownHeight = -1.972f;     // m
+constexpr float kDrownCrouching = -1.0f;    // m
+constexpr float kDrownHeld = -0.7f;         // m
+constexpr float kEvening = clockTime(18, 0);  // the town shop instead of the school shop
 
 bool chatState(int s) {
   switch (s) {
@@ -43,7 +46,7 @@ bool chatState(int s) {
 
 }  // namespace
 
-bool Character::frameStep15NeedsAndOxygen() {
+bool Character::needsAndOxygen() {
   const float dt = world().time().deltaTime();
   const bool resting = state == st::afterSchool || state == st::home;
   const float hungerRate = resting ? 0.008f : 0.006f;
@@ -87,7 +90,7 @@ bool Character::frameStep15NeedsAndOxygen() {
   return false;
 }
 
-bool Character::frameStep27Bladder() {
+bool Character::answerBladder() {
   if (!fastTick) return false;
   if (urine >= 100.0f && type <= 49 && !wait && !(state >= 1 && state <= 4)) {
     ++frameCalls.statePee;
@@ -110,12 +113,12 @@ bool Character::frameStep27Bladder() {
   return false;
 }
 
-bool Character::frameStep28StartingAChat() {
+bool Character::startChat() {
   if (fastTick && timer2 <= 0.0f && chatState(state)) talkNearest();
   return false;
 }
 
-bool Character::frameStep29Mutterings() {
+bool Character::mutter() {
   if (!fastTick || distCamera >= 15.0f || isCommunicate || (IsPlayer() && !Main::Auto)) return false;
   const bool quiet = fukidasi ? fukidasi->text().empty() : preTalkText.empty();
   if (isBarabara >= 1) {
@@ -131,7 +134,7 @@ bool Character::frameStep29Mutterings() {
   return false;
 }
 
-bool Character::frameStep30Hunger() {
+bool Character::satisfyHunger() {
   if (!fastTick || hungry < 80.0f) return false;
   if (state != st::freetime && state != st::gotoClassRoom && state != st::gotoSchool) return false;
   Main* m = manager(*this);

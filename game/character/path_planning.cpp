@@ -22,7 +22,7 @@ namespace {
 // The random-point searches keep to the plain floor (area 0), the planner uses every area.
 constexpr int kFloorOnly = 1;
 constexpr int kEscapeTries = 20;
-constexpr float kEscapeMeshReach = 3.0f;
+constexpr float kEscapeMeshReach = 3.0f;  // m
 
 constexpr Text kTeacherCry{"先生！", "Teacher!"};
 constexpr Text kHelpCry{"助けて", "Help me"};

@@ -15,8 +15,8 @@ namespace game {
 namespace {
 
 constexpr eng::LayerMask kSightMask = 1;  // layer 0 only
-constexpr float kNoBest = 999.0f;         // a candidate at 999 or more is never found
-constexpr float kCloseRange = 1.5f;       // seen without a line test
+constexpr float kNoBest = 999.0f;         // m: a candidate at 999 m or more is never found
+constexpr float kCloseRange = 1.5f;       // m: seen without a line test
 
 // The sight line: nothing on layer 0 between the two heads. Triggers block too, as every
 // collider of that layer does.

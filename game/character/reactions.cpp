@@ -12,7 +12,7 @@ namespace game {
 
 namespace {
 
-constexpr float kWitnessRange = 15.0f;
+constexpr float kWitnessRange = 15.0f;  // m
 
 bool zombieMode() {
   const Main* m = Main::current();
@@ -30,7 +30,7 @@ void witnessMessage(const Character& witness) {
 
 }  // namespace
 
-bool Character::frameStep19MurderWitness() {
+bool Character::witnessMurder() {
   witnessedMurder = false;
   // The player is the murderer: it neither witnesses its own deed nor flees from itself when it
   // walks by itself.
@@ -74,7 +74,7 @@ bool Character::frameStep19MurderWitness() {
   return false;
 }
 
-bool Character::frameStep20NearMiss() {
+bool Character::dodgeNearMiss() {
   if (IsPlayer() || state == st::escape2) return false;
   const Character* player = Main::character(playerNo);
   if (!player || !player->isMobile || !(player->speed > 1.5f)) return false;
@@ -87,7 +87,7 @@ bool Character::frameStep20NearMiss() {
   return true;
 }
 
-bool Character::frameStep23GameOverWitness() {
+bool Character::witnessGameOver() {
   if (!Main::isGameOver || IsPlayer()) return false;
   if (state == st::gotoAccident || state == st::gotoCapture) return false;
   if (!lookable(playerNo, kWitnessRange)) return false;
@@ -95,7 +95,7 @@ bool Character::frameStep23GameOverWitness() {
   return true;
 }
 
-bool Character::frameStep25ZombieSighting() {
+bool Character::spotZombie() {
   if (!fastTick) return false;
   seenBody = GetNearest0(6);
   if (!lookable(seenBody, kWitnessRange)) seenBody = -1;
@@ -120,7 +120,7 @@ bool Character::frameStep25ZombieSighting() {
   return false;
 }
 
-bool Character::frameStep26BodyDiscovery() {
+bool Character::discoverBody() {
   if (!fastTick) return false;
   const int d = seenBody;
   const Character* body = Main::character(d);

@@ -18,9 +18,9 @@ using frame::manager;
 
 namespace {
 
-constexpr float kLoveAbove = 10.0f;
-constexpr float kHateStart = 10000.0f;
-constexpr float kOpinionMin = -100.0f, kOpinionMax = 300.0f;
+constexpr float kLoveAbove = 10.0f;                            // opinion points
+constexpr float kHateStart = 10000.0f;                         // opinion points
+constexpr float kOpinionMin = -100.0f, kOpinionMax = 300.0f;   // opinion points
 
 bool opinionHolder(const Character* c) {
   return c && !c->isDead && c->type < 40 && static_cast<int>(c->reputation.size()) >= Main::maxPlayer;

@@ -22,6 +22,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/ui/ui_widgets.h"
 #include "engine/core/world.h"
+#include "game/character/model_lookup.h"
 #include "game/core/main.h"
 
 namespace game {
@@ -30,22 +31,10 @@ namespace {
 
 constexpr int kReputationEntries = Main::maxPlayer;
 
-// The police officer, the maid, their turned forms and the second zombie kind carry their
-// animator on the root, so the root is where a missing animator is looked for.
-bool animatorOnRoot(int type) {
-  return type == Character::SakuraType || type == Character::NaokoType || type == Character::ZombieSakuraType ||
-         type == Character::ZombieNaokoType || type == 54;
-}
-
 eng::SceneObject* findLogged(eng::World& world, std::string_view path) {
   eng::SceneObject* o = world.find(path);
   if (!o) eng::logWarningOnce(std::string("startup:") + std::string(path), "start-up: no object %s", eng::quoted(path).c_str());
   return o;
-}
-
-template <class T>
-T* componentOf(eng::SceneObject* o) {
-  return o ? o->getComponent<T>() : nullptr;
 }
 
 // The player's HUD widgets live under "/Canvas/Game", which the start-up switches on for the
@@ -62,21 +51,46 @@ void setTextOf(eng::Text* t, std::string s) {
   if (t) t->setText(std::move(s));
 }
 
+// The player's character object, which holds the pen, the chalk, the heart and the special
+// rig's bones; the character's own object when the cast list does not have it yet.
+eng::SceneObject& playerRoot(Character& c) {
+  eng::SceneObject* root = Main::characterObject(2);
+  return root ? *root : c.object();
+}
+
 }  // namespace
 
 void Character::onStart() {
+  keepPlayerHuman();
+  findAnimator();
+  findSchoolPlaces();
+  resetRunFields();
+  findEffectsAndComponents();
+  startAnimated();
+  resetPath();
+  if (IsPlayerNO()) {
+    bindPlayerBones();
+    bindPlayerLabel();
+    bindPlayerBelongings();
+    bindPlayerHud();
+    readyPlayerBody();
+  }
+  sizeOpinions();
+  resetSocialAndTalk();
+  findFaceBones();
+  findShopsAndClearStateStack();
+  personalSpace();
+  enterFirstState();
+  emptyHands();
+  lieStillIfDead();
+}
+
+void Character::keepPlayerHuman() {
+  if (IsPlayerNO() && type >= 50) type = 0;
+}
+
+void Character::findSchoolPlaces() {
   eng::World& w = world();
-  eng::SceneObject& self = object();
-  const bool player = no == 2;
-
-  // 1. The player never starts as a zombie.
-  if (player && type >= 50) type = 0;
-
-  // 2. Animator.
-  if (!anim && mecanim) anim = mecanim->getComponent<eng::Animator>();
-  if (!anim && (player || animatorOnRoot(type))) anim = self.getComponent<eng::Animator>();
-
-  // 3. Places of the school.
   HandShakeNo = -1;
   principalDesk = findLogged(w, "/School/TeacherRoom/Chair (6)");
   way3 = findLogged(w, "/WayPoint/way3");
@@ -98,8 +112,9 @@ void Character::onStart() {
   mainCamera = eng::Camera::main(w);
   cameraTransform = mainCamera ? &mainCamera->object() : nullptr;
   if (!mainCamera) eng::logWarningOnce("startup:camera", "start-up: no main camera");
+}
 
-  // 4. Per-run resets.
+void Character::resetRunFields() {
   useLOD = 0;
   isBus = false;
   goal.reset();
@@ -122,9 +137,13 @@ void Character::onStart() {
   sleep = false;
   kasa.reset();
   cafeOrder.clear();
+}
 
-  // 5. Effects and own components. The effects are built from their resource paths when they
-  // are played; here only their presence is checked, and the fields stay empty.
+void Character::findEffectsAndComponents() {
+  eng::World& w = world();
+  eng::SceneObject& self = object();
+  // The effects are built from their resource paths when they are played; here only their
+  // presence is checked, and the fields stay empty.
   for (const char* effect : {"Eff_Blood_1", "HeartEffect", "GunFire"}) {
     if (!w.resources().exists(effect))
       eng::logWarningOnce(std::string("startup-res:") + effect, "start-up: no resource %s", eng::quoted(effect).c_str());
@@ -132,121 +151,142 @@ void Character::onStart() {
   audioSource = self.getComponent<eng::AudioSource>();
   rb = self.getComponent<eng::Rigidbody>();
   cc = self.getComponent<eng::CharacterController>();
+}
 
-  // 6.
-  if (player || type == SakuraType || type == NaokoType) restoreRagDoll(no, true, true);
+void Character::startAnimated() {
+  if (IsPlayerNO() || type == SakuraType || type == NaokoType) restoreRagDoll(no, true, true);
+}
 
-  // 7.
+void Character::resetPath() {
   path = eng::NavPath{};
-  agent = self.getComponent<eng::NavMeshAgent>();
+  agent = object().getComponent<eng::NavMeshAgent>();
   index = 0;
+}
 
-  // 8. The player's bones, label and HUD.
-  if (player) {
-    eng::SceneObject* root = Main::characterObject(2);
-    if (!root) root = &self;
-    if (!ob1) ob1 = FindDeep(root, "writing_implements01_pen");
-    if (!ob2) ob2 = FindDeep(root, "chalk01_white");
-    if (ob1 && ob1->activeSelf()) ob1->setActive(false);
-    if (ob2 && ob2->activeSelf()) ob2->setActive(false);
-    if (model < 2) skinRender = componentOf<eng::SkinnedMeshRenderer>(FindDeep(&self, sex == 1 ? "m01_schoolwear_000_h" : "f02_h_Merged"));
-    if (!LR) LR = self.getComponent<eng::LineRenderer>();
-    if (eng::LineRenderer* lr = LR.get()) {
-      lr->setEnabled(true);
-      lr->setStartWidth(0.01f);
-      lr->setEndWidth(0.01f);
-    }
-    if (model < 2) {
-      playerHead = FindDeep(&self, "Head");
-      playerTorso = FindDeep(&self, "Spine");
-      playerHipmaster = FindDeep(&self, "Hips");
-      playerRightHand = FindDeep(&self, "RightHand");
-      playerLeftHand = FindDeep(&self, "LeftHand");
-    } else {
-      playerHead = FindDeep2(root, "Head_M");
-      playerTorso = FindDeep2(root, "Spine1_M");
-      playerHipmaster = FindDeep2(root, "Root_M");
-      playerRightHand = FindDeep2(root, "Wrist_R");
-      playerLeftHand = FindDeep2(root, "Wrist_L");
-    }
-    if (!playerHead || !playerHipmaster) eng::logWarningOnce("startup:player-bones", "start-up: the player's model lacks its head or hip bone");
-    Baloon = FindDeep(&self, "characterUI");
-    Fukidasi = FindDeep(Baloon.get(), "FukidasiImage");
-    FukidasiImage = componentOf<eng::SpriteRenderer>(FindDeep(&self, "FukidasiImage"));
-    SmileImage = componentOf<eng::SpriteRenderer>(FindDeep(&self, "SmileImage"));
-    NamidaImage = componentOf<eng::SpriteRenderer>(FindDeep(&self, "NamidaImage"));
-    WarnImage = componentOf<eng::SpriteRenderer>(FindDeep(&self, "WarnImage"));
-    SmileTransform = FindDeep(&self, "SmileImage");
-    NamidaTransform = FindDeep(&self, "NamidaImage");
-    WarnTransform = FindDeep(&self, "WarnImage");
-    fukidasi = componentOf<eng::TextMesh>(FindDeep(&self, "FukidasiText"));
-    StatusText = componentOf<eng::TextMesh>(FindDeep(&self, "StatusText"));
-    StatusTextOutline = componentOf<eng::TextMesh>(FindDeep(&self, "StatusTextOutline"));
-    heart = componentOf<eng::ParticleSystem>(FindDeep(root, "HeartParticle"));
-    if (!Baloon || !fukidasi) eng::logWarningOnce("startup:player-label", "start-up: the player's model lacks its balloon");
-    StatusNameUpdate();
-    if (eng::TextMesh* t = fukidasi.get()) t->setText("");
-    for (eng::SpriteRenderer* s : {FukidasiImage.get(), NamidaImage.get(), SmileImage.get(), WarnImage.get()})
-      if (s) s->setEnabled(false);
-    if (eng::SceneObject* f = Fukidasi.get()) f->setActive(false);
-    if (eng::SceneObject* b = Baloon.get()) {
-      b->setActive(true);
-      const eng::Vec3 headAt = playerHead ? playerHead->position() : self.position();
-      b->setPosition(headAt + eng::Vec3(0.0f, 0.25f, 0.0f) + self.forward() * 0.25f);
-    }
-    mirrorCamera = findLogged(w, "School/Toilet/MirrorCamera");
-    if (eng::SceneObject* m = mirrorCamera.get()) m->setActive(false);
-    if (eng::CharacterController* c = cc.get()) c->setEnabled(true);
-    if (sex == 1) {
-      myLocker = findLogged(w, "/SCHOOL_ALL/Menslockers/locker1");
-    } else {
-      myLocker = findLogged(w, "/SCHOOL_ALL/lockers/locker" + std::to_string(playerNo + 1));
-    }
-    gunTarget = findLogged(w, "GunTarget");
-    playerRightHandSetJoint();
-    mobiles = {};
-    mobiles[0] = findLogged(w, "/Mobiles/mountine_bike2");
-    mobiles[1] = findLogged(w, "/Mobiles/Scooter");
-    mobiles[2] = findLogged(w, "/Mobiles/yacht");
-    mobiles[3] = findLogged(w, "/Mobiles/Buggy");
-    mobiles[4] = findLogged(w, "/Mobiles/Heli");
-    RIK = FindDeep(&self, "RIK");
-    LIK = FindDeep(&self, "LIK");
-    eng::SceneObject* canvas = Main::canvas.get();
-    if (!canvas) canvas = w.find("/Canvas");
-    if (!canvas) eng::logWarningOnce("startup:canvas", "start-up: no canvas for the player's HUD");
-    SetActive(canvas, "Game", true);
-    crosshair = hudWidget<eng::Image>(w, "/Canvas/Game/crosshair");
-    crosshair2 = hudWidget<eng::Image>(w, "/Canvas/Game/crosshair2");
-    PanelImage = hudWidget<eng::Image>(w, "/Canvas/Game/Panel");
-    for (eng::Image* i : {crosshair.get(), crosshair2.get(), PanelImage.get()})
-      if (i) i->setEnabled(false);
-    Text = hudWidget<eng::Text>(w, "/Canvas/Game/Text");
-    ActionText = hudWidget<eng::Text>(w, "/Canvas/Game/ActionText");
-    ActionText1 = hudWidget<eng::Text>(w, "/Canvas/Game/ActionText (1)");
-    ActionText2 = hudWidget<eng::Text>(w, "/Canvas/Game/ActionText (2)");
-    ActionStatic = hudWidget<eng::Text>(w, "/Canvas/Game/ActionStatic");
-    StatusText2 = hudWidget<eng::Text>(w, "/Canvas/Game/StatusText2");
-    gameMessage = hudWidget<eng::Text>(w, "/Canvas/Game/Message");
-    setTextOf(Text.get(), "");
-    showActionText("");
-    showActionText1("");
-    showActionText2("");
-    showActionStatic("");
-    showMessage("");
-    messageWindow = false;
-    if (Main::isTopMenu) SetActive(canvas, "Game", false);
-    restoreRagDoll(no, true, true);
-    if (eng::CharacterController* c = cc.get()) c->setEnabled(true);
-    // The player is moved by its control, never by the agent.
-    if (eng::NavMeshAgent* a = agent.get()) a->setEnabled(false);
+void Character::bindPlayerBones() {
+  eng::SceneObject& self = object();
+  eng::SceneObject* root = &playerRoot(*this);
+  if (!ob1) ob1 = FindDeep(root, "writing_implements01_pen");
+  if (!ob2) ob2 = FindDeep(root, "chalk01_white");
+  if (ob1 && ob1->activeSelf()) ob1->setActive(false);
+  if (ob2 && ob2->activeSelf()) ob2->setActive(false);
+  if (model < 2) skinRender = componentOf<eng::SkinnedMeshRenderer>(FindDeep(&self, sex == 1 ? "m01_schoolwear_000_h" : "f02_h_Merged"));
+  if (!LR) LR = self.getComponent<eng::LineRenderer>();
+  if (eng::LineRenderer* lr = LR.get()) {
+    lr->setEnabled(true);
+    lr->setStartWidth(0.01f);
+    lr->setEndWidth(0.01f);
   }
+  if (model < 2) {
+    playerHead = FindDeep(&self, "Head");
+    playerTorso = FindDeep(&self, "Spine");
+    playerHipmaster = FindDeep(&self, "Hips");
+    playerRightHand = FindDeep(&self, "RightHand");
+    playerLeftHand = FindDeep(&self, "LeftHand");
+  } else {
+    playerHead = FindDeep2(root, "Head_M");
+    playerTorso = FindDeep2(root, "Spine1_M");
+    playerHipmaster = FindDeep2(root, "Root_M");
+    playerRightHand = FindDeep2(root, "Wrist_R");
+    playerLeftHand = FindDeep2(root, "Wrist_L");
+  }
+  if (!playerHead || !playerHipmaster) eng::logWarningOnce("startup:player-bones", "start-up: the player's model lacks its head or hip bone");
+}
 
-  // 9. An array of 70 or more (one read from a save) is kept as it is.
+void Character::bindPlayerLabel() {
+  eng::SceneObject& self = object();
+  Baloon = FindDeep(&self, "characterUI");
+  Fukidasi = FindDeep(Baloon.get(), "FukidasiImage");
+  FukidasiImage = componentOf<eng::SpriteRenderer>(FindDeep(&self, "FukidasiImage"));
+  SmileImage = componentOf<eng::SpriteRenderer>(FindDeep(&self, "SmileImage"));
+  NamidaImage = componentOf<eng::SpriteRenderer>(FindDeep(&self, "NamidaImage"));
+  WarnImage = componentOf<eng::SpriteRenderer>(FindDeep(&self, "WarnImage"));
+  SmileTransform = FindDeep(&self, "SmileImage");
+  NamidaTransform = FindDeep(&self, "NamidaImage");
+  WarnTransform = FindDeep(&self, "WarnImage");
+  fukidasi = componentOf<eng::TextMesh>(FindDeep(&self, "FukidasiText"));
+  StatusText = componentOf<eng::TextMesh>(FindDeep(&self, "StatusText"));
+  StatusTextOutline = componentOf<eng::TextMesh>(FindDeep(&self, "StatusTextOutline"));
+  heart = componentOf<eng::ParticleSystem>(FindDeep(&playerRoot(*this), "HeartParticle"));
+  if (!Baloon || !fukidasi) eng::logWarningOnce("startup:player-label", "start-up: the player's model lacks its balloon");
+  StatusNameUpdate();
+  if (eng::TextMesh* t = fukidasi.get()) t->setText("");
+  for (eng::SpriteRenderer* s : {FukidasiImage.get(), NamidaImage.get(), SmileImage.get(), WarnImage.get()})
+    if (s) s->setEnabled(false);
+  if (eng::SceneObject* f = Fukidasi.get()) f->setActive(false);
+  if (eng::SceneObject* b = Baloon.get()) {
+    b->setActive(true);
+    const eng::Vec3 headAt = playerHead ? playerHead->position() : self.position();
+    b->setPosition(headAt + eng::Vec3(0.0f, 0.25f, 0.0f) + self.forward() * 0.25f);
+  }
+}
+
+void Character::bindPlayerBelongings() {
+  eng::World& w = world();
+  eng::SceneObject& self = object();
+  mirrorCamera = findLogged(w, "School/Toilet/MirrorCamera");
+  if (eng::SceneObject* m = mirrorCamera.get()) m->setActive(false);
+  if (eng::CharacterController* c = cc.get()) c->setEnabled(true);
+  if (sex == 1) {
+    myLocker = findLogged(w, "/SCHOOL_ALL/Menslockers/locker1");
+  } else {
+    myLocker = findLogged(w, "/SCHOOL_ALL/lockers/locker" + std::to_string(playerNo + 1));
+  }
+  gunTarget = findLogged(w, "GunTarget");
+  playerRightHandSetJoint();
+  mobiles = {};
+  mobiles[0] = findLogged(w, "/Mobiles/mountine_bike2");
+  mobiles[1] = findLogged(w, "/Mobiles/Scooter");
+  mobiles[2] = findLogged(w, "/Mobiles/yacht");
+  mobiles[3] = findLogged(w, "/Mobiles/Buggy");
+  mobiles[4] = findLogged(w, "/Mobiles/Heli");
+  RIK = FindDeep(&self, "RIK");
+  LIK = FindDeep(&self, "LIK");
+}
+
+void Character::bindPlayerHud() {
+  eng::World& w = world();
+  eng::SceneObject* canvas = Main::canvas.get();
+  if (!canvas) canvas = w.find("/Canvas");
+  if (!canvas) eng::logWarningOnce("startup:canvas", "start-up: no canvas for the player's HUD");
+  SetActive(canvas, "Game", true);
+  crosshair = hudWidget<eng::Image>(w, "/Canvas/Game/crosshair");
+  crosshair2 = hudWidget<eng::Image>(w, "/Canvas/Game/crosshair2");
+  PanelImage = hudWidget<eng::Image>(w, "/Canvas/Game/Panel");
+  for (eng::Image* i : {crosshair.get(), crosshair2.get(), PanelImage.get()})
+    if (i) i->setEnabled(false);
+  Text = hudWidget<eng::Text>(w, "/Canvas/Game/Text");
+  ActionText = hudWidget<eng::Text>(w, "/Canvas/Game/ActionText");
+  ActionText1 = hudWidget<eng::Text>(w, "/Canvas/Game/ActionText (1)");
+  ActionText2 = hudWidget<eng::Text>(w, "/Canvas/Game/ActionText (2)");
+  ActionStatic = hudWidget<eng::Text>(w, "/Canvas/Game/ActionStatic");
+  StatusText2 = hudWidget<eng::Text>(w, "/Canvas/Game/StatusText2");
+  gameMessage = hudWidget<eng::Text>(w, "/Canvas/Game/Message");
+  setTextOf(Text.get(), "");
+  showActionText("");
+  showActionText1("");
+  showActionText2("");
+  showActionStatic("");
+  showMessage("");
+  messageWindow = false;
+  if (Main::isTopMenu) SetActive(canvas, "Game", false);
+}
+
+void Character::readyPlayerBody() {
+  restoreRagDoll(no, true, true);
+  if (eng::CharacterController* c = cc.get()) c->setEnabled(true);
+  // The player is moved by its control, never by the agent.
+  if (eng::NavMeshAgent* a = agent.get()) a->setEnabled(false);
+}
+
+void Character::sizeOpinions() {
+  // An array of 70 or more (one read from a save) is kept as it is.
   if (type < 50 && static_cast<int>(reputation.size()) < kReputationEntries)
     reputation.assign(static_cast<size_t>(kReputationEntries), 0.0f);
+}
 
-  // 10. Resets of the social and talk state.
+void Character::resetSocialAndTalk() {
+  eng::World& w = world();
   emotion = 0.0f;
   nowMurder = false;
   nowSwing = false;
@@ -262,29 +302,31 @@ void Character::onStart() {
   speechFlag = false;
   routine = eng::RoutineHandle{};
   showTalkText("");
+}
 
-  // 11. Face bones; nothing reads them.
-  if (type <= 44) {
-    jaw = FindDeep(&self, "jaw");
-    mayuLeft = FindDeep(&self, "eyebrow_b_Left");
-    mayuRight = FindDeep(&self, "eyebrow_b_Right");
-    eyeLeft = FindDeep(&self, "eye_Right");
-    eyeRight = FindDeep(&self, "eye_Left");
-  }
+void Character::findFaceBones() {
+  if (type > 44) return;
+  eng::SceneObject& self = object();
+  jaw = FindDeep(&self, "jaw");
+  mayuLeft = FindDeep(&self, "eyebrow_b_Left");
+  mayuRight = FindDeep(&self, "eyebrow_b_Right");
+  eyeLeft = FindDeep(&self, "eye_Right");
+  eyeRight = FindDeep(&self, "eye_Left");
+}
 
-  // 12.
+void Character::findShopsAndClearStateStack() {
+  eng::World& w = world();
   drink = findLogged(w, "/SCHOOL_ALL/RESTAURANT/cold");
   drink2 = findLogged(w, "/SCHOOL_ALL/RESTAURANT/cold2");
   drink3 = findLogged(w, "/SCHOOL_ALL/RESTAURANT/cold3");
   shop = findLogged(w, "/School/shop2");
   stackPoint = 0;
   stateStack.assign(static_cast<size_t>(stateStackSize), stateInfo{});
+}
 
-  // 13.
-  personalSpace();
-
-  // 14. First state of the extras and zombies; the school's own people get theirs from the
-  // binding and the day phases.
+void Character::enterFirstState() {
+  // Only the extras and zombies: the school's own people get theirs from the binding and the
+  // day phases.
   int first = -1;
   bool zombie = false;
   if (type == 40 || type == 41 || type == SakuraType) {
@@ -298,25 +340,26 @@ void Character::onStart() {
     first = st::zombie;
     zombie = true;
   }
-  if (first >= 0) {
-    if (zombie) {
-      if (eng::Animator* a = anim.get()) a->setBool("Zombie", true);
-    }
-    state = first;
-    newGoal();
+  if (first < 0) return;
+  if (zombie) {
+    if (eng::Animator* a = anim.get()) a->setBool("Zombie", true);
   }
+  state = first;
+  newGoal();
+}
 
-  // 15.
+void Character::emptyHands() {
   holdItem.reset();
   holdItem2.reset();
+}
 
-  // 16. A character created dead (from a save) lies still from its first frame.
-  if (isDead) {
-    stopAll();
-    if (eng::Animator* a = anim.get()) a->setEnabled(false);
-    if (eng::NavMeshAgent* a = agent.get()) a->setEnabled(false);
-    if (eng::CharacterController* c = cc.get()) c->setEnabled(false);
-  }
+void Character::lieStillIfDead() {
+  // A character created dead (from a save) lies still from its first frame.
+  if (!isDead) return;
+  stopAll();
+  if (eng::Animator* a = anim.get()) a->setEnabled(false);
+  if (eng::NavMeshAgent* a = agent.get()) a->setEnabled(false);
+  if (eng::CharacterController* c = cc.get()) c->setEnabled(false);
 }
 
 void Character::SetActive(eng::SceneObject* parent, std::string_view name, bool b) {

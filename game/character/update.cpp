@@ -19,6 +19,8 @@
 #include "engine/ui/ui_widgets.h"
 #include "engine/core/world.h"
 #include "game/character/frame_helpers.h"
+#include "game/character/model_lookup.h"
+#include "game/core/clock_time.h"
 #include "game/core/main.h"
 
 namespace game {
@@ -29,13 +31,6 @@ using frame::switchOff;
 using frame::switchTo;
 
 namespace {
-
-// The police officer, the maid, their turned forms and the second zombie kind carry their
-// animator on the root (as the start-up looks for it).
-bool animatorOnRoot(int type) {
-  return type == Character::SakuraType || type == Character::NaokoType || type == Character::ZombieSakuraType ||
-         type == Character::ZombieNaokoType || type == 54;
-}
 
 bool boostRuns(const Main* m) { return m && m->env1.greenTimer > 0.0f; }
 
@@ -63,67 +58,67 @@ constexpr ClubRow kClubRows[] = {
 
 constexpr Text kSleptWell{"よく寝た", "我睡了个好觉"};
 
-constexpr float kDressFrom = 25200.0f, kDressUntil = 28800.0f;    // 07:00 to 08:00
-constexpr float kClubsFrom = 52200.0f, kClubsUntil = 64800.0f;    // 14:30 to 18:00
-constexpr float kHomeEvening = 64800.0f, kHomeNight = 21600.0f;   // 18:00, 06:00
-constexpr float kCorpseHiddenBeyond = 20.0f;
+constexpr float kDressFrom = clockTime(7, 0), kDressUntil = clockTime(8, 0);
+constexpr float kClubsFrom = clockTime(14, 30), kClubsUntil = clockTime(18, 0);
+constexpr float kHomeEvening = clockTime(18, 0), kHomeNight = clockTime(6, 0);
+constexpr float kCorpseHiddenBeyond = 20.0f;  // m from the camera
 
 }  // namespace
 
 void Character::update() {
   fastTick = false;
-  if (frameStep1ModelBindingRetry()) return;
-  if (frameStep2AnimatorLookup()) return;
-  if (frameStep3TitleMenuGate()) return;
-  if (frameStep4PauseGate()) return;
-  if (frameStep5LoadingGate()) return;
-  if (frameStep6DeadPlayer()) return;
-  if (frameStep7ExitedCharacter()) return;
-  if (frameStep8HairRetry()) return;
-  if (frameStep9FastTimers()) return;
-  if (frameStep10DeadCharacter()) return;
-  if (frameStep11TalkTimers()) return;
-  if (frameStep12CacheAndCameraDistance()) return;
-  if (frameStep13ThinkTick()) return;
-  if (frameStep14TimersAndMurderFlags()) return;
-  if (frameStep15NeedsAndOxygen()) return;
-  if (frameStep16WakingFromSleep()) return;
-  if (frameStep17HeldStill()) return;
-  if (frameStep18BranchByKind()) return;
-  if (frameStep19MurderWitness()) return;
-  if (frameStep20NearMiss()) return;
-  if (frameStep21BalloonPlacement()) return;
-  if (frameStep22FastTickFirstHalf()) return;
-  if (frameStep23GameOverWitness()) return;
-  if (frameStep24FastTickSecondHalf()) return;
-  if (frameStep25ZombieSighting()) return;
-  if (frameStep26BodyDiscovery()) return;
-  if (frameStep27Bladder()) return;
-  if (frameStep28StartingAChat()) return;
-  if (frameStep29Mutterings()) return;
-  if (frameStep30Hunger()) return;
-  if (frameStep31TalkPose()) return;
-  if (frameStep32WalkingPreconditions()) return;
-  if (frameStep33ChaseStep()) return;
-  if (frameStep34Replanning()) return;
-  if (frameStep35Arrival()) return;
-  frameStep36CornerFollowing();
+  if (retryModelBinding()) return;
+  if (findAnimator()) return;
+  if (stopsForTitleMenu()) return;
+  if (stopsForPause()) return;
+  if (stopsWhileLoading()) return;
+  if (deadPlayerGameOver()) return;
+  if (putAwayExited()) return;
+  if (retryHairAndGlasses()) return;
+  if (countFastTimers()) return;
+  if (lieDead()) return;
+  if (countTalkTimers()) return;
+  if (cacheAndMeasureCamera()) return;
+  if (think()) return;
+  if (countTimersAndMurderFlags()) return;
+  if (needsAndOxygen()) return;
+  if (wakeFromSleep()) return;
+  if (heldStill()) return;
+  if (branchByKind()) return;
+  if (witnessMurder()) return;
+  if (dodgeNearMiss()) return;
+  if (placeBalloon()) return;
+  if (beginFastTick()) return;
+  if (witnessGameOver()) return;
+  if (rearmFastTick()) return;
+  if (spotZombie()) return;
+  if (discoverBody()) return;
+  if (answerBladder()) return;
+  if (startChat()) return;
+  if (mutter()) return;
+  if (satisfyHunger()) return;
+  if (holdTalkPose()) return;
+  if (prepareWalk()) return;
+  if (chaseLastMetres()) return;
+  if (replan()) return;
+  if (arrive()) return;
+  followCorners();
 }
 
-bool Character::frameStep1ModelBindingRetry() {
+bool Character::retryModelBinding() {
   // A model whose hip bone is still missing (just spawned, or its old body destroyed by a swap)
   // is bound again, switched on only when it may move.
   if (!playerHipmaster) setupNPC(no, !freeze && !sleep && !isDead);
   return false;
 }
 
-bool Character::frameStep2AnimatorLookup() {
+bool Character::findAnimator() {
   if (!anim && mecanim) anim = mecanim->getComponent<eng::Animator>();
   if (!anim && (no == 2 || animatorOnRoot(type))) anim = object().getComponent<eng::Animator>();
   return false;
 }
 
-bool Character::frameStep3TitleMenuGate() {
+bool Character::stopsForTitleMenu() {
   if (!Main::isTopMenu) return false;
   if (no == playerNo) {
     BaloonUpdate();
@@ -132,25 +127,25 @@ bool Character::frameStep3TitleMenuGate() {
   return type > 49;
 }
 
-bool Character::frameStep4PauseGate() {
+bool Character::stopsForPause() {
   if (!Main::pause) return false;
   if (eng::Animator* a = anim.get()) a->setFloat("speed", 0.0f);
   return true;
 }
 
-bool Character::frameStep5LoadingGate() {
+bool Character::stopsWhileLoading() {
   const Main* m = manager(*this);
   return !m || !m->loadComplete;
 }
 
-bool Character::frameStep6DeadPlayer() {
+bool Character::deadPlayerGameOver() {
   if (!IsPlayer() || !isDead) return false;
   BaloonUpdate();
   GameOver2();
   return true;
 }
 
-bool Character::frameStep7ExitedCharacter() {
+bool Character::putAwayExited() {
   if (!isExit) return false;
   setupNPC2(no, false);
   // What was carried goes home with the character: hidden and kept (never destroyed), so the
@@ -181,12 +176,12 @@ bool Character::frameStep7ExitedCharacter() {
   return true;
 }
 
-bool Character::frameStep8HairRetry() {
+bool Character::retryHairAndGlasses() {
   if (sex == 0 && type <= 44 && !myHair && !myHair2) myHairMeganeSetup();
   return false;
 }
 
-bool Character::frameStep9FastTimers() {
+bool Character::countFastTimers() {
   const float dt = world().time().deltaTime();
   countDown(timerFast, dt);
   countDown(timer3, dt);
@@ -194,7 +189,7 @@ bool Character::frameStep9FastTimers() {
   return false;
 }
 
-bool Character::frameStep10DeadCharacter() {
+bool Character::lieDead() {
   if (!isDead) return false;
   // Love ends.
   if (lover >= 0) {
@@ -250,7 +245,7 @@ void Character::removeZombieCorpse() {
   Main::clearCharacterSlot(no);
 }
 
-bool Character::frameStep11TalkTimers() {
+bool Character::countTalkTimers() {
   const float dt = world().time().deltaTime();
   // Cleared only in the frame the timer passes through [0, dt], so a later line set by a
   // routine is not wiped by a timer that has long run out.
@@ -266,7 +261,7 @@ bool Character::frameStep11TalkTimers() {
   return false;
 }
 
-bool Character::frameStep12CacheAndCameraDistance() {
+bool Character::cacheAndMeasureCamera() {
   CacheUpdate();
   if (!cameraTransform) {
     if (eng::Camera* cam = eng::Camera::main(world())) {
@@ -278,7 +273,7 @@ bool Character::frameStep12CacheAndCameraDistance() {
   return false;
 }
 
-bool Character::frameStep13ThinkTick() {
+bool Character::think() {
   if ((IsPlayer() && !Main::Auto) || freeze || sleep || isDead) return false;
   switchOff(agent.get());
   if (timer5 >= 0.0f) {
@@ -338,7 +333,7 @@ bool Character::frameStep13ThinkTick() {
   return false;
 }
 
-bool Character::frameStep14TimersAndMurderFlags() {
+bool Character::countTimersAndMurderFlags() {
   const float dt = world().time().deltaTime();
   countDown(timer, dt);
   countDown(timer2, boostRuns(manager(*this)) ? dt * 2.0f : dt);
@@ -348,7 +343,7 @@ bool Character::frameStep14TimersAndMurderFlags() {
   return false;
 }
 
-bool Character::frameStep16WakingFromSleep() {
+bool Character::wakeFromSleep() {
   if (!sleep) return false;
   if (sleepTimer > 0.0f) sleepTimer -= world().time().deltaTime();
   if (sleepTimer <= 0.0f && !isDead && !isExit) {
@@ -360,7 +355,7 @@ bool Character::frameStep16WakingFromSleep() {
   return false;
 }
 
-bool Character::frameStep18BranchByKind() {
+bool Character::branchByKind() {
   if (hungry > 70.0f || power < 20.0f || urine > 79.0f) emotion -= 0.05f * world().time().deltaTime();
   eng::Animator* a = anim.get();
   if (!a) return true;
@@ -386,12 +381,12 @@ bool Character::frameStep18BranchByKind() {
   return false;
 }
 
-bool Character::frameStep21BalloonPlacement() {
+bool Character::placeBalloon() {
   BaloonUpdate();
   return false;
 }
 
-bool Character::frameStep22FastTickFirstHalf() {
+bool Character::beginFastTick() {
   // Forgetting dead or turned murderers does not depend on who asks: it runs once per frame
   // for the whole cast, from the first character that gets this far, not once per tick each.
   if (Main* m = manager(*this)) {
@@ -458,7 +453,7 @@ void Character::umbrellaUpdate() {
                        (sex == 0 || sex == 1) && !swimwear;
   const eng::Vec3 at = object().position();
   constexpr eng::LayerMask kRoofs = 1;
-  constexpr float kSkyRay = 30.0f;
+  constexpr float kSkyRay = 30.0f;  // m
   // The sky is cast at most once, and only when the answer matters.
   bool cast = false;
   std::optional<eng::RaycastHit> roof;
@@ -504,7 +499,7 @@ void Character::umbrellaUpdate() {
   }
 }
 
-bool Character::frameStep24FastTickSecondHalf() {
+bool Character::rearmFastTick() {
   if (!fastTick) return false;
   timerFast = isRendere ? 0.4f : 0.7f;
   const eng::Vec3 at = object().position();

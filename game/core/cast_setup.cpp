@@ -71,195 +71,242 @@ std::string chairPath(int i) {
   return "/School/" + room + "/" + chair;
 }
 
+void scaleTo(eng::SceneObject& o, float h) { o.setLocalScale(eng::Vec3(h)); }
+
+// At `at`, then moved off it by a free random offset of up to `scatter` m.
+void placeAt(Main& m, eng::SceneObject& o, eng::SceneObject* at, float scatter) {
+  if (!at) return;
+  o.setPosition(at->position());
+  o.translate(m.getStartPos(&o, scatter));
+}
+
+void moveTo(eng::SceneObject& o, eng::SceneObject* at) {
+  if (at) o.setPosition(at->position());
+}
+
+eng::SceneObject* spawnPoint(Main& m) { return m.Spawn ? m.Spawn.get() : m.world().find("/WayPoint/Spawn"); }
+
+// Spawn or Spawn2, one draw for an even choice.
+eng::SceneObject* spawnOrSpawn2(Main& m) {
+  return m.world().random().range(0, 10000) <= 4999 ? spawnPoint(m)
+                                                    : (m.Spawn2 ? m.Spawn2.get() : m.world().find("/WayPoint/Spawn2"));
+}
+
+eng::SceneObject* wayMark(Main& m, int k) {
+  const auto at = static_cast<size_t>(k);
+  if (k < static_cast<int>(m.points.size()) && m.points[at]) return m.points[at].get();
+  eng::SceneObject* all = m.world().find("/Points");
+  return all && all->childCount() > k ? all->child(k) : nullptr;
+}
+
+// Every student ends the same way: its class-room chair, then needs, hit points and money.
+void seatAndNeedsOfStudent(Main& m, int i, Character& c) {
+  eng::Random& rng = m.world().random();
+  eng::SceneObject* seat = m.world().find(chairPath(i));
+  if (!seat) eng::logInfo("studentChairAdd failed");
+  // The list stays indexed by number: a missing chair leaves an empty entry, so every later
+  // student keeps its own seat.
+  auto& chairs = Main::studentChair;
+  if (chairs.size() < static_cast<size_t>(i)) chairs.resize(static_cast<size_t>(i));
+  if (chairs.size() == static_cast<size_t>(i)) chairs.emplace_back(seat);
+  else chairs[static_cast<size_t>(i)] = seat;
+  c.hungry = rng.range(0.0f, 30.0f);
+  c.urine = rng.range(0.0f, 75.0f);
+  c.hp = rng.range(50.0f, 100.0f);
+  c.hpMax = c.hp;
+  c.money = 1000;
+}
+
 }  // namespace
 
 void Main::setCharaStatus() {
-  eng::World& w = world();
-  eng::Random& rng = w.random();
-
-  // Each helper reads the slot being set up; they are only called for an existing character.
-  auto scale = [](eng::SceneObject& o, float h) { o.setLocalScale(eng::Vec3(h)); };
-  auto placeAt = [this](eng::SceneObject& o, eng::SceneObject* at, float scatter) {
-    if (!at) return;
-    o.setPosition(at->position());
-    o.translate(getStartPos(&o, scatter));
-  };
-  auto spawnOrSpawn2 = [&]() -> eng::SceneObject* {
-    return rng.range(0, 10000) <= 4999 ? (Spawn ? Spawn.get() : w.find("/WayPoint/Spawn"))
-                                       : (Spawn2 ? Spawn2.get() : w.find("/WayPoint/Spawn2"));
-  };
-  auto point = [&](int k) -> eng::SceneObject* {
-    if (k < static_cast<int>(points.size()) && points[static_cast<size_t>(k)]) return points[static_cast<size_t>(k)].get();
-    eng::SceneObject* all = w.find("/Points");
-    return all && all->childCount() > k ? all->child(k) : nullptr;
-  };
-  auto moveTo = [](eng::SceneObject& o, eng::SceneObject* at) {
-    if (at) o.setPosition(at->position());
-  };
-  auto studentTail = [&](int i, Character& c) {
-    eng::SceneObject* seat = w.find(chairPath(i));
-    if (!seat) eng::logInfo("studentChairAdd failed");
-    // The list stays indexed by number: a missing chair leaves an empty entry, so every later
-    // student keeps its own seat.
-    if (studentChair.size() < static_cast<size_t>(i)) studentChair.resize(static_cast<size_t>(i));
-    if (studentChair.size() == static_cast<size_t>(i)) studentChair.emplace_back(seat);
-    else studentChair[static_cast<size_t>(i)] = seat;
-    c.hungry = rng.range(0.0f, 30.0f);
-    c.urine = rng.range(0.0f, 75.0f);
-    c.hp = rng.range(50.0f, 100.0f);
-    c.hpMax = c.hp;
-    c.money = 1000;
-  };
-
   for (int i = 0; i < static_cast<int>(ch.size()); ++i) {
     Character* cp = character(i);
     eng::SceneObject* op = characterObject(i);
     if (!cp || !op) continue;
     Character& c = *cp;
     eng::SceneObject& o = *op;
-
-    if (c.type == 2) shopperNo = i;
-    if (c.type == 4) nurseNo = i;
-    c.sex = isMaleStudentNo(i) ? 1 : 0;
-    {
-      std::string_view mesh;
-      if (c.type == 50) mesh = "U_Char";
-      else if (c.type < 45 && i != playerNo && c.sex == 1) mesh = "m01_schoolwear_000_h";
-      else if (c.type < 45 && i != playerNo && c.model <= 1) mesh = "f02_h_Merged";
-      if (!mesh.empty())
-        if (eng::SceneObject* m = FindDeep(&o, mesh)) c.skinRender = m->getComponent<eng::SkinnedMeshRenderer>();
-    }
-
-    if (c.type == 0 && i == playerNo) {
-      dressFromSettings(c);
-      studentTail(i, c);
-    } else if (c.type == 0 && i == 3) {
-      c.sex = 0;
-      c.hairNo = 4;
-      c.rev = true;
-      c.megane = 0;
-      c.cosNo = 10;
-      c.height = 1.0f;
-      scale(o, c.height);
-      c.clubNo = 0;
-      moveTo(o, point(kPointStudent3));
-      studentTail(i, c);
-    } else if (c.type == 0 && c.sex == 1) {
-      int megane = 0, clubNo = 0;
-      for (const MaleLook& m : kMaleLooks)
-        if (m.no == i) megane = m.megane, clubNo = m.clubNo;
-      c.hairNo = 0;
-      c.rev = false;
-      c.megane = megane;
-      c.cosNo = 0;
-      c.height = rng.range(1.0f, 1.05f);
-      scale(o, c.height);
-      placeAt(o, spawnOrSpawn2(), 4.0f);
-      c.clubNo = clubNo;
-      studentTail(i, c);
-    } else if (c.type == 0) {
-      const int h = rng.range(2, 7);
-      c.hairNo = h == 6 ? 14 : h;
-      c.rev = rng.range(0, 10000) < 3000;
-      const int r5 = rng.range(0, 10000);
-      const int r6 = rng.range(0, 10000);
-      c.megane = drawnMegane(r5, r6);
-      c.cosNo = femaleCosNo(i);
-      c.height = rng.range(0.95f, 1.05f);
-      scale(o, c.height);
-      if (i == 0) moveTo(o, point(kPointStudent0));
-      else if (i == 1) moveTo(o, point(kPointStudent1));
-      else placeAt(o, spawnOrSpawn2(), 4.0f);
-      const int g = rng.range(0, 30000);
-      c.clubNo = 0;
-      if (g < 3000) {
-        c.clubNo = 1;
-      } else if (g < 6000) {
-        c.clubNo = 2;
-      } else if (g < 9000) {
-        c.clubNo = 3;
-        c.megane = 1;
-      } else if (g < 12000) {
-        c.clubNo = 4;
-        c.megane = 0;
-      } else if (g < 15000) {
-        c.clubNo = 5;
-      }
-      studentTail(i, c);
-    } else if (c.type == 1 || c.type == 2) {
-      c.sex = 0;
-      c.hairNo = 2;
-      c.rev = false;
-      if (rng.range(0, 10000) <= 2999) c.rev = true;
-      c.megane = rng.range(1, 3);
-      c.cosNo = 2;
-      c.height = 1.05f;
-      scale(o, c.height);
-      placeAt(o, spawnOrSpawn2(), 4.0f);
-      c.clubNo = 0;
-      c.hungry = rng.range(0.0f, 30.0f);
-      c.urine = rng.range(0.0f, 75.0f);
-      c.hp = rng.range(50.0f, 100.0f);
-      c.hpMax = c.hp;
-      c.money = 2000;
-    } else if (c.type == 3 || c.type == 4) {
-      c.sex = 0;
-      c.hairNo = 2;
-      c.rev = false;
-      c.megane = 1;
-      c.cosNo = c.type == 3 ? 2 : 12;
-      c.height = 1.05f;
-      scale(o, c.height);
-      placeAt(o, Spawn ? Spawn.get() : w.find("/WayPoint/Spawn"), 4.0f);
-      c.clubNo = 0;
-      c.hungry = 10.0f;
-      c.urine = 10.0f;
-      c.hp = 100.0f;
-      c.hpMax = c.hp;
-      c.money = c.type == 3 ? 4000 : 2000;
-    } else if (c.type == 50) {
-      c.sex = 1;
-      c.hungry = rng.range(0.0f, 30.0f);
-      c.urine = 0.0f;
-      c.hp = rng.range(50.0f, 100.0f);
-      c.hpMax = c.hp;
-      c.money = 300;
-      o.translate(getStartPos(&o, 8.0f));
-    } else if (c.type == 40 || c.type == 41) {
-      c.sex = 0;
-      c.hairNo = rng.range(2, 7);
-      c.rev = rng.range(0, 10000) < 3000;
-      const int r5 = rng.range(0, 10000);
-      const int r6 = rng.range(0, 10000);
-      c.megane = drawnMegane(r5, r6);
-      c.cosNo = 7;
-      c.height = rng.range(1.0f, 1.05f);
-      c.hp = rng.range(50.0f, 100.0f);
-      c.hpMax = c.hp;
-      c.money = 1000;
-      c.hungry = rng.range(0.0f, 30.0f);
-      c.urine = rng.range(0.0f, 75.0f);
-      scale(o, c.height);
-      placeAt(o, w.find("WayPoint/mob3"), 0.5f);
-    } else if (c.type == Character::SakuraType || c.type == Character::NaokoType) {
-      c.sex = 0;
-      c.hp = c.type == Character::SakuraType ? rng.range(100.0f, 200.0f) : rng.range(50.0f, 100.0f);
-      c.hpMax = c.hp;
-      c.money = 500;
-      c.hungry = rng.range(0.0f, 30.0f);
-      c.urine = rng.range(0.0f, 50.0f);
-    }
-
-    if (i >= 4 && i <= 7) {
-      const std::string n = std::to_string(i);
-      eng::SceneObject* flat = w.find("/OneRooms/OneRoomM" + n);
-      if (!flat) flat = w.find("/OneRooms/OneRoomL" + n);
-      if (!flat) flat = w.find("/OneRooms/OneRoomR" + n);
-      const OneRoom* room = flat ? flat->getComponent<OneRoom>() : nullptr;
-      if (room && room->home) o.setPosition(room->home->position());
-      else eng::logWarning("setCharaStatus: no flat with a home for character %d", i);
-    }
+    noteRoleAndSex(i, c);
+    bindBodyRenderer(i, c, o);
+    if (c.type == 0 && i == playerNo) setUpPlayerStatus(i, c);
+    else if (c.type == 0 && i == 3) setUpStudent3(i, c, o);
+    else if (c.type == 0 && c.sex == 1) setUpMaleStudent(i, c, o);
+    else if (c.type == 0) setUpFemaleStudent(i, c, o);
+    else if (c.type == 1 || c.type == 2) setUpTeacherOrClerk(c, o);
+    else if (c.type == 3 || c.type == 4) setUpPrincipalOrNurse(c, o);
+    else if (c.type == 50) setUpStartZombie(c, o);
+    else if (c.type == 40 || c.type == 41) setUpCrowd(c, o);
+    else if (c.type == Character::SakuraType || c.type == Character::NaokoType) setUpPoliceOrMaid(c);
+    if (i >= 4 && i <= 7) moveIntoFlat(i, o);
   }
+}
+
+void Main::noteRoleAndSex(int i, Character& c) {
+  if (c.type == 2) shopperNo = i;
+  if (c.type == 4) nurseNo = i;
+  c.sex = isMaleStudentNo(i) ? 1 : 0;
+}
+
+void Main::bindBodyRenderer(int i, Character& c, eng::SceneObject& o) {
+  std::string_view mesh;
+  if (c.type == 50) mesh = "U_Char";
+  else if (c.type < 45 && i != playerNo && c.sex == 1) mesh = "m01_schoolwear_000_h";
+  else if (c.type < 45 && i != playerNo && c.model <= 1) mesh = "f02_h_Merged";
+  if (!mesh.empty())
+    if (eng::SceneObject* m = FindDeep(&o, mesh)) c.skinRender = m->getComponent<eng::SkinnedMeshRenderer>();
+}
+
+void Main::setUpPlayerStatus(int i, Character& c) {
+  dressFromSettings(c);
+  seatAndNeedsOfStudent(*this, i, c);
+}
+
+void Main::setUpStudent3(int i, Character& c, eng::SceneObject& o) {
+  c.sex = 0;
+  c.hairNo = 4;
+  c.rev = true;
+  c.megane = 0;
+  c.cosNo = 10;
+  c.height = 1.0f;
+  scaleTo(o, c.height);
+  c.clubNo = 0;
+  moveTo(o, wayMark(*this, kPointStudent3));
+  seatAndNeedsOfStudent(*this, i, c);
+}
+
+void Main::setUpMaleStudent(int i, Character& c, eng::SceneObject& o) {
+  eng::Random& rng = world().random();
+  int megane = 0, clubNo = 0;
+  for (const MaleLook& m : kMaleLooks)
+    if (m.no == i) megane = m.megane, clubNo = m.clubNo;
+  c.hairNo = 0;
+  c.rev = false;
+  c.megane = megane;
+  c.cosNo = 0;
+  c.height = rng.range(1.0f, 1.05f);
+  scaleTo(o, c.height);
+  placeAt(*this, o, spawnOrSpawn2(*this), 4.0f);
+  c.clubNo = clubNo;
+  seatAndNeedsOfStudent(*this, i, c);
+}
+
+void Main::setUpFemaleStudent(int i, Character& c, eng::SceneObject& o) {
+  eng::Random& rng = world().random();
+  const int h = rng.range(2, 7);
+  c.hairNo = h == 6 ? 14 : h;
+  c.rev = rng.range(0, 10000) < 3000;
+  const int r5 = rng.range(0, 10000);
+  const int r6 = rng.range(0, 10000);
+  c.megane = drawnMegane(r5, r6);
+  c.cosNo = femaleCosNo(i);
+  c.height = rng.range(0.95f, 1.05f);
+  scaleTo(o, c.height);
+  if (i == 0) moveTo(o, wayMark(*this, kPointStudent0));
+  else if (i == 1) moveTo(o, wayMark(*this, kPointStudent1));
+  else placeAt(*this, o, spawnOrSpawn2(*this), 4.0f);
+  const int g = rng.range(0, 30000);
+  c.clubNo = 0;
+  if (g < 3000) {
+    c.clubNo = 1;
+  } else if (g < 6000) {
+    c.clubNo = 2;
+  } else if (g < 9000) {
+    c.clubNo = 3;
+    c.megane = 1;
+  } else if (g < 12000) {
+    c.clubNo = 4;
+    c.megane = 0;
+  } else if (g < 15000) {
+    c.clubNo = 5;
+  }
+  seatAndNeedsOfStudent(*this, i, c);
+}
+
+void Main::setUpTeacherOrClerk(Character& c, eng::SceneObject& o) {
+  eng::Random& rng = world().random();
+  c.sex = 0;
+  c.hairNo = 2;
+  c.rev = false;
+  if (rng.range(0, 10000) <= 2999) c.rev = true;
+  c.megane = rng.range(1, 3);
+  c.cosNo = 2;
+  c.height = 1.05f;
+  scaleTo(o, c.height);
+  placeAt(*this, o, spawnOrSpawn2(*this), 4.0f);
+  c.clubNo = 0;
+  c.hungry = rng.range(0.0f, 30.0f);
+  c.urine = rng.range(0.0f, 75.0f);
+  c.hp = rng.range(50.0f, 100.0f);
+  c.hpMax = c.hp;
+  c.money = 2000;
+}
+
+void Main::setUpPrincipalOrNurse(Character& c, eng::SceneObject& o) {
+  c.sex = 0;
+  c.hairNo = 2;
+  c.rev = false;
+  c.megane = 1;
+  c.cosNo = c.type == 3 ? 2 : 12;
+  c.height = 1.05f;
+  scaleTo(o, c.height);
+  placeAt(*this, o, spawnPoint(*this), 4.0f);
+  c.clubNo = 0;
+  c.hungry = 10.0f;
+  c.urine = 10.0f;
+  c.hp = 100.0f;
+  c.hpMax = c.hp;
+  c.money = c.type == 3 ? 4000 : 2000;
+}
+
+void Main::setUpStartZombie(Character& c, eng::SceneObject& o) {
+  eng::Random& rng = world().random();
+  c.sex = 1;
+  c.hungry = rng.range(0.0f, 30.0f);
+  c.urine = 0.0f;
+  c.hp = rng.range(50.0f, 100.0f);
+  c.hpMax = c.hp;
+  c.money = 300;
+  o.translate(getStartPos(&o, 8.0f));
+}
+
+void Main::setUpCrowd(Character& c, eng::SceneObject& o) {
+  eng::Random& rng = world().random();
+  c.sex = 0;
+  c.hairNo = rng.range(2, 7);
+  c.rev = rng.range(0, 10000) < 3000;
+  const int r5 = rng.range(0, 10000);
+  const int r6 = rng.range(0, 10000);
+  c.megane = drawnMegane(r5, r6);
+  c.cosNo = 7;
+  c.height = rng.range(1.0f, 1.05f);
+  c.hp = rng.range(50.0f, 100.0f);
+  c.hpMax = c.hp;
+  c.money = 1000;
+  c.hungry = rng.range(0.0f, 30.0f);
+  c.urine = rng.range(0.0f, 75.0f);
+  scaleTo(o, c.height);
+  placeAt(*this, o, world().find("WayPoint/mob3"), 0.5f);
+}
+
+void Main::setUpPoliceOrMaid(Character& c) {
+  eng::Random& rng = world().random();
+  c.sex = 0;
+  c.hp = c.type == Character::SakuraType ? rng.range(100.0f, 200.0f) : rng.range(50.0f, 100.0f);
+  c.hpMax = c.hp;
+  c.money = 500;
+  c.hungry = rng.range(0.0f, 30.0f);
+  c.urine = rng.range(0.0f, 50.0f);
+}
+
+void Main::moveIntoFlat(int i, eng::SceneObject& o) {
+  eng::World& w = world();
+  const std::string n = std::to_string(i);
+  eng::SceneObject* flat = w.find("/OneRooms/OneRoomM" + n);
+  if (!flat) flat = w.find("/OneRooms/OneRoomL" + n);
+  if (!flat) flat = w.find("/OneRooms/OneRoomR" + n);
+  const OneRoom* room = flat ? flat->getComponent<OneRoom>() : nullptr;
+  if (room && room->home) o.setPosition(room->home->position());
+  else eng::logWarning("setCharaStatus: no flat with a home for character %d", i);
 }
 
 void Main::setFixedHair() {

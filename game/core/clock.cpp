@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/render/render.h"
 #include "engine/core/scene_object.h"
+#include "game/core/clock_time.h"
 #include "game/core/main.h"
 #include "game/platform/receiver.h"
 
@@ -15,8 +16,8 @@ namespace game {
 
 namespace {
 
-constexpr float kDaySeconds = 86400.0f;
-constexpr float kNoon = 43200.0f;
+constexpr float kDaySeconds = clockTime(24, 0);
+constexpr float kNoon = clockTime(12, 0);
 
 void setHand(const eng::Ref<eng::SceneObject>& hand, float degrees) {
   if (eng::SceneObject* o = hand.get()) o->setLocalEulerAngles(eng::Vec3(0.0f, 0.0f, degrees));

@@ -10,6 +10,7 @@
 #include "engine/render/render_types.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
+#include "game/core/clock_time.h"
 #include "game/core/day_phases.h"
 #include "game/core/main.h"
 #include "game/world/one_room.h"
@@ -79,7 +80,7 @@ void Main::lunchTime() {
   if (state == st::gotoShop) return;
   playSound(se);
   state = st::gotoShop;
-  datetime = 41400.0f;
+  datetime = clockTime(11, 30);
   timeSchedule = 5.0f;
   eng::SceneObject* shop2 = world().find("/School/shop2");
   forEachSchoolCharacter([&](int, Character& c) {
@@ -98,7 +99,7 @@ void Main::ClubTime() {
   day_phases::clearStartStudy();
   playSound(se);
   state = st::finStudyAll;
-  datetime = 52200.0f;
+  datetime = clockTime(14, 30);
   timeSchedule = 8.0f;
   forEachSchoolCharacter([&](int no, Character& c) {
     if (isEscapeAccidentOrCapture(c.state)) return;
@@ -109,7 +110,7 @@ void Main::ClubTime() {
 
 void Main::AfterSchool() {
   if (state == st::afterSchool) return;
-  datetime = 64800.0f;
+  datetime = clockTime(18, 0);
   timeSchedule = 8.0f;
   playSound(se);
   state = st::afterSchool;
@@ -120,7 +121,7 @@ void Main::AfterSchool() {
 }
 
 void Main::checkAfterSchool() {
-  if (datetime >= 25200.0f && datetime < 68400.0f) return;
+  if (datetime >= clockTime(7, 0) && datetime < clockTime(19, 0)) return;
   forEachSchoolCharacter([&](int, Character& c) {
     if (c.isDead || c.isExit || c.state != st::freetime) return;
     c.newGoal0(st::afterSchool, nullptr);
@@ -129,7 +130,7 @@ void Main::checkAfterSchool() {
 
 void Main::NextDay() {
   state = st::gotoSchool;
-  datetime = 25200.0f;
+  datetime = clockTime(7, 0);
   timeSchedule = 0.0f;
   day += 1;
   eng::World& w = world();

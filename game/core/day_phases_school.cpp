@@ -11,6 +11,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
+#include "game/core/clock_time.h"
 #include "game/core/day_phases.h"
 #include "game/core/main.h"
 #include "game/core/text.h"
@@ -91,7 +92,7 @@ void Main::GotoSchool() {
   if (state == st::gotoSchool) return;
   day_phases::clearStartStudy();
   state = st::gotoSchool;
-  datetime = 25200.0f;
+  datetime = clockTime(7, 0);
   timeSchedule = 0.0f;
 
   for (int no = 0; no < castSize(); ++no) {

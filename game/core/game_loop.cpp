@@ -9,6 +9,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/ui/ui_widgets.h"
 #include "engine/core/world.h"
+#include "game/core/clock_time.h"
 #include "game/core/main.h"
 
 namespace game {
@@ -16,13 +17,13 @@ namespace game {
 namespace {
 
 // A long frame (a stall, a debugger) must not throw the clock hours ahead in one step.
-constexpr float kMaxFrameTime = 0.333f;
-constexpr float kAttackWindow = 1.3f;
+constexpr float kMaxFrameTime = 0.333f;  // s
+constexpr float kAttackWindow = 1.3f;    // s: how long the fight window stays open
 
 // One row of the school day's phase table, tried from the latest time down; the first whose
 // condition holds fires, at most one per frame.
 struct PhaseRow {
-  float at;                // datetime >= at (or < at for the night row)
+  float at;                // time of day: datetime >= at (or < at for the night row)
   bool before;             // the night row: datetime < at
   float counterLo, counterHi;  // counter in [lo, hi]
   float newCounter;        // < 0: unchanged
@@ -31,22 +32,22 @@ struct PhaseRow {
 };
 
 constexpr PhaseRow kPhaseTable[] = {
-    {64800.0f, false, 1.0f, 7.0f, 9.0f, &Main::AfterSchool, "AfterSchool"},  // 18:00 before clubs began
-    {25200.0f, true, 9.0f, 9.0f, 0.0f, nullptr, ""},                         // after midnight
-    {64800.0f, false, 8.0f, 8.0f, 9.0f, &Main::AfterSchool, "AfterSchool"},
-    {52200.0f, false, 7.0f, 7.0f, 8.0f, &Main::ClubTime, "ClubTime"},
-    {50400.0f, false, 6.0f, 6.0f, 7.0f, &Main::GotoClassRoom, "GotoClassRoom"},
-    {48600.0f, false, 6.0f, 6.0f, -1.0f, &Main::FreeTime, "FreeTime"},
-    {46800.0f, false, 5.0f, 5.0f, 6.0f, &Main::GotoClassRoom, "GotoClassRoom"},
-    {41400.0f, false, 5.0f, 5.0f, -1.0f, &Main::lunchTime, "lunchTime"},
-    {39600.0f, false, 4.0f, 4.0f, 5.0f, &Main::GotoClassRoom, "GotoClassRoom"},
-    {37800.0f, false, 4.0f, 4.0f, -1.0f, &Main::FreeTime, "FreeTime"},
-    {36000.0f, false, 3.0f, 3.0f, 4.0f, &Main::GotoClassRoom, "GotoClassRoom"},
-    {34200.0f, false, 3.0f, 3.0f, -1.0f, &Main::FreeTime, "FreeTime"},
-    {32400.0f, false, 2.0f, 2.0f, 3.0f, &Main::GotoClassRoom, "GotoClassRoom"},
-    {30600.0f, false, 2.0f, 2.0f, -1.0f, &Main::FreeTime, "FreeTime"},
-    {28800.0f, false, 1.0f, 1.0f, 2.0f, &Main::GotoClassRoom, "GotoClassRoom"},
-    {25200.0f, false, 0.0f, 0.0f, 1.0f, &Main::GotoSchool, "GotoSchool"},
+    {clockTime(18, 0), false, 1.0f, 7.0f, 9.0f, &Main::AfterSchool, "AfterSchool"},  // before clubs began
+    {clockTime(7, 0), true, 9.0f, 9.0f, 0.0f, nullptr, ""},                          // after midnight
+    {clockTime(18, 0), false, 8.0f, 8.0f, 9.0f, &Main::AfterSchool, "AfterSchool"},
+    {clockTime(14, 30), false, 7.0f, 7.0f, 8.0f, &Main::ClubTime, "ClubTime"},
+    {clockTime(14, 0), false, 6.0f, 6.0f, 7.0f, &Main::GotoClassRoom, "GotoClassRoom"},
+    {clockTime(13, 30), false, 6.0f, 6.0f, -1.0f, &Main::FreeTime, "FreeTime"},
+    {clockTime(13, 0), false, 5.0f, 5.0f, 6.0f, &Main::GotoClassRoom, "GotoClassRoom"},
+    {clockTime(11, 30), false, 5.0f, 5.0f, -1.0f, &Main::lunchTime, "lunchTime"},
+    {clockTime(11, 0), false, 4.0f, 4.0f, 5.0f, &Main::GotoClassRoom, "GotoClassRoom"},
+    {clockTime(10, 30), false, 4.0f, 4.0f, -1.0f, &Main::FreeTime, "FreeTime"},
+    {clockTime(10, 0), false, 3.0f, 3.0f, 4.0f, &Main::GotoClassRoom, "GotoClassRoom"},
+    {clockTime(9, 30), false, 3.0f, 3.0f, -1.0f, &Main::FreeTime, "FreeTime"},
+    {clockTime(9, 0), false, 2.0f, 2.0f, 3.0f, &Main::GotoClassRoom, "GotoClassRoom"},
+    {clockTime(8, 30), false, 2.0f, 2.0f, -1.0f, &Main::FreeTime, "FreeTime"},
+    {clockTime(8, 0), false, 1.0f, 1.0f, 2.0f, &Main::GotoClassRoom, "GotoClassRoom"},
+    {clockTime(7, 0), false, 0.0f, 0.0f, 1.0f, &Main::GotoSchool, "GotoSchool"},
 };
 
 // The label of the boost timer for `seconds` left (above 0): seconds rounded to the nearest
@@ -121,12 +122,7 @@ void Main::gameLoop() {
     const int before = state;
     if (row.op) (this->*row.op)();
     if (clockWatcher) {
-      ClockEvent e;
-      e.kind = ClockEvent::Kind::Phase;
-      e.day = day;
-      e.datetime = datetime;
-      e.timeSchedule = timeSchedule;
-      e.state = state;
+      ClockEvent e = clockEventNow(ClockEvent::Kind::Phase);
       e.phase = row.name;
       // The break and lunch rows match every frame of their window and the start and end rows
       // twice; only a call that moved the day on is a phase starting.
@@ -135,6 +131,16 @@ void Main::gameLoop() {
     }
     break;
   }
+}
+
+Main::ClockEvent Main::clockEventNow(ClockEvent::Kind kind) const {
+  ClockEvent e;
+  e.kind = kind;
+  e.day = day;
+  e.datetime = datetime;
+  e.timeSchedule = timeSchedule;
+  e.state = state;
+  return e;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -63,7 +63,7 @@ void Main::loadingStep() {
 void Main::endOfLoading() {
   eng::World& w = world();
 
-  // 1. Staff and extras, numbered on from 48.
+  // Staff and extras, numbered on from 48.
   auto make = [this](int type, bool named) {
     const int before = chIndex;
     if (named)
@@ -84,41 +84,36 @@ void Main::endOfLoading() {
   if (!(iOS && env1.playCount < 10))
     for (int k = 0; k < polMaxSetting(); ++k) make(45, true);
 
-  // 2.
   setCharaStatus();
 
-  // 3. The closed content switch hides everybody but the player. Not now: characters made in
+  // The closed content switch hides everybody but the player. Not now: characters made in
   // this frame have not run their own start yet, and an inactive one would never run it; the
   // set-up below also reaches into their models. The first frame of the game loop hides them.
   hideCastPending_ = true;
 
-  // 4 - 7.
   setFixedHair();
   setupCastPass();
   setClubOffices();
   setClubLeaders();
 
-  // 8, 9.
   if (eng::SceneObject* p = characterObject(playerNo)) p->setEulerAngles(eng::Vec3(0.0f, -100.0f, 0.0f));
   BGMmode = 0;
   playBGM(se19);
 
-  // 10, 11. From here on draws differ between games.
+  // From here on draws differ between games.
   w.random().setSeed(static_cast<uint32_t>(w.time().wallClock().millisecond));
   appTime = 0.0f;
 
-  // 12, 13.
   setStartNeeds();
   spawnFish();
 
-  // 14. The share identity. It comes from the system's entropy rather than the game's generator,
+  // The share identity. It comes from the system's entropy rather than the game's generator,
   // which has just been seeded with one of only 1000 values: installs would share identities.
   if (codePoints(env1.uniqueStr) <= 2) {
     env1.uniqueStr = newUniqueStr();
     envSave();
   }
 
-  // 15.
   loadComplete = true;
 }
 

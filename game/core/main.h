@@ -181,7 +181,7 @@ class Main : public eng::Behaviour {
   // Clock, day and weather.
   int state = -1;                               // day phase, a Character::st code
   int day = 0;
-  float datetime = 25200.0f;                    // seconds since midnight (07:00)
+  float datetime = 7 * 3600.0f;                 // seconds since midnight (07:00)
   float timeSchedule = 0.0f;                    // period counter 0..9
   int preHour = 0;
   int RandomSeed = 1;                           // declared; unread
@@ -545,6 +545,59 @@ class Main : public eng::Behaviour {
   void wireButtons();
   void findClockHands();
   void bindLockItems();
+
+  // The scene start's steps, one call each in the order sceneStart() gives (start_up.cpp).
+  void startPlatform();                         // store build, start messages, refresh listener
+  void requireSceneContents();                  // throws, naming everything the scene lacks
+  void setFrameTiming();
+  void findCanvasAndShadow();
+  void applyStartLanguage();
+  void loadSettings();                          // binds the store and reads the settings record
+  void resetAdvertAndGhosts();
+  void findSpawnPoints();
+  void clearTimelines();
+  void hideRespawnMarkers();
+  void findSubCamera();
+  void resetPlayModes();
+  void showWindowsAndFindLifts();
+  void bindShareWindows();                      // chat and ghost fields; hidden on iOS
+  void limitFirstIOSPlays();                    // no blood, fewer items, easier kill missions
+  void bindPhoneAndNameFields();
+  void showLockMarks();                         // the title items' lock or unlock marks
+  void loadMissions();
+  void setupCaptions();
+  void findSunAndSounds();
+  void resetForLoading();
+  void spawnFirstCharacters();                  // numbers 0..2 from seed 2; throws without the player
+  void dressPlayer();
+  void findSeatsAndWaypoints();
+  void findToilets();
+  void bindFpsCounter();
+  void resetDayClock();
+  void resetCastCounters();
+  void findCafe();
+
+  // setCharaStatus's steps for each character (cast_setup.cpp): one set-up per kind, each with
+  // its own draws in a fixed order, so the cast repeats from the seed.
+  void noteRoleAndSex(int i, Character& c);    // the clerk's and the nurse's numbers, sex by number
+  void bindBodyRenderer(int i, Character& c, eng::SceneObject& o);
+  void setUpPlayerStatus(int i, Character& c);  // dressed from the settings record
+  void setUpStudent3(int i, Character& c, eng::SceneObject& o);  // a fixed look and place
+  void setUpMaleStudent(int i, Character& c, eng::SceneObject& o);
+  void setUpFemaleStudent(int i, Character& c, eng::SceneObject& o);
+  void setUpTeacherOrClerk(Character& c, eng::SceneObject& o);
+  void setUpPrincipalOrNurse(Character& c, eng::SceneObject& o);
+  void setUpStartZombie(Character& c, eng::SceneObject& o);
+  void setUpCrowd(Character& c, eng::SceneObject& o);
+  void setUpPoliceOrMaid(Character& c);
+  void moveIntoFlat(int i, eng::SceneObject& o);  // numbers 4..7 start at home in their flat
+
+  // The tail both spawns share (spawning.cpp): the copies lose "(Clone)" and the record is
+  // appended as the next number with the values every new character starts with.
+  Character& addSpawned(eng::SceneObject& shell, eng::SceneObject* body, int type);
+
+  // What every clock event says of the clock when it is reported (game_loop.cpp).
+  ClockEvent clockEventNow(ClockEvent::Kind kind) const;
 };
 
 // A small text helper kept beside the manager.

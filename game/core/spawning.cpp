@@ -29,7 +29,7 @@ constexpr std::string_view kPoliceModel = "Sorvane/sakura";
 constexpr std::string_view kMaidModel = "Sorvane/naoko";
 // Police officers and maids arrive at this way mark.
 constexpr int kArrivalPoint = 23;
-constexpr float kRowSpacing = 0.4f;
+constexpr float kRowSpacing = 0.4f;  // m between neighbours in the spawn row
 constexpr int kNameDraws = 10000;
 constexpr int kStartPosTries = 20;
 
@@ -52,6 +52,39 @@ int drawName(const Table& table, std::unordered_set<std::string>& taken, eng::Ra
 }
 
 bool isZombieType(int type) { return type == 50 || type == 54; }
+
+struct Pose {
+  eng::Vec3 position{0.0f};
+  eng::Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+// The pose of `at`; the origin for none.
+Pose poseOf(const eng::SceneObject* at) {
+  if (!at) return {};
+  return {at->position(), at->rotation()};
+}
+
+// The row that starts at Spawn2: each number stands kRowSpacing further along x.
+Pose rowPose(const eng::SceneObject* spawn2, int no) {
+  Pose pose = poseOf(spawn2);
+  if (spawn2) pose.position += eng::Vec3(1.0f, 0.0f, 0.0f) * (static_cast<float>(no) * kRowSpacing);
+  return pose;
+}
+
+// A character shell at `pose` with the body model `bodyPath` inside it at its origin. Null when
+// the shell cannot be made; `body` is then null too, and also when only the body cannot.
+eng::SceneObject* shellWithBody(eng::Resources& res, const Pose& pose, std::string_view bodyPath,
+                                eng::SceneObject*& body) {
+  body = nullptr;
+  eng::SceneObject* shell = res.instantiate(kShell, pose.position, pose.rotation);
+  if (!shell) return nullptr;
+  body = res.instantiate(bodyPath, shell);
+  if (body) {
+    body->setLocalPosition(eng::Vec3(0.0f));
+    body->setLocalRotation(eng::Quat(1.0f, 0.0f, 0.0f, 0.0f));
+  }
+  return shell;
+}
 
 // A collider that stops a character walking: static world geometry only. Characters' bones and
 // shells are triggers or bodies, doors, balls and vehicles are bodies; a floor or ceiling met by
@@ -84,50 +117,24 @@ void Main::spawn(int type) {
     eng::SceneObject* at = kArrivalPoint < static_cast<int>(points.size()) ? points[kArrivalPoint].get() : nullptr;
     if (!at)
       if (eng::SceneObject* all = w.find("/Points"); all && all->childCount() > kArrivalPoint) at = all->child(kArrivalPoint);
-    const eng::Vec3 p = at ? at->position() : eng::Vec3(0.0f);
-    const eng::Quat q = at ? at->rotation() : eng::Quat(1.0f, 0.0f, 0.0f, 0.0f);
-    shell = res.instantiate(type == Character::SakuraType ? kPoliceModel : kMaidModel, p, q);
+    const Pose pose = poseOf(at);
+    shell = res.instantiate(type == Character::SakuraType ? kPoliceModel : kMaidModel, pose.position, pose.rotation);
   } else {
     // The shell of every other character; the scene's limit refuses it.
     if (xl > 19) return;
-    eng::Vec3 p(0.0f);
-    eng::Quat q(1.0f, 0.0f, 0.0f, 0.0f);
-    std::string_view bodyPath;
-    if (isZombieType(type)) {
-      if (eng::SceneObject* at = placeOf(SpawnZ, w, "/WayPoint/SpawnZ")) {
-        p = at->position();
-        q = at->rotation();
-      }
-      bodyPath = kZombieBody;
-    } else {
-      if (eng::SceneObject* at = placeOf(Spawn2, w, "/WayPoint/Spawn2")) {
-        p = at->position() + eng::Vec3(1.0f, 0.0f, 0.0f) * (static_cast<float>(no) * kRowSpacing);
-        q = at->rotation();
-      }
-      bodyPath = isMaleStudentNo(no) ? kMaleBody : kFemaleBody;
-    }
-    shell = res.instantiate(kShell, p, q);
-    if (shell) {
-      body = res.instantiate(bodyPath, shell);
-      if (body) {
-        body->setLocalPosition(eng::Vec3(0.0f));
-        body->setLocalRotation(eng::Quat(1.0f, 0.0f, 0.0f, 0.0f));
-      }
-    }
+    if (isZombieType(type))
+      shell = shellWithBody(res, poseOf(placeOf(SpawnZ, w, "/WayPoint/SpawnZ")), kZombieBody, body);
+    else
+      shell = shellWithBody(res, rowPose(placeOf(Spawn2, w, "/WayPoint/Spawn2"), no),
+                            isMaleStudentNo(no) ? kMaleBody : kFemaleBody, body);
   }
   if (!shell) {
     eng::logWarning("spawn: no character was created for number %d (type %d)", no, type);
     return;
   }
 
-  Tools::StripClone(shell);
-  Tools::StripClone(body);
-  Character& c = shell->addComponent<Character>();
-  const int got = appendCharacter(shell, &c);
-  c.setUpdateOrder(got);
-  if (body) c.mecanim = body;
-  if (got == playerNo) c.model = env1.model;
-
+  Character& c = addSpawned(*shell, body, type);
+  if (c.no == playerNo) c.model = env1.model;
   if (type <= 49) {
     eng::Random& rng = w.random();
     const bool second = English;
@@ -135,50 +142,33 @@ void Main::spawn(int type) {
     c.fname = second ? drawName(fnamesE, hensu, rng) : drawName(fnames, hensu, rng);
     c.character = (c.fname + 3 * c.lname) % 100;
   }
-
-  c.sex = isMaleStudentNo(got) ? 1 : 0;
-  c.isArmBand = false;
-  c.power = 100.0f;
-  c.type = type;
-  c.o2 = 100.0f;
-  c.isExit = false;
-  c.isDead = false;
-  c.no = got;
-  chIndex = got + 1;
 }
 
 void Main::spawnNoRandom(int type) {
   eng::World& w = world();
-  eng::Resources& res = w.resources();
   const int no = chIndex;
-  eng::Vec3 p(0.0f);
-  eng::Quat q(1.0f, 0.0f, 0.0f, 0.0f);
-  if (eng::SceneObject* at = placeOf(Spawn2, w, "/WayPoint/Spawn2")) {
-    p = at->position() + eng::Vec3(1.0f, 0.0f, 0.0f) * (static_cast<float>(no) * kRowSpacing);
-    q = at->rotation();
-  }
-  eng::SceneObject* shell = res.instantiate(kShell, p, q);
+  eng::SceneObject* body = nullptr;
+  eng::SceneObject* shell = shellWithBody(w.resources(), rowPose(placeOf(Spawn2, w, "/WayPoint/Spawn2"), no),
+                                          isMaleStudentNo(no) ? kMaleBody : kFemaleBody, body);
   if (!shell) {
     eng::logWarning("spawnNoRandom: no character was created for number %d", no);
     return;
   }
-  eng::SceneObject* body = res.instantiate(isMaleStudentNo(no) ? kMaleBody : kFemaleBody, shell);
-  if (body) {
-    body->setLocalPosition(eng::Vec3(0.0f));
-    body->setLocalRotation(eng::Quat(1.0f, 0.0f, 0.0f, 0.0f));
-  }
-  Tools::StripClone(shell);
-  Tools::StripClone(body);
-  Character& c = shell->addComponent<Character>();
-  const int got = appendCharacter(shell, &c);
-  c.setUpdateOrder(got);
-  if (body) c.mecanim = body;
-
-  c.sex = isMaleStudentNo(got) ? 1 : 0;
-  c.isArmBand = false;
+  Character& c = addSpawned(*shell, body, type);
   c.hp = 100.0f;
   c.hpMax = c.hp;
   c.money = 0;
+}
+
+Character& Main::addSpawned(eng::SceneObject& shell, eng::SceneObject* body, int type) {
+  Tools::StripClone(&shell);
+  Tools::StripClone(body);
+  Character& c = shell.addComponent<Character>();
+  const int got = appendCharacter(&shell, &c);
+  c.setUpdateOrder(got);
+  if (body) c.mecanim = body;
+  c.sex = isMaleStudentNo(got) ? 1 : 0;
+  c.isArmBand = false;
   c.power = 100.0f;
   c.type = type;
   c.o2 = 100.0f;
@@ -186,6 +176,7 @@ void Main::spawnNoRandom(int type) {
   c.isDead = false;
   c.no = got;
   chIndex = got + 1;
+  return c;
 }
 
 void Main::dressFromSettings(Character& c) const {

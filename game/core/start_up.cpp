@@ -21,6 +21,7 @@
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_widgets.h"
 #include "engine/core/world.h"
+#include "game/core/clock_time.h"
 #include "game/core/main.h"
 #include "game/core/save_data.h"
 #include "game/platform/ad_event_utils.h"
@@ -193,47 +194,84 @@ void Main::notePlayerLook() {
 // Scene start
 
 void Main::sceneStart() {
-  eng::World& w = world();
   startUpDone_ = false;
+  startPlatform();
+  requireSceneContents();
+  resetSceneStatics();
+  setFrameTiming();
+  findCanvasAndShadow();
+  applyStartLanguage();
+  loadSettings();
+  resetAdvertAndGhosts();
+  findSpawnPoints();
+  clearTimelines();
+  loadMultiLang();
+  hideRespawnMarkers();
+  findSubCamera();
+  resetPlayModes();
+  showWindowsAndFindLifts();
+  bindShareWindows();
+  limitFirstIOSPlays();
+  bindPhoneAndNameFields();
+  bindLockItems();
+  showLockMarks();
+  loadMissions();
+  setupCaptions();
+  findSunAndSounds();
+  resetForLoading();
+  spawnFirstCharacters();
+  dressPlayer();
+  findSeatsAndWaypoints();
+  findToilets();
+  bindFpsCounter();
+  resetDayClock();
+  resetCastCounters();
+  findCafe();
+}
 
-  // 1. The platform: which store build, and what the native side says at start.
+void Main::startPlatform() {
   iOS = PlatformOptions::iOS;
   Receiver::deliverStartMessages();
   if (!refreshListening_) {
     refreshListener_ = Receiver::RefreshEvent.addListener([this](bool on) { SetNPCState(on); });
     refreshListening_ = true;
   }
+}
 
-  // Everything below is used without a test of its own: name all that is missing at once.
-  {
-    std::string missing;
-    for (const std::string& path : requiredObjects(iOS))
-      if (!w.findIncludingInactive(path)) missing += (missing.empty() ? "" : ", ") + eng::quoted(path);
-    for (const std::string& res : requiredResources())
-      if (!w.resources().exists(res)) missing += (missing.empty() ? "resource " : ", resource ") + eng::quoted(res);
-    if (!missing.empty())
-      throw std::runtime_error("game start-up: the scene lacks what the game needs: " + missing);
-  }
+void Main::requireSceneContents() {
+  // Everything the start-up uses without a test of its own: all that is missing is named at once.
+  eng::World& w = world();
+  std::string missing;
+  for (const std::string& path : requiredObjects(iOS))
+    if (!w.findIncludingInactive(path)) missing += (missing.empty() ? "" : ", ") + eng::quoted(path);
+  for (const std::string& res : requiredResources())
+    if (!w.resources().exists(res)) missing += (missing.empty() ? "resource " : ", resource ") + eng::quoted(res);
+  if (!missing.empty())
+    throw std::runtime_error("game start-up: the scene lacks what the game needs: " + missing);
+}
 
-  resetSceneStatics();
+void Main::setFrameTiming() {
+  world().time().setFixedDeltaTime(0.03f);
+  world().time().setTargetFrameRate(60);
+}
 
-  // 2.
-  w.time().setFixedDeltaTime(0.03f);
-  w.time().setTargetFrameRate(60);
-
-  // 3, 4.
+void Main::findCanvasAndShadow() {
+  eng::World& w = world();
   canvas = w.find("/Canvas");
   if (eng::Canvas* c = canvas->getComponent<eng::Canvas>()) c->setRenderMode(eng::RenderMode::ScreenSpaceCamera);
   shadow = findNamed(w, "shadow");
+}
 
-  // 5. The start always applies language 2: both flags.
+void Main::applyStartLanguage() {
+  // The start always applies language 2: both flags.
   Lang = 2;
   English = Lang == 0 || Lang == 2;
   Spanish = Lang == 2;
+}
 
-  // 6 - 9. Settings.
+void Main::loadSettings() {
   isAdOK = true;
-  SaveData::attach(w.service<eng::Preferences>());
+  SaveData::attach(world().service<eng::Preferences>());
   storeAttached_ = true;
   env1 = envData();
   env2 = SaveData::GetClass("env1", envData());
@@ -245,15 +283,20 @@ void Main::sceneStart() {
   uuid = env1.uuid;
   isCat = env1.isCat;
   ++env1.playCount;
+}
 
-  // 10 - 14.
+void Main::resetAdvertAndGhosts() {
   appTime = 3600.0f;
   isZombie = false;
   netGhost.fill({});
   netGhostName.fill({});
   netGhostName2.fill({});
   netGhostIsItemHave.fill(0);
-  // The templates are kept as resource paths (spawning builds from them); the check above made
+}
+
+void Main::findSpawnPoints() {
+  eng::World& w = world();
+  // The templates are kept as resource paths (spawning builds from them); the scene check made
   // sure each exists, so the references stay empty.
   pf2.reset();
   pf2m.reset();
@@ -269,15 +312,21 @@ void Main::sceneStart() {
   SpawnZ2 = w.find("/WayPoint/SpawnZ2");
   SpawnZ3 = w.find("/WayPoint/SpawnZ3");
   spawnZ3flag = false;
+}
+
+void Main::clearTimelines() {
   for (auto& lines : timeLine) lines.fill({});
   timeLineIndex.fill(0);
+}
 
-  // 15 - 18.
-  loadMultiLang();
-  for (eng::SceneObject* marker : w.findAllWithTag("Respawn"))
+void Main::hideRespawnMarkers() {
+  for (eng::SceneObject* marker : world().findAllWithTag("Respawn"))
     if (auto* r = marker->getComponent<eng::MeshRenderer>()) r->setEnabled(false);
+}
+
+void Main::findSubCamera() {
   subCamera.reset();
-  if (eng::SceneObject* cam = w.findWithTag("MainCamera")) {
+  if (eng::SceneObject* cam = world().findWithTag("MainCamera")) {
     for (eng::SceneObject* c : cam->children())
       if (c->name() == "Camera") {
         subCamera = c;
@@ -285,19 +334,28 @@ void Main::sceneStart() {
       }
   }
   if (subCamera) subCamera->setActive(false);
+}
+
+void Main::resetPlayModes() {
   paintTimer = 0.0f;
   isGunUse = false;
   isDebug = false;
   isTopMenu = true;
   pause = false;
+}
 
-  // 19 - 21. Windows on, so the lookups below find what lies in them.
+void Main::showWindowsAndFindLifts() {
+  eng::World& w = world();
+  // The windows stay on until the pre-frame step, so the lookups of the start find what lies in
+  // them.
   for (const char* name : kWindows) SetActive(canvas.get(), name, true);
   liftStart = w.find("/liftStart");
   liftGoal = w.find("/liftGoal");
   SetActive(w.find("/Canvas/SetupMenu"), "Button20", false);
+}
 
-  // 22. Share service.
+void Main::bindShareWindows() {
+  eng::World& w = world();
   if (iOS) {
     env1.chatOnOff = false;
     SetActive(w.find("/Canvas/Game"), "Button8", false);
@@ -316,8 +374,10 @@ void Main::sceneStart() {
     ghostRoutine = {};
     cmdRoutine = {};
   }
+}
 
-  // 23. The first plays on iOS.
+void Main::limitFirstIOSPlays() {
+  eng::World& w = world();
   if (iOS && env1.playCount <= 9) {
     BloodOk = false;
     env1.BloodOK2 = false;
@@ -335,14 +395,18 @@ void Main::sceneStart() {
     for (const char* path : {"/Canvas/SetupMenu/Button13", "/Canvas/SetupMenu/Button37", "/Items"})
       if (eng::SceneObject* o = w.find(path)) o->setActive(false);
   }
+}
 
-  // 24, 25.
+void Main::bindPhoneAndNameFields() {
+  eng::World& w = world();
   MobileView = w.find("/Canvas/SmartPhone/ScrollView/Content");
   PlayerNameField = w.find("/Canvas/SetupMenu/UserName");
   LoverNameField = w.find("/Canvas/SetupMenu/LoverName");
   GreenTimerText = componentAt<eng::Text>(w, "/Canvas/Game/Timer");
   if (GreenTimerText) GreenTimerText->setText("");
-  bindLockItems();
+}
+
+void Main::showLockMarks() {
   eng::logDebug("lockitem=%zu", env1.lockItem.size());
   eng::logDebug("lockitems=%zu", LockItems.size());
   for (size_t i = 0; i < LockItems.size() && i < env1.lockItem.size(); ++i) {
@@ -351,20 +415,24 @@ void Main::sceneStart() {
     const eng::SpritePtr& mark = env1.lockItem[i] == 0 ? LockSprite : env1.lockItem[i] == 1 ? UnLockSprite : nullptr;
     if (mark) icon->setSprite(mark->name);
   }
+}
 
-  // 26, 27.
+void Main::loadMissions() {
   mission.clear();
   mis1 = SaveData::GetClass("mis1", missionData());
   loadMission();
+}
+
+void Main::setupCaptions() {
   if (English)
     setupEnglish();
   else
     setupJapanese();
+}
 
-  // 28 - 31.
+void Main::findSunAndSounds() {
+  eng::World& w = world();
   sun = componentAt<eng::Light>(w, "/Directional light");
-  loadComplete = false;
-  isGameOver = false;
   audioSource.reset();
   audioSource2.reset();
   if (eng::SceneObject* cam = w.findWithTag("MainCamera")) {
@@ -372,53 +440,79 @@ void Main::sceneStart() {
     if (!sources.empty()) audioSource = sources[0];
     if (sources.size() > 1) audioSource2 = sources[1];
   }
+}
+
+void Main::resetForLoading() {
+  loadComplete = false;
+  isGameOver = false;
   hensu.clear();
   chIndex = 0;
+}
 
-  // 32, 33. Seed 2: the cast comes out the same in every game until the end of loading.
-  w.random().setSeed(2);
+void Main::spawnFirstCharacters() {
+  // Seed 2: the cast comes out the same in every game until the end of loading.
+  world().random().setSeed(2);
   for (int k = 0; k < 3; ++k) spawn(0);
-  Character* player = character(playerNo);
-  if (!player || chIndex != playerNo + 1)
+  if (!character(playerNo) || chIndex != playerNo + 1)
     throw std::runtime_error(
         "game start-up: the player (character " + std::to_string(playerNo) + ") was not created; " +
         std::to_string(chIndex) + " of the first 3 characters exist. Check the Main component's xl (at most 19) "
         "and the player model resources of the settings' model " + std::to_string(env1.model) + ", sex " +
         std::to_string(env1.sex));
+}
 
-  // 34, 35. The player is dressed from the settings record.
-  dressFromSettings(*player);
-  player->model = env1.model;
+void Main::dressPlayer() {
+  // The player is dressed from the settings record.
+  if (Character* player = character(playerNo)) {
+    dressFromSettings(*player);
+    player->model = env1.model;
+  }
   rb.reset();
   if (eng::SceneObject* po = characterObject(playerNo)) rb = po->getComponent<eng::Rigidbody>();
   notePlayerLook();
+}
 
-  // 36 - 39.
+void Main::findSeatsAndWaypoints() {
+  eng::World& w = world();
   freeSeat.clear();
   for (int i = 0; i < freeSeatCount; ++i) freeSeat.emplace_back(w.find("/School/FreeSeat/Chair (" + std::to_string(i) + ")"));
   FreeSeats.fill(-1);
   sittingSeat.fill(-1);
   waypoint.clear();
   for (int i = 0; i < waypointCount; ++i) waypoint.emplace_back(w.find("/Waypoint/ (" + std::to_string(i) + ")"));
-  Toilet01 = Toilet02 = -1;
-  Toilet01Pos = w.find("/School/Toilet/Toilet01");
-  Toilet02Pos = w.find("/School/Toilet/Toilet02");
-  startStudy.fill(false);
+}
 
-  // 40 - 43.
-  fpsText = componentAt<eng::Text>(w, "/Canvas/FPS");
+void Main::findToilets() {
+  Toilet01 = Toilet02 = -1;
+  Toilet01Pos = world().find("/School/Toilet/Toilet01");
+  Toilet02Pos = world().find("/School/Toilet/Toilet02");
+}
+
+void Main::bindFpsCounter() {
+  fpsText = componentAt<eng::Text>(world(), "/Canvas/FPS");
   frameCount = 0;
-  nextTime = w.time().realtimeSinceStartup() + 0.5f;
+  nextTime = world().time().realtimeSinceStartup() + 0.5f;
+}
+
+void Main::resetDayClock() {
+  startStudy.fill(false);
   state = -1;
   day = 0;
-  datetime = 25200.0f;
+  datetime = clockTime(7, 0);
   timeSchedule = 0.0f;
+}
+
+void Main::resetCastCounters() {
   shopperNo = -1;
   nurseNo = -1;
   leaders.fill(-1);
   humanKillerCount = 0;
   teacherKillCount = 0;
   safeTimer = 0.0f;
+}
+
+void Main::findCafe() {
+  eng::World& w = world();
   CafeChair.clear();
   for (eng::SceneObject* o : w.findAllWithTag("CafeChair")) CafeChair.emplace_back(o);
   CafeFood.clear();
@@ -440,10 +534,8 @@ void Main::bindLockItems() {
 
 void Main::preFrame() {
   eng::World& w = world();
-  // 1. The player's look.
   if (Character* p = character(playerNo)) setupHair(playerNo, p->hairNo, p->rev, p->hairColor, p->eyeColor, p->megane, p->cosNo);
 
-  // 2, 3.
   KakuninMode = 0;
   w.service<eng::Render>().settings().skybox = skyboxMorning;
   if (auto* pool = componentAt<eng::MeshRenderer>(w, "/SCHOOL_ALL/pool/poolNavMesh")) pool->setEnabled(false);
@@ -451,10 +543,8 @@ void Main::preFrame() {
   text = componentAt<eng::Text>(w, "/Canvas/Game/Text");
   busStop = w.find("/WayPoint/busStop");
 
-  // 4.
   findClockHands();
 
-  // 5 - 8.
   for (const char* name : kWindows) SetActive(canvas.get(), name, true);
   setButton();
   setOutline();
@@ -462,7 +552,6 @@ void Main::preFrame() {
   wireButtons();
   for (const char* name : kHiddenAfterStart) SetActive(canvas.get(), name, false);
 
-  // 9.
   eng::logDebug("是否生成NPC:%s", Receiver::IsShielded ? "False" : "True");
   startUpDone_ = true;
 }

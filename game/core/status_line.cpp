@@ -5,6 +5,7 @@
 
 #include "engine/core/scene_object.h"
 #include "engine/ui/ui_widgets.h"
+#include "game/core/clock_time.h"
 #include "game/core/main.h"
 
 namespace game {
@@ -71,8 +72,8 @@ void Main::updateStatusText() {
   else if (state == st::physicalMeasure) period = pick(kMeasure);
   else if (state == st::allSchoolMeetings) period = pick(kAssembly);
   else if (state == st::finStudyAll) period = pick(kClubs);
-  if (datetime >= 41400.0f && timeSchedule == 5.0f) period = pick(kLunch);
-  if (datetime < 25200.0f && period.empty()) period = pick(kMorning);
+  if (datetime >= clockTime(11, 30) && timeSchedule == 5.0f) period = pick(kLunch);
+  if (datetime < clockTime(7, 0) && period.empty()) period = pick(kMorning);
   if (state == st::afterSchool) period = pick(kAfterSchool);
 
   const int shownDay = day + 1;
@@ -131,12 +132,7 @@ void Main::updateStatusText() {
   if (eng::Text* widget = StatusText.get()) widget->setText(vr == 1 ? std::string() : line);
 
   if (preHour != hourBefore && clockWatcher) {
-    ClockEvent e;
-    e.kind = ClockEvent::Kind::Hour;
-    e.day = day;
-    e.datetime = datetime;
-    e.timeSchedule = timeSchedule;
-    e.state = state;
+    ClockEvent e = clockEventNow(ClockEvent::Kind::Hour);
     e.status = line;
     clockWatcher(e);
   }

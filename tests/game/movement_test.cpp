@@ -110,7 +110,7 @@ TEST_F(Movement, FallOfAReleasedBodyIsChargedToThePlayer) {
     if (r.held) player->isDrag2 = c.no;
     if (r.otherBody) player->dropPositionOwner = 1;
     if (r.moving) c.rb->setVelocity(eng::Vec3(0.0f, -0.3f, 0.0f));
-    EXPECT_TRUE(c.frameStep17HeldStill()) << r.what;
+    EXPECT_TRUE(c.heldStill()) << r.what;
     EXPECT_EQ(c.combatCalls.getDamage2, r.damageCalls) << r.what;
     if (r.damageCalls) {
       EXPECT_EQ(c.combatCalls.lastAttacker, Main::playerNo) << r.what;
@@ -140,7 +140,7 @@ TEST_F(Movement, ABodyThatWasNeverReleasedTakesNoFall) {
   Character& c = person(eng::Vec3(0.0f, -4.0f, 0.0f));
   c.rb->setKinematic(false);
   c.freeze = true;
-  EXPECT_TRUE(c.frameStep17HeldStill());
+  EXPECT_TRUE(c.heldStill());
   EXPECT_EQ(c.combatCalls.getDamage2, 0);
   EXPECT_FALSE(c.freeze);
 }
@@ -166,7 +166,7 @@ TEST_F(Movement, WakingAngryByKind) {
     c.timer5 = 3.0f;
     c.object().setRotation(eng::euler(0.0f, 90.0f, 0.0f));
     const int goals = c.newGoalRequests;
-    EXPECT_TRUE(c.frameStep17HeldStill());
+    EXPECT_TRUE(c.heldStill());
     EXPECT_FALSE(c.freeze);
     EXPECT_EQ(c.state, r.state) << r.type;
     EXPECT_EQ(c.murderNo, r.murderNo) << r.type;
@@ -194,7 +194,7 @@ TEST_F(Movement, ASleeperWakesOnlyFromAFallOfTwoMetres) {
     c.freeze = r.frozen;
     c.sleep = true;
     c.sleepTimer = 30.0f;
-    EXPECT_TRUE(c.frameStep17HeldStill());
+    EXPECT_TRUE(c.heldStill());
     EXPECT_EQ(c.moveCalls.wakeAngry, r.wakes ? 1 : 0) << r.released;
     // A woken sleeper is awake for good: nothing sends it back to being held still.
     EXPECT_EQ(c.sleep, !r.wakes) << r.released;
@@ -208,7 +208,7 @@ TEST_F(Movement, ASleeperWakesOnlyFromAFallOfTwoMetres) {
 
 TEST_F(Movement, HeldStillKeepsQuietAndEndsTheFrame) {
   Character& walker = person(eng::Vec3(0.0f));
-  EXPECT_FALSE(walker.frameStep17HeldStill());
+  EXPECT_FALSE(walker.heldStill());
 
   Character& c = person(eng::Vec3(0.0f));
   c.freeze = true;  // animated body: no rest test, frozen until the action ends
@@ -218,7 +218,7 @@ TEST_F(Movement, HeldStillKeepsQuietAndEndsTheFrame) {
   c.timerFast = -0.1f;
   c.distCamera = 5.0f;
   c.isRendere = true;
-  EXPECT_TRUE(c.frameStep17HeldStill());
+  EXPECT_TRUE(c.heldStill());
   EXPECT_EQ(c.ax, 0.0f);
   EXPECT_EQ(c.ay, 0.0f);
   EXPECT_EQ(animSpeed(c), 0.0f);
@@ -233,7 +233,7 @@ TEST_F(Movement, HeldStillKeepsQuietAndEndsTheFrame) {
     o.timerFast = -0.1f;
     o.distCamera = k == 1 ? 10.0f : 5.0f;
     o.isRendere = k != 2;
-    o.frameStep17HeldStill();
+    o.heldStill();
     EXPECT_EQ(o.frameCalls.informationUpdate, 0) << k;
   }
 }
@@ -254,7 +254,7 @@ TEST_F(Movement, TalkPoseTurnsToThePartnerOnlyNearTheCamera) {
     c.lookTarget = -1;
     c.lookWeight = 0.8f;
     c.anim->setFloat("speed", 1.0f);
-    EXPECT_TRUE(c.frameStep31TalkPose());
+    EXPECT_TRUE(c.holdTalkPose());
     EXPECT_FLOAT_EQ(c.emotion, 10.0f + 0.5f * kDt);
     EXPECT_EQ(animSpeed(c), 0.0f);
     const bool near = dist < 8.0f;
@@ -263,10 +263,10 @@ TEST_F(Movement, TalkPoseTurnsToThePartnerOnlyNearTheCamera) {
     EXPECT_EQ(c.object().forward().x > 0.99f, near) << dist;
   }
   Character& alone = person(eng::Vec3(0.0f));
-  EXPECT_FALSE(alone.frameStep31TalkPose());
+  EXPECT_FALSE(alone.holdTalkPose());
   alone.isCommunicate = true;
   alone.talkingNo = -1;
-  EXPECT_FALSE(alone.frameStep31TalkPose());
+  EXPECT_FALSE(alone.holdTalkPose());
 }
 
 TEST_F(Movement, WalkingWaitsForStandingUpAndTheReactionClips) {
@@ -277,7 +277,7 @@ TEST_F(Movement, WalkingWaitsForStandingUpAndTheReactionClips) {
   c.isSitdown = true;
   c.isCrouch = true;
   c.anim->setBool("SitDown", true);
-  EXPECT_FALSE(c.frameStep32WalkingPreconditions());
+  EXPECT_FALSE(c.prepareWalk());
   EXPECT_FLOAT_EQ(animSpeed(c), 3.0f);
   EXPECT_FALSE(c.anim->getBool("SitDown"));
   EXPECT_TRUE(c.anim->getBool("Crouch"));
@@ -286,20 +286,20 @@ TEST_F(Movement, WalkingWaitsForStandingUpAndTheReactionClips) {
 
   for (const char* s : {"SitDown", "Greet2", "Fire", "damage"}) {
     c._stateInfo.name = s;
-    EXPECT_TRUE(c.frameStep32WalkingPreconditions()) << s;
+    EXPECT_TRUE(c.prepareWalk()) << s;
   }
   c._stateInfo.name = "Walk";
   c._transitionInfo.name = "SitDown2 -> idle";
-  EXPECT_TRUE(c.frameStep32WalkingPreconditions());
+  EXPECT_TRUE(c.prepareWalk());
   c._transitionInfo.name = "Walk -> idle";
-  EXPECT_FALSE(c.frameStep32WalkingPreconditions());
+  EXPECT_FALSE(c.prepareWalk());
 
   for (auto stop : {+[](Character& x) { x.wait = true; }, +[](Character& x) { x.speed = 0.0f; },
                     +[](Character& x) { x.isGoal = true; }}) {
     Character& s = person(eng::Vec3(0.0f));
     s.speed = 1.0f;
     stop(s);
-    EXPECT_TRUE(s.frameStep32WalkingPreconditions());
+    EXPECT_TRUE(s.prepareWalk());
   }
 }
 
@@ -308,13 +308,13 @@ TEST_F(Movement, ASwitchedOffAnimatorIsAskedWhetherItStillSits) {
   c.speed = 1.0f;
   c.anim->setBool("SitDown2", true);
   c.anim->setEnabled(false);
-  EXPECT_TRUE(c.frameStep32WalkingPreconditions());
+  EXPECT_TRUE(c.prepareWalk());
   EXPECT_TRUE(c.anim->enabled());
 
   Character& d = person(eng::Vec3(0.0f));
   d.speed = 1.0f;
   d.anim->setEnabled(false);
-  EXPECT_FALSE(d.frameStep32WalkingPreconditions());
+  EXPECT_FALSE(d.prepareWalk());
   EXPECT_FALSE(d.anim->enabled());
 }
 
@@ -357,7 +357,7 @@ TEST_F(Chase, DistancesDecideStopSteerOrPath) {
     chaser->isGoal = false;
     target->isJump = r.jumping;
     const eng::Vec3 before = chaser->object().position();
-    EXPECT_EQ(chaser->frameStep33ChaseStep(), r.ends) << r.d << " jumping " << r.jumping;
+    EXPECT_EQ(chaser->chaseLastMetres(), r.ends) << r.d << " jumping " << r.jumping;
     EXPECT_EQ(chaser->isGoal, r.stops) << r.d;
     const bool steered = r.ends && !r.stops;
     EXPECT_EQ(chaser->object().position() != before, steered) << r.d;
@@ -366,10 +366,10 @@ TEST_F(Chase, DistancesDecideStopSteerOrPath) {
   placeAt(0.3f);
   chaser->isGoal = false;
   chaser->state = st::escape;
-  EXPECT_FALSE(chaser->frameStep33ChaseStep());
+  EXPECT_FALSE(chaser->chaseLastMetres());
   chaser->state = st::gotoCapture;
   chaser->goalNo = -1;
-  EXPECT_FALSE(chaser->frameStep33ChaseStep());
+  EXPECT_FALSE(chaser->chaseLastMetres());
 }
 
 TEST_F(Chase, SteeringTurnsAndStepsByTheGameSpeed) {
@@ -377,7 +377,7 @@ TEST_F(Chase, SteeringTurnsAndStepsByTheGameSpeed) {
     Main::speed4 = speed4;
     placeAt(1.2f);
     target->isJump = false;
-    ASSERT_TRUE(chaser->frameStep33ChaseStep());
+    ASSERT_TRUE(chaser->chaseLastMetres());
     // From facing +x toward +z: the slerp covers dt x 10 x speed4 of the 90 degrees.
     EXPECT_NEAR(yawOf(chaser->object()), 90.0f - 90.0f * kDt * 10.0f * speed4, 0.05f) << speed4;
     const eng::Vec3 moved = chaser->object().position() - (target->object().position() - eng::Vec3(0.0f, 0.0f, 1.2f));
@@ -391,7 +391,7 @@ TEST_F(Chase, AGoneTargetCountsAsOnTheGround) {
   placeAt(1.8f);
   target->isJump = true;
   Main::clearCharacterSlot(target->no);
-  EXPECT_TRUE(chaser->frameStep33ChaseStep());
+  EXPECT_TRUE(chaser->chaseLastMetres());
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -422,7 +422,7 @@ TEST_F(Chase, ReplansAtMostEverySecondWhenTheGoalMoved) {
     chaser->goal = &target->object();
     target->isDead = r.dead;
     const int plans = chaser->moveCalls.calcPath;
-    EXPECT_EQ(chaser->frameStep34Replanning(), r.plans) << r.what;
+    EXPECT_EQ(chaser->replan(), r.plans) << r.what;
     EXPECT_EQ(chaser->moveCalls.calcPath - plans, r.plans ? 1 : 0) << r.what;
     EXPECT_FLOAT_EQ(chaser->timer, r.timerAfter) << r.what;
   }
@@ -432,7 +432,7 @@ TEST_F(Chase, ReplansAtMostEverySecondWhenTheGoalMoved) {
   chaser->goal = &target->object();
   chaser->goalBias = eng::Vec3(1.5f, 0.0f, 0.0f);
   chaser->goalPos = target->object().position() + chaser->goalBias;
-  EXPECT_FALSE(chaser->frameStep34Replanning());
+  EXPECT_FALSE(chaser->replan());
 }
 
 TEST_F(Movement, ClubWalksReplanTowardAMovedGoalObject) {
@@ -450,7 +450,7 @@ TEST_F(Movement, ClubWalksReplanTowardAMovedGoalObject) {
     c.goal = &court;
     c.goalPos = court.position() + eng::Vec3(0.0f, 0.0f, 2.0f);
     c.timer = 0.0f;
-    EXPECT_EQ(c.frameStep34Replanning(), r.plans) << r.state;
+    EXPECT_EQ(c.replan(), r.plans) << r.state;
     EXPECT_EQ(c.moveCalls.calcPath, r.plans ? 1 : 0) << r.state;
   }
 }
@@ -468,7 +468,7 @@ TEST_F(Movement, ArrivalWithinFortyCentimetresOnThisFloor) {
     Character& c = person(eng::Vec3(1.0f, 0.0f, 1.0f));
     c.goalPos = eng::Vec3(1.0f, 0.0f, 1.0f) + r.offset;
     c.anim->setFloat("speed", 1.0f);
-    EXPECT_EQ(c.frameStep35Arrival(), r.arrives) << r.offset.x << "," << r.offset.y << "," << r.offset.z;
+    EXPECT_EQ(c.arrive(), r.arrives) << r.offset.x << "," << r.offset.y << "," << r.offset.z;
     EXPECT_EQ(c.isGoal, r.arrives);
     if (r.arrives) {
       EXPECT_EQ(c.object().position(), c.goalPos);
@@ -480,14 +480,14 @@ TEST_F(Movement, ArrivalWithinFortyCentimetresOnThisFloor) {
 TEST_F(Chase, ArrivalAtAGoalCharacterThatWalkedOnReplans) {
   chaser->object().setPosition(eng::Vec3(0.0f, 0.0f, -6.0f));
   chaser->goalPos = chaser->object().position() + eng::Vec3(0.1f, 0.0f, 0.0f);
-  EXPECT_TRUE(chaser->frameStep35Arrival());
+  EXPECT_TRUE(chaser->arrive());
   EXPECT_EQ(chaser->moveCalls.calcPath, 1);
   EXPECT_FALSE(chaser->isGoal);
 
   // A dead goal character is not followed: the character stops on the planned point.
   target->isDead = true;
   chaser->goalPos = chaser->object().position() + eng::Vec3(0.1f, 0.0f, 0.0f);
-  EXPECT_TRUE(chaser->frameStep35Arrival());
+  EXPECT_TRUE(chaser->arrive());
   EXPECT_EQ(chaser->moveCalls.calcPath, 1);
   EXPECT_TRUE(chaser->isGoal);
 }
@@ -500,7 +500,7 @@ TEST_F(Movement, NoCornersEndTheWalkCleanly) {
   c.speed = 1.0f;
   c.index = 1;
   c.anim->setFloat("speed", 1.0f);
-  EXPECT_TRUE(c.frameStep36CornerFollowing());
+  EXPECT_TRUE(c.followCorners());
   EXPECT_TRUE(c.isGoal2);
   EXPECT_EQ(animSpeed(c), 0.0f);
   EXPECT_EQ(c.object().position(), eng::Vec3(0.0f));
@@ -516,7 +516,7 @@ TEST_F(Movement, CornerIndexIsBroughtBackIntoRange) {
     c.speed = 1.0f;
     c.path.corners = {eng::Vec3(0.0f, 0.0f, -5.0f), eng::Vec3(5.0f, 0.0f, 0.0f), eng::Vec3(0.0f, 0.0f, 5.0f)};
     c.index = r.index;
-    EXPECT_TRUE(c.frameStep36CornerFollowing());
+    EXPECT_TRUE(c.followCorners());
     EXPECT_EQ(c.index, r.walksTo) << r.index;
     const eng::Vec3 dir = glm::normalize(c.path.corners[static_cast<size_t>(r.walksTo)]);
     EXPECT_GT(glm::dot(glm::normalize(c.object().position()), dir), 0.999f) << r.index;
@@ -530,22 +530,22 @@ TEST_F(Movement, CornersAreReachedWithinThirtyCentimetres) {
                     eng::Vec3(0.29f, 2.9f, 0.29f)};
   c.index = 1;
   c.anim->setFloat("speed", 1.0f);
-  EXPECT_TRUE(c.frameStep36CornerFollowing());
+  EXPECT_TRUE(c.followCorners());
   EXPECT_EQ(c.object().position(), c.path.corners[1]);
   EXPECT_EQ(c.index, 2);
   EXPECT_EQ(c.NextPos, c.path.corners[2]);
   // 1.4 m higher still counts as this floor: reached from 0.29 m across.
-  EXPECT_TRUE(c.frameStep36CornerFollowing());
+  EXPECT_TRUE(c.followCorners());
   EXPECT_EQ(c.object().position(), c.path.corners[2]);
   EXPECT_EQ(c.index, 3);
   // 1.5 m higher is another floor: walked to, not reached.
-  EXPECT_TRUE(c.frameStep36CornerFollowing());
+  EXPECT_TRUE(c.followCorners());
   EXPECT_EQ(c.index, 3);
   EXPECT_FALSE(c.isGoal2);
   EXPECT_NE(c.object().position(), c.path.corners[3]);
   // The last corner ends the walk.
   c.object().setPosition(c.path.corners[3] + eng::Vec3(0.2f, 0.0f, 0.0f));
-  EXPECT_TRUE(c.frameStep36CornerFollowing());
+  EXPECT_TRUE(c.followCorners());
   EXPECT_EQ(c.object().position(), c.path.corners[3]);
   EXPECT_TRUE(c.isGoal2);
   EXPECT_EQ(c.index, 3);
@@ -578,7 +578,7 @@ TEST_F(Movement, AStepAlongTheCornerCostsPowerAndHunger) {
     c.hungry = 10.0f;
     c.path.corners = {eng::Vec3(0.0f), r.corner};
     c.index = 1;
-    EXPECT_TRUE(c.frameStep36CornerFollowing());
+    EXPECT_TRUE(c.followCorners());
     const eng::Vec3 at = c.object().position();
     EXPECT_NEAR(glm::length(at), kDt * 2.0f * r.speed4, 1e-5f);
     EXPECT_GT(glm::dot(glm::normalize(at), glm::normalize(r.corner)), 0.9999f);

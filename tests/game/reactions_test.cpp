@@ -113,7 +113,7 @@ TEST_F(ReactionsTest, MurderWitnessByTypeStateModeAndLanguage) {
     w.deadNo = 7;
     w.murderNo = k.knowsMurderer ? Main::playerNo : -1;
     eng::SceneObject* wl = k.wall ? &wall(Vec3(0.0f, 1.6f, 1.0f), Vec3(4.0f, 3.0f, 0.1f)) : nullptr;
-    const bool ends = w.frameStep19MurderWitness();
+    const bool ends = w.witnessMurder();
     EXPECT_EQ(ends, k.endsFrame);
     EXPECT_EQ(w.state, k.newState);
     const bool reacted = !k.line.empty();
@@ -143,8 +143,8 @@ TEST_F(ReactionsTest, PlayerDoesNotWitnessItself) {
   player->nowMurder = true;
   player->isMobile = true;
   player->speed = 3.0f;
-  EXPECT_FALSE(player->frameStep19MurderWitness());
-  EXPECT_FALSE(player->frameStep20NearMiss());
+  EXPECT_FALSE(player->witnessMurder());
+  EXPECT_FALSE(player->dodgeNearMiss());
   EXPECT_EQ(player->newGoalRequests, 0);
 }
 
@@ -169,7 +169,7 @@ TEST_F(ReactionsTest, NearMissNeedsSpeedAboveOneAndAHalfWithinOnePointThree) {
     w.state = r.state;
     player->isMobile = r.riding;
     player->speed = r.speed;
-    EXPECT_EQ(w.frameStep20NearMiss(), r.dodges);
+    EXPECT_EQ(w.dodgeNearMiss(), r.dodges);
     EXPECT_EQ(w.state, r.dodges ? st::escape2 : r.state);
     EXPECT_EQ(w.targetNo, r.dodges ? Main::playerNo : -1);
     EXPECT_EQ(w.preTalkText, r.dodges ? "あぶない" : "");
@@ -185,9 +185,9 @@ TEST_F(ReactionsTest, StaffStartTheCaptureAndDodgeInTheSameFrame) {
   player->nowMurder = true;
   player->isMobile = true;
   player->speed = 2.0f;
-  ASSERT_FALSE(t.frameStep19MurderWitness());
+  ASSERT_FALSE(t.witnessMurder());
   ASSERT_EQ(t.state, st::gotoCapture);
-  EXPECT_TRUE(t.frameStep20NearMiss());
+  EXPECT_TRUE(t.dodgeNearMiss());
   EXPECT_EQ(t.state, st::escape2);
   EXPECT_EQ(t.preTalkText, "小心!");
   EXPECT_EQ(t.murderNo, Main::playerNo);
@@ -204,7 +204,7 @@ TEST_F(ReactionsTest, GameOverWitnessStandsStillAndTurnsToThePlayer) {
   other.talkingNo = s.no;
   s.lookWeight = 0.7f;
   s.lookCount = 3;
-  EXPECT_TRUE(s.frameStep23GameOverWitness());
+  EXPECT_TRUE(s.witnessGameOver());
   EXPECT_EQ(s.combatCalls.GameOver, 1);
   EXPECT_TRUE(s.isGoal);
   EXPECT_FALSE(s.isCommunicate);
@@ -219,23 +219,23 @@ TEST_F(ReactionsTest, GameOverWitnessStandsStillAndTurnsToThePlayer) {
   player->isDead = true;
   Main::English = true;
   Character& s2 = witness(0, Vec3(1.0f, 0.0f, 0.0f));
-  EXPECT_TRUE(s2.frameStep23GameOverWitness());
+  EXPECT_TRUE(s2.witnessGameOver());
   EXPECT_EQ(s2.preTalkText, "什么?");
   Character& teacher = witness(1, Vec3(-1.0f, 0.0f, 0.0f));
-  teacher.frameStep23GameOverWitness();
+  teacher.witnessGameOver();
   EXPECT_EQ(teacher.preTalkText, "");  // staff say nothing
   EXPECT_EQ(teacher.combatCalls.GameOver, 1);
   for (int busy : {st::gotoAccident, st::gotoCapture}) {
     Character& b = witness(1, Vec3(-2.0f, 0.0f, 0.0f));
     b.state = busy;
-    EXPECT_FALSE(b.frameStep23GameOverWitness());
+    EXPECT_FALSE(b.witnessGameOver());
     EXPECT_EQ(b.combatCalls.GameOver, 0);
   }
   Character& away = witness(0, Vec3(0.0f, 0.0f, 25.0f));
-  EXPECT_FALSE(away.frameStep23GameOverWitness());
+  EXPECT_FALSE(away.witnessGameOver());
   Main::isGameOver = false;
   Character& late = witness(0, Vec3(0.5f, 0.0f, 0.0f));
-  EXPECT_FALSE(late.frameStep23GameOverWitness());
+  EXPECT_FALSE(late.witnessGameOver());
 }
 
 struct ZombieCase {
@@ -277,7 +277,7 @@ TEST_F(ReactionsTest, ZombieSightingByTable) {
     w.fastTick = k.fastTick;
     if (!k.item.empty()) w.holdItem = &world.createObject(k.item);
     eng::SceneObject* wl = k.wall ? &wall(Vec3(0.0f, 1.6f, 3.0f), Vec3(20.0f, 3.0f, 0.1f)) : nullptr;
-    EXPECT_EQ(w.frameStep25ZombieSighting(), k.reacts);
+    EXPECT_EQ(w.spotZombie(), k.reacts);
     EXPECT_EQ(w.state, k.newState);
     EXPECT_EQ(w.targetNo, k.reacts ? z.no : -1);
     EXPECT_EQ(w.preTalkText, k.reacts ? "ゾンビだ" : "");
@@ -351,11 +351,11 @@ TEST_F(ReactionsTest, BodyDiscoveryByTable) {
     w.fastTick = true;
     w.murderNo = k.knowsMurderer ? Main::playerNo : -1;
     w.deadNo = k.knowsBody ? body.no : -1;
-    // Step 19 of the same frame worked this out.
+    // witnessMurder in the same frame worked this out.
     w.witnessedMurder = k.witnessedMurder;
-    ASSERT_FALSE(w.frameStep25ZombieSighting());
+    ASSERT_FALSE(w.spotZombie());
     ASSERT_EQ(w.seenBody, body.no);
-    EXPECT_EQ(w.frameStep26BodyDiscovery(), k.endsFrame);
+    EXPECT_EQ(w.discoverBody(), k.endsFrame);
     EXPECT_EQ(w.state, k.newState);
     EXPECT_EQ(w.preTalkText, k.line);
     EXPECT_EQ(w.newGoalRequests, k.endsFrame ? 1 : 0);
@@ -375,9 +375,9 @@ TEST_F(ReactionsTest, ABodyOutOfSightIsNoBody) {
   body.isDead = true;
   Character& w = witness(0);
   w.fastTick = true;
-  EXPECT_FALSE(w.frameStep25ZombieSighting());
+  EXPECT_FALSE(w.spotZombie());
   EXPECT_EQ(w.seenBody, -1);
-  EXPECT_FALSE(w.frameStep26BodyDiscovery());
+  EXPECT_FALSE(w.discoverBody());
   EXPECT_EQ(w.state, st::freetime);
 }
 
