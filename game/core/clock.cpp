@@ -9,7 +9,7 @@
 #include "engine/render/render.h"
 #include "engine/core/scene_object.h"
 #include "game/core/main.h"
-#include "game/platform/receiver.h"
+#include "game/ads/receiver.h"
 
 namespace game {
 

@@ -11,7 +11,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "game/core/main.h"
-#include "game/mods/mod_manager.h"
+#include "game/interface/mod_manager.h"
 
 namespace game {
 

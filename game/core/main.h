@@ -329,7 +329,7 @@ class Main : public eng::Behaviour {
   int loadingStallFrames() const { return loadingStall_; }
   static constexpr int loadingStallReportFrames = 300;
 
-  // Platform hooks (platform/native_hooks.cpp): the content switch's refresh and the interval
+  // Platform hooks (ads/native_hooks.cpp): the content switch's refresh and the interval
   // advert of the game loop.
   void SetNPCState(bool on);
   void AdUpdate();
@@ -471,7 +471,7 @@ class Main : public eng::Behaviour {
   void AfterSchool();
   void checkAfterSchool();
   void NextDay();
-  // Looks and missions the day phases call; for now their least versions (phase_services.cpp).
+  // Looks and missions the day phases call; for now their least versions (interface/phase_services.cpp).
   void costumeEyeChange(int no, int cosNo, int eyeColor, int lod);
   void SetMissionComplete(int no2);
   // DAY-PHASE-DECLARATIONS

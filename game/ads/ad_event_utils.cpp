@@ -1,4 +1,4 @@
-#include "game/platform/ad_event_utils.h"
+#include "game/ads/ad_event_utils.h"
 
 namespace game {
 
