@@ -8,6 +8,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "game/character/frame_helpers.h"
+#include "game/core/call_log.h"
 #include "game/core/main.h"
 
 namespace game {
@@ -90,7 +91,7 @@ bool Character::frameStep15NeedsAndOxygen() {
 bool Character::frameStep27Bladder() {
   if (!fastTick) return false;
   if (urine >= 100.0f && type <= 49 && !wait && !(state >= 1 && state <= 4)) {
-    ++frameCalls.statePee;
+    noteCall(Call::statePee, no);
     start(statePee(), "statePee");
     return true;
   }

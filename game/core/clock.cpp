@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/render/render.h"
 #include "engine/core/scene_object.h"
+#include "game/character/character.h"
 #include "game/core/main.h"
 #include "game/ads/receiver.h"
 

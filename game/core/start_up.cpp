@@ -21,6 +21,7 @@
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_widgets.h"
 #include "engine/core/world.h"
+#include "game/character/character.h"
 #include "game/core/main.h"
 #include "game/core/save_data.h"
 #include "game/ads/ad_event_utils.h"
