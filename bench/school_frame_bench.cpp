@@ -12,6 +12,8 @@
 #include "engine/core/scene_file.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
+#include "game/character/character.h"
+#include "game/core/call_log.h"
 #include "game/core/game.h"
 #include "game/core/main.h"
 
@@ -122,17 +124,25 @@ void BM_SchoolFrameEveryoneKnowsTheMurderer(benchmark::State& state) {
     state.SkipWithError("the school did not load");
     return;
   }
-  const long long castsBefore = game::Character::sightLineCasts;
-  int64_t frames = 0;
-  for (auto _ : state) {
+  const auto everyoneKnows = [] {
     for (int no = 0; no < game::Main::castSize(); ++no)
       if (game::Character* c = game::Main::character(no); c && no != game::Main::playerNo && c->IsTypeL50())
         c->murderNo = game::Main::playerNo;
+  };
+  for (auto _ : state) {
+    everyoneKnows();
     school.world().step();
-    ++frames;
+  }
+  // The sight lines of two more seconds of such frames (the senses are paced), counted by a call
+  // log outside the timed frames.
+  constexpr int kCountedFrames = 120;
+  game::CallLog calls;
+  for (int f = 0; f < kCountedFrames; ++f) {
+    everyoneKnows();
+    school.world().step();
   }
   state.counters["sightLinesPerFrame"] =
-      frames ? static_cast<double>(game::Character::sightLineCasts - castsBefore) / static_cast<double>(frames) : 0.0;
+      static_cast<double>(calls.count(game::Call::sightLine)) / static_cast<double>(kCountedFrames);
 }
 BENCHMARK(BM_SchoolFrameEveryoneKnowsTheMurderer)->Unit(benchmark::kMicrosecond);
 

@@ -18,6 +18,7 @@
 #include "engine/core/resources.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
+#include "game/character/character.h"
 #include "game/character/model_lookup.h"
 #include "game/core/main.h"
 

@@ -20,6 +20,7 @@
 #include "engine/physics/physics_types.h"
 #include "engine/core/routine.h"
 #include "game/character/vocabulary.h"
+#include "game/core/state_codes.h"
 
 namespace eng {
 class AudioClip;
@@ -51,58 +52,15 @@ class Syringe;
 
 class Character : public eng::Behaviour {
  public:
-  // Type codes of the police officer, the maid and their zombie kinds.
-  static constexpr int SakuraType = 45;
-  static constexpr int NaokoType = 47;
-  static constexpr int ZombieSakuraType = 52;
-  static constexpr int ZombieNaokoType = 53;
+  // Type codes of the police officer, the maid and their zombie kinds (state_codes.h).
+  static constexpr int SakuraType = codes::SakuraType;
+  static constexpr int NaokoType = codes::NaokoType;
+  static constexpr int ZombieSakuraType = codes::ZombieSakuraType;
+  static constexpr int ZombieNaokoType = codes::ZombieNaokoType;
 
-  // State codes; Main::state uses the same codes for the day phase. Declared in this order on
-  // purpose: the club states 23, 25 and 29 sit among the clubs, 30 and 31 after 15. Written
-  // st::home; a plain enum inside a struct keeps the codes ints without taking the names of
-  // the fields (home) and operations of the record.
-  struct st {
-    enum : int {
-      freetime = 0,
-      escape = 1,
-      escape2 = 2,
-      gotoAccident = 3,
-      gotoCapture = 4,
-      gotoLocker = 5,
-      gotoLocker2 = 6,
-      gotoGate = 7,
-      gotoGate2 = 8,
-      toTennisClub = 9,
-      toSwimmingClub = 10,
-      toGameClub = 23,
-      toKarateClub = 25,
-      toBaskeClub = 29,
-      gotoClassRoom = 11,
-      gotoSchool = 12,
-      afterSchool = 13,
-      finStudy = 14,
-      finStudyAll = 15,
-      allSchoolMeetings = 30,
-      physicalMeasure = 31,
-      gotoShop = 16,
-      waitShop = 17,
-      gotoShop2 = 26,
-      waitShop2 = 27,
-      cafe = 34,
-      cafeMaid = 35,
-      attack = 28,
-      actToilet = 18,
-      talking = 19,
-      FollowMe = 20,
-      Call = 21,
-      zombie = 22,
-      home = 24,
-      home2 = 32,
-      zombie2 = 36,
-      sakura = 33,
-      idle = 99,
-    };
-  };
+  // State codes (state_codes.h), written st::home; Main::state uses the same codes for the day
+  // phase.
+  using st = codes::st;
 
   // One saved state; the talk routines save and restore only `state`.
   struct stateInfo {
@@ -356,7 +314,7 @@ class Character : public eng::Behaviour {
   eng::Ref<eng::SceneObject> ob1, ob2;   // pen and chalk
   eng::Ref<Main> main;
   eng::Ref<eng::SceneObject> ps, ps2, ps3;  // blood, heart, muzzle-flash resources
-  int playerNo = 2;
+  int playerNo = codes::playerNo;
   eng::Ref<eng::SceneObject> toilet03, mirrorCamera;
   eng::Ref<eng::SceneObject> drink, drink2, drink3, shop;
   eng::Ref<eng::SceneObject> myLocker;
@@ -438,23 +396,25 @@ class Character : public eng::Behaviour {
   // Operations (defined with their subsystems).
 
   // Routines and social life.
-  // Restarts the behaviour of the current state. Until the state routines exist it records
-  // the request (newGoalRequests, lastGoalState) so the callers can be checked.
+  // Restarts the behaviour of the current state (npc/routine_services.cpp): ends a talk and
+  // stops the character's routines, and notes the restart with the state it runs (free time
+  // while the character has none). The dead, the gone, an inactive character and the player,
+  // unless it walks by itself, are left as they are. newGoal0 first sets the state and goal,
+  // except while the character flees or attends a body or a culprit.
   void newGoal();
   void newGoal0(int state0, eng::SceneObject* goal0);
-  int newGoalRequests = 0;
-  int lastGoalState = -1;
   void pushTalk();
   void popTalk();
   eng::SceneObject* getMyDesk(int no2) const;
   // Ragdoll switch (ragdoll.cpp: flag true animated, false limp; flag2 true trigger colliders),
-  // balloon, message line and floating text. For now the texts land in the balloon `fukidasi`
-  // and `preTalkText`, the message line `gameMessage` and a "point" text above the head.
+  // balloon, message line and floating text (speech.cpp): the texts land in the balloon
+  // `fukidasi` and `preTalkText`, the message line `gameMessage` and a "point" text above the
+  // head.
   void restoreRagDoll(int no2, bool flag, bool flag2);
   void showTalkText(std::string_view text);
   void showMessage(std::string_view text);
   void pointText(std::string_view text, eng::Vec4 col);
-  // SPEECH-DECLARATIONS (speech.cpp): the rest of the balloon, marks, faces and own sounds.
+  // The rest of the balloon, marks, faces and own sounds (speech.cpp).
   void stopTalking();
   eng::Routine EmotionMarkMoving(std::string name, int no2);
   void NormalFace() { emotionFace = 0; }
@@ -485,8 +445,8 @@ class Character : public eng::Behaviour {
   void showActionText1(std::string_view text);
   void showActionText2(std::string_view text);
   void showActionStatic(std::string_view text);
-  // Least version for the start-up: the end of a talk (both sides' flags). The player's drag
-  // joint on the right hand: ragdoll.cpp. personalSpace: see path_planning.cpp.
+  // The end of a talk (both sides' flags). The player's drag joint on the right hand:
+  // ragdoll.cpp. personalSpace: see path_planning.cpp.
   void personalSpace();
   void playerRightHandSetJoint();
   void stopTaklingEachOther();
@@ -500,8 +460,8 @@ class Character : public eng::Behaviour {
   void setupNPC2(int no2, bool flag);
   void myHairMeganeSetup();
 
-  // Items on the body (item_services.cpp): `ob` goes onto the torso (or its row's bone); the
-  // caller sets isItemHave2 and holdItem2.
+  // Items on the body (player/item_services.cpp): `ob` goes onto the torso (or its row's
+  // bone); the caller sets isItemHave2 and holdItem2.
   void itemEquipTorso(eng::SceneObject* ob);
   // The per-frame update, one call per step in the order update() gives (update.cpp); a step
   // that answers true ends the character's frame. heldStill and holdTalkPose through
@@ -522,12 +482,10 @@ class Character : public eng::Behaviour {
   bool replan();
   bool arrive();
   bool followCorners();
-  // UPDATE-DECLARATIONS
-  // Operations of the neighbouring subsystems the frame calls, in their least versions until
-  // those subsystems complete them: the player's and a zombie's frame (player_control.cpp,
-  // zombie_control.cpp), the crowd's (mob.cpp), deaths (death.cpp), opinions, talks and errands
-  // (social.cpp), and the animator cache, detail level, balloon and glances
-  // (frame_services.cpp). `frameCalls` counts the calls a test must see.
+  // Operations of the neighbouring subsystems the frame calls: the player's and a zombie's
+  // frame (player/player_control.cpp, combat/zombie_control.cpp), the crowd's (mob.cpp), deaths
+  // (combat/death.cpp), opinions, talks and errands (npc/social.cpp), and the animator cache,
+  // detail level, balloon and glances (frame_services.cpp, lod.cpp, speech.cpp, ik.cpp).
   void Player();
   void Zombie();
   void Mob();
@@ -548,11 +506,6 @@ class Character : public eng::Behaviour {
   void LookNearestCharacter();
   void LookAtNow(int no2);
   void LookAtMe(int no2);
-  struct FrameCalls {
-    int Player = 0, Zombie = 0, Mob = 0, GameOver2 = 0, LOD = 0, talkNearest = 0, statePee = 0;
-    int LookNearestCharacter = 0, informationUpdate = 0, stateCheckUpdate = 0, EatOrDrinkSound = 0;
-  };
-  FrameCalls frameCalls;
 
  private:
   // The update's own steps (update.cpp, needs.cpp); true ends the frame.
@@ -605,7 +558,6 @@ class Character : public eng::Behaviour {
   void lieStillIfDead();
 
  public:
-  // REACTION-DECLARATIONS
   // Senses (perception.cpp). Numbers are looked up through Main::character; getDistance and
   // getDot answer 0 for a number with no character. The queries write nothing but `hit`.
   float getDistance(int no2) const;
@@ -623,11 +575,8 @@ class Character : public eng::Behaviour {
   int GetNearestMobile() { return GetNearest0(5); }
   int GetNearestHumanDead() { return GetNearest0(6); }
   int GetNearestAll() { return GetNearest0(7); }
-  // Line casts of lookable and the nearest query since the process started (benches read it).
-  static inline long long sightLineCasts = 0;
-  // Combat operations (combat_services.cpp), the least the reactions and the frame need until
-  // the combat subsystem completes them. updateMurderNo does not depend on the caller: the frame
-  // runs it once for everybody.
+  // Combat operations the reactions and the frame call (combat/combat_services.cpp).
+  // updateMurderNo does not depend on the caller: the frame runs it once for everybody.
   static void updateMurderNo();
   bool isAimWeapon() const;
   void gunLine(eng::Vec3 pos1, eng::Vec3 pos2);
@@ -636,20 +585,11 @@ class Character : public eng::Behaviour {
   void GameOver();
   void getDamage2(int no2, std::string_view parts, eng::Vec3 pos, eng::Vec3 fw, float attackpower,
                   float damage);
-  // What the least combat operations were asked, for the checks of their callers.
-  struct CombatCalls {
-    int GameOver = 0, getDamage2 = 0, makeZombie = 0, RestoreZombie = 0;
-    int lastAttacker = -1;
-    std::string lastPart;
-    float lastAttackPower = 0.0f, lastDamage = 0.0f;
-  };
-  CombatCalls combatCalls;
   // Values a reaction step works out for the later steps of the same frame (reactions.cpp):
   // a murder by the player seen by witnessMurder outside zombie mode, and the body in sight that
   // spotZombie found for discoverBody (-1 none).
   bool witnessedMurder = false;
   int seenBody = -1;
-  // MOVEMENT-DECLARATIONS
   // Path planning and flight goals (path_planning.cpp). Every operation that switches the
   // navigation agent on switches it off again before it returns. calcPath plans `path` toward
   // goalNo's object, `goal` or `goalPos`, each plus goalBias, snapped onto the mesh first; it sets
@@ -674,11 +614,6 @@ class Character : public eng::Behaviour {
   // The height rule of walking: `from` with its height replaced by `to`'s when the two lie less
   // than 1.5 m apart vertically, so a slope or a step does not keep a point from being reached.
   static eng::Vec3 heightRuled(eng::Vec3 from, eng::Vec3 to);
-  // What the movement steps and the planner did, for the checks of their callers.
-  struct MoveCalls {
-    int calcPath = 0, wakeAngry = 0, fallDamage = 0;
-  };
-  MoveCalls moveCalls;
   // Ragdoll (ragdoll.cpp): the in-place switch of the joint rig (2) and the special rig (3), the
   // bone switches (containment search; the 2 form exact; the forms with a body or an object
   // argument search by containment, the object one under `pa` and only bones with a body), the
@@ -695,12 +630,6 @@ class Character : public eng::Behaviour {
     float limit = 0.0f, bounciness = 0.0f, contactDistance = 0.0f;
   };
   static SoftJointLimit setJointLimit(SoftJointLimit a, int b);
-  // Level of detail (lod.cpp): the writes its switches and body swaps made, so checks can see
-  // that a repeated decision writes nothing.
-  struct LodWrites {
-    int switches = 0, meshSwaps = 0;
-  };
-  LodWrites lodWrites;
   // Look-at and hand IK (ik.cpp). onAnimatorIK serves an animator on the root (the special rig);
   // OnAnimatorIK is the character's own pass on `anim`, also reached from the player's body
   // model through its IK component. The SetIk goals act on `anim` and only inside its pass.
@@ -722,7 +651,6 @@ class Character : public eng::Behaviour {
   void skiStep(float step);
   static float skiSpeed(float ax0, float ay0);
   static float skiPush(float skiSpeedNow);
-  // NEXT-OPERATIONS
 
   // Names and labels (labels.cpp). The names of any number, whichever character is asked; the
   // labels write StatusText and StatusTextOutline, and nothing without them.

@@ -17,6 +17,7 @@
 #include "game/character/character.h"
 #include "game/character/frame_helpers.h"
 #include "game/character/ik_component.h"
+#include "game/core/call_log.h"
 #include "game/core/main.h"
 #include "game/core/text.h"
 
@@ -326,7 +327,7 @@ void Character::LookAtTarget(int no2) {
 // The NPC glance.
 
 void Character::LookNearestCharacter() {
-  ++frameCalls.LookNearestCharacter;
+  noteCall(Call::LookNearestCharacter, no);
   int n = lookableNearestNo;
   if (n >= 0 && !Main::characterObject(n)) {
     lookableNearestNo = GetNearest0(0);

@@ -6,6 +6,7 @@
 
 #include "engine/render/renderer.h"
 #include "engine/core/scene_object.h"
+#include "game/character/character.h"
 #include "game/core/main.h"
 #include "game/core/world_tables.h"
 

@@ -9,6 +9,8 @@
 #include "engine/animation/animator.h"
 #include "engine/render/renderer.h"
 #include "engine/core/scene_object.h"
+#include "game/character/character.h"
+#include "game/core/call_log.h"
 #include "game/core/main.h"
 
 namespace game {
@@ -40,14 +42,14 @@ template <class Part>
 void lodSwitch(Character& c, Part* part, bool want) {
   if (!part || part->enabled() == want) return;
   part->setEnabled(want);
-  ++c.lodWrites.switches;
+  noteCall(Call::lodSwitch, c.no);
 }
 
 void lodSkinning(Character& c, eng::SkinQuality q) {
   eng::SkinnedMeshRenderer* body = c.skinRender.get();
   if (!body || body->quality() == q) return;
   body->setQuality(q);
-  ++c.lodWrites.switches;
+  noteCall(Call::lodSwitch, c.no);
 }
 
 void lodApply(Character& c, const Row& row) {
@@ -66,7 +68,7 @@ void lodApply(Character& c, const Row& row) {
     eng::SceneObject* b = c.Baloon.get();
     if (!b || b->activeSelf() == w) return;
     b->setActive(w);
-    ++c.lodWrites.switches;
+    noteCall(Call::lodSwitch, c.no);
   });
   apply(row.line, [&](bool w) { lodSwitch(c, c.LR.get(), w); });
 }
@@ -103,13 +105,13 @@ void lodSwapMesh(Character& c, bool reduced) {
     body->setQuality(eng::SkinQuality::Bone1);
   }
   body->setSharedMaterials(std::move(list));
-  ++c.lodWrites.meshSwaps;
+  noteCall(Call::lodMeshSwap, c.no);
 }
 
 }  // namespace
 
 void Character::LOD() {
-  ++frameCalls.LOD;
+  noteCall(Call::LOD, no);
   if (IsPlayer() || type == 45 || type == 47 || type == 52 || type == 53) return;
   const float d = distCamera;
   // A walk to the swimming club counts as seen even in a frame without an IsRendered pass.

@@ -9,6 +9,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "game/character/character.h"
+#include "game/core/call_log.h"
 #include "game/core/main.h"
 #include "game/core/text.h"
 
@@ -49,7 +50,7 @@ float Character::skiSpeed(float ax0, float ay0) {
 float Character::skiPush(float skiSpeedNow) { return skiSpeedNow < kSkiSlowBelow ? kSkiPushSlow : kSkiPushFast; }
 
 void Character::Mob() {
-  ++frameCalls.Mob;
+  noteCall(Call::Mob, no);
   if (freeze) return;
   eng::Animator* a = anim.get();
 

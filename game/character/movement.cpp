@@ -11,6 +11,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "game/character/character.h"
+#include "game/core/call_log.h"
 #include "game/core/main.h"
 #include "game/core/text.h"
 
@@ -88,14 +89,14 @@ bool Character::heldStill() {
     player->dropPositionOwner = -1;
   }
   if (fall >= kFallDamageFrom && !Main::iOS) {
-    ++moveCalls.fallDamage;
+    noteCall(Call::fallDamage, no);
     getDamage2(playerNo, "Spine", object().position(), eng::kUp, kFallAttackPower, 4.0f * std::trunc(fall));
   }
   if ((fall < kSleeperWakesFrom && sleep) || isDead || !freeze) return true;
 
   // Waking angry. Sleep ends with it: a woken character left asleep would go straight back to
   // being held still, snoring, in its new state.
-  ++moveCalls.wakeAngry;
+  noteCall(Call::wakeAngry, no);
   showTalkText(shown(kNotForgiven));
   restoreRagDoll(no, true, true);
   timer5 = -1.0f;

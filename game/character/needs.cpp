@@ -9,6 +9,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "game/character/frame_helpers.h"
+#include "game/core/call_log.h"
 #include "game/core/clock_time.h"
 #include "game/core/main.h"
 
@@ -93,7 +94,7 @@ bool Character::needsAndOxygen() {
 bool Character::answerBladder() {
   if (!fastTick) return false;
   if (urine >= 100.0f && type <= 49 && !wait && !(state >= 1 && state <= 4)) {
-    ++frameCalls.statePee;
+    noteCall(Call::statePee, no);
     start(statePee(), "statePee");
     return true;
   }

@@ -12,6 +12,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "game/character/character.h"
+#include "game/core/call_log.h"
 #include "game/core/main.h"
 #include "game/core/text.h"
 
@@ -59,7 +60,7 @@ bool Character::snapToNavMesh(eng::Vec3& p) const {
 }
 
 void Character::calcPath() {
-  ++moveCalls.calcPath;
+  noteCall(Call::calcPath, no);
   eng::NavMeshAgent* a = agent.get();
   agentOn(a);
   if (goalNo >= 0 && !goal) {

@@ -8,6 +8,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "game/character/character.h"
+#include "game/core/call_log.h"
 #include "game/core/main.h"
 
 namespace game {
@@ -20,9 +21,9 @@ constexpr float kCloseRange = 1.5f;       // m: seen without a line test
 
 // The sight line: nothing on layer 0 between the two heads. Triggers block too, as every
 // collider of that layer does.
-std::optional<eng::RaycastHit> sightLine(eng::World& world, eng::Vec3 from, eng::Vec3 to) {
-  ++Character::sightLineCasts;
-  return world.service<eng::Physics>().linecast(from, to, kSightMask, true);
+std::optional<eng::RaycastHit> sightLine(const Character& asker, eng::Vec3 from, eng::Vec3 to) {
+  noteCall(Call::sightLine, asker.no);
+  return asker.world().service<eng::Physics>().linecast(from, to, kSightMask, true);
 }
 
 // Mode admission of a candidate (step 2 of the scan); the dead were already filtered for the
@@ -79,7 +80,7 @@ bool Character::lookable(int no2, float maxDis) {
   const float d = getDistance(no2);
   const float f = getDot(no2);
   if (!(d < maxDis && f > -0.15f)) return false;
-  return !sightLine(world(), ownHead->position(), otherHead->position()).has_value();
+  return !sightLine(*this, ownHead->position(), otherHead->position()).has_value();
 }
 
 int Character::GetNearest0(int type0) {
@@ -127,7 +128,7 @@ int Character::GetNearest0(int type0) {
   for (const Scored& s : candidates) {
     if (s.d < kCloseRange) return s.n;
     if (!ownHead) continue;
-    std::optional<eng::RaycastHit> h = sightLine(world(), ownHead->position(), s.head->position());
+    std::optional<eng::RaycastHit> h = sightLine(*this, ownHead->position(), s.head->position());
     if (!h) return s.n;
     hit = *h;
   }

@@ -22,6 +22,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/ui/ui_widgets.h"
 #include "engine/core/world.h"
+#include "game/character/character.h"
 #include "game/character/model_lookup.h"
 #include "game/core/main.h"
 

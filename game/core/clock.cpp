@@ -8,9 +8,10 @@
 #include "engine/core/log.h"
 #include "engine/render/render.h"
 #include "engine/core/scene_object.h"
+#include "game/character/character.h"
 #include "game/core/clock_time.h"
 #include "game/core/main.h"
-#include "game/platform/receiver.h"
+#include "game/ads/receiver.h"
 
 namespace game {
 

@@ -248,7 +248,7 @@ void Main::setMyState(int no) {
       goal0 = getMyDesk(no);
       break;
     case st::afterSchool:
-      // Nothing fills the home places yet; a number without one has no goal.
+      // The home places list stays empty in our school; a number without one has no goal.
       if (no >= 0 && no < static_cast<int>(home.size())) goal0 = home[static_cast<size_t>(no)].get();
       break;
     case st::gotoShop:

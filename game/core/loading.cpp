@@ -7,7 +7,7 @@
 #include "engine/core/world.h"
 #include "game/core/main.h"
 #include "game/core/records.h"
-#include "game/platform/receiver.h"
+#include "game/ads/receiver.h"
 
 namespace game {
 

@@ -10,8 +10,10 @@
 #include "engine/core/resources.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
+#include "game/character/character.h"
+#include "game/core/call_log.h"
 #include "game/core/main.h"
-#include "game/mods/mod_manager.h"
+#include "game/interface/mod_manager.h"
 
 namespace game {
 
@@ -97,8 +99,7 @@ void boysBody(const Main& m, Character& c, int hairColor, int cosNo) {
 }  // namespace
 
 void Main::setupHair(int no, int hairNo, bool rev, int hairColor, int eyeColor, int megane, int cosNo) {
-  lastSetupHair = {no, hairNo, rev, hairColor, eyeColor, megane, cosNo};
-  ++setupHairCount;
+  noteCall(Call::setupHair, no, {hairNo});
   if (ModManager::CharacterJudge(no)) return;
   Character* c = character(no);
   eng::SceneObject* root = characterObject(no);

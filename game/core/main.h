@@ -7,6 +7,7 @@
 // Member functions are defined in the folder of the subsystem they belong to; this header only
 // declares them.
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,8 +23,8 @@
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
-#include "game/character/character.h"
 #include "game/core/records.h"
+#include "game/core/state_codes.h"
 #include "game/core/text.h"
 #include "game/core/world_tables.h"
 
@@ -39,6 +40,8 @@ class Text;
 }  // namespace eng
 
 namespace game {
+
+class Character;
 
 class Main : public eng::Behaviour {
  public:
@@ -58,11 +61,11 @@ class Main : public eng::Behaviour {
 
   // ---------------------------------------------------------------------------------------------
   // Cast and class constants.
-  static constexpr int maxPlayer = 70;         // entries of every stored per-character array
+  static constexpr int maxPlayer = codes::maxPlayer;  // entries of every stored per-character array
   static constexpr int classMax = 6;
-  static constexpr int classStudentMax = 8;    // class of a student = number / 8 + 1
-  static constexpr int TeacherStartNo = 48;    // teacher of class k (1..6) is 47 + k
-  static constexpr int playerNo = 2;
+  static constexpr int classStudentMax = codes::classStudentMax;  // class = number / 8 + 1
+  static constexpr int TeacherStartNo = codes::TeacherStartNo;    // class k (1..6): 47 + k
+  static constexpr int playerNo = codes::playerNo;
   static constexpr int missionMax = 30;        // mission numbers from 30 up are refused
   static constexpr int clubCount = 10;         // entries of `leaders`
   static constexpr int freeSeatCount = 37;
@@ -298,8 +301,8 @@ class Main : public eng::Behaviour {
   // ---------------------------------------------------------------------------------------------
   // Operations (defined with their subsystems).
 
-  // Day phases share the character state codes.
-  using st = Character::st;
+  // Day phases share the character state codes (state_codes.h).
+  using st = codes::st;
 
   // Start-up, staged loading and the quit step (start_up.cpp, loading.cpp).
   // Makes "Main" known to scene files (its scene values: xl, points, skies, clips, sprites).
@@ -329,12 +332,12 @@ class Main : public eng::Behaviour {
   int loadingStallFrames() const { return loadingStall_; }
   static constexpr int loadingStallReportFrames = 300;
 
-  // Platform hooks (platform/native_hooks.cpp): the content switch's refresh and the interval
+  // Platform hooks (ads/native_hooks.cpp): the content switch's refresh and the interval
   // advert of the game loop.
   void SetNPCState(bool on);
   void AdUpdate();
-  // The share service's pollers (share/pollers.cpp), each returned unstarted; for now they end
-  // at once.
+  // The share service's pollers (share/pollers.cpp), each returned unstarted; each ends at
+  // once, as no share client runs.
   eng::Routine ChatUpdate();
   eng::Routine UserUpdate();
   eng::Routine CmdUpdate();
@@ -345,27 +348,17 @@ class Main : public eng::Behaviour {
   void setupEnglish();
   void setupJapanese();
   void loadMultiLang();
-  // Least versions of the settings labels, the outline shaders and the mission rows
-  // (interface/buttons.cpp).
+  // The settings labels and the outline shaders, which our windows leave as the canvas has
+  // them, and the mission rows, emptied (interface/buttons.cpp).
   void setButton();
   void setOutline();
   void loadMission();
   // The one dispatcher of every wired button as (group, number). Ignores everything until
-  // loadComplete; for now it only records the press.
+  // loadComplete; of the presses only the title menu's two start buttons act.
   void onButtonClick(int a, int b);
   // The title menu's two start buttons, (1, 1) and (1, 12): the player goes home, the game's
   // windows replace the title and the settings are saved; without zombies every zombie leaves.
   void startGame(bool withoutZombies);
-  struct ButtonPress {
-    int a = 0;
-    int b = 0;
-    bool operator==(const ButtonPress&) const = default;
-  };
-  std::vector<ButtonPress> buttonLog;            // presses the dispatcher took, oldest first
-  // Which caption writer ran last ("setupEnglish" / "setupJapanese"), and how often each ran.
-  std::string_view captionsWrittenBy;
-  int setupEnglishCalls = 0, setupJapaneseCalls = 0;
-  // START-UP-DECLARATIONS
 
   // Spawning, initial set-up, desks and seats (spawning.cpp, cast_setup.cpp, desks.cpp).
   void spawn(int type);
@@ -398,21 +391,11 @@ class Main : public eng::Behaviour {
   // costume and eyes. Vetoed characters keep their template's look; the values are clamped
   // here and the record keeps what it holds.
   void setupHair(int no, int hairNo, bool rev, int hairColor, int eyeColor, int megane, int cosNo);
-  // The last call as asked (before the veto and the clamps), and how many there were, so the
-  // callers of the look can be checked.
-  struct SetupHairCall {
-    int no = -1, hairNo = 0;
-    bool rev = false;
-    int hairColor = 0, eyeColor = 0, megane = 0, cosNo = 0;
-  };
-  SetupHairCall lastSetupHair;
-  int setupHairCount = 0;
   // The player's look as the settings record holds it (costume, sex, hair, glasses, eyes, club),
   // height 1.
   void dressFromSettings(Character& c) const;
   // A newly arrived zombie's needs and money, moved off its arrival point by up to `spread` m.
   void settleArrivedZombie(Character& z, eng::SceneObject& o, float spread);
-  // SPAWN-DECLARATIONS
 
   // Game loop, school clock and status line (game_loop.cpp, clock.cpp, status_line.cpp): the
   // per-frame step runs gameLoop once loading is complete.
@@ -428,8 +411,7 @@ class Main : public eng::Behaviour {
   bool buttonA();
   bool buttonB();
   // Frames of the last clicks of the on-screen pad's "A" and "B" (0: none), recorded by their
-  // pointer triggers, which the first buttonA/buttonB call hooks; the input subsystem's pad
-  // components take this over.
+  // pointer triggers, which the first buttonA/buttonB call hooks.
   uint64_t padAClickFrame = 0, padBClickFrame = 0;
   bool padButtonsHooked = false;
   // "HH:MM" of a time of day in seconds (hour 24 at exactly 86400), with no side effect.
@@ -451,7 +433,6 @@ class Main : public eng::Behaviour {
     std::string status;      // Hour: the status line as composed (even while `vr` hides it)
   };
   static inline std::function<void(const ClockEvent&)> clockWatcher;
-  // GAME-LOOP-DECLARATIONS
   // Frame in which the cast last forgot dead or turned murderers: the first character of a frame
   // to reach the fast-tick steps of its update does it for everybody (update.cpp).
   uint64_t murderMemoryFrame = UINT64_MAX;
@@ -471,10 +452,11 @@ class Main : public eng::Behaviour {
   void AfterSchool();
   void checkAfterSchool();
   void NextDay();
-  // Looks and missions the day phases call; for now their least versions (phase_services.cpp).
+  // Looks and missions the day phases call (interface/phase_services.cpp): the costume and
+  // eyes stay those of the model's template; a mission with a row in the table is marked done
+  // and saved, except while the player walks by itself.
   void costumeEyeChange(int no, int cosNo, int eyeColor, int lod);
   void SetMissionComplete(int no2);
-  // DAY-PHASE-DECLARATIONS
 
   // Records (record_flows.cpp).
   void envCopy();

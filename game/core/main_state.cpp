@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/scene_object.h"
+#include "game/character/character.h"
 #include "game/core/main.h"
 
 namespace game {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/random.h"
+#include "game/character/character.h"
 #include "game/core/main.h"
 #include "game/core/world_tables.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the game looks up in its data: scene objects by path, tags, resources by path. The lists
 // are checked by tests against assets/, so a missing object is found by a test, not a player.
-// Later work extends them as the game grows.
+// Code that looks up a new path adds it here.
 #include <span>
 #include <string_view>
 

@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
+#include "game/character/character.h"
 #include "game/core/main.h"
 
 namespace game {

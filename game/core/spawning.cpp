@@ -13,7 +13,7 @@
 #include "engine/core/world.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
-#include "game/mods/mod_manager.h"
+#include "game/interface/mod_manager.h"
 
 namespace game {
 

@@ -21,12 +21,13 @@
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_widgets.h"
 #include "engine/core/world.h"
+#include "game/character/character.h"
 #include "game/core/clock_time.h"
 #include "game/core/main.h"
 #include "game/core/save_data.h"
-#include "game/platform/ad_event_utils.h"
-#include "game/platform/platform_options.h"
-#include "game/platform/receiver.h"
+#include "game/ads/ad_event_utils.h"
+#include "game/ads/platform_options.h"
+#include "game/ads/receiver.h"
 
 namespace game {
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/scene_object.h"
 #include "engine/ui/ui_widgets.h"
+#include "game/character/character.h"
 #include "game/core/clock_time.h"
 #include "game/core/main.h"
 

@@ -8,6 +8,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/ui/ui_widgets.h"
 #include "engine/core/world.h"
+#include "game/character/character.h"
 #include "game/core/main.h"
 
 namespace game {
@@ -86,7 +87,7 @@ void Main::showTimeline(int b) {
   eng::SceneObject* view = MobileView.get();
   if (!view) {
     eng::logWarningOnce("Main.showTimeline.MobileView",
-                        "Main.showTimeline: MobileView is not set; the phone window's list is not built");
+                        "Main.showTimeline: MobileView is not set; the phone window's list stays as it is");
     return;
   }
   for (eng::SceneObject* child : view->children()) world().destroy(child);

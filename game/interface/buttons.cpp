@@ -1,20 +1,18 @@
-// The button dispatcher and the settings window's refreshers, in their least versions: the
-// windows of the interface fill them in.
+// The button dispatcher, the title menu's start, and the settings window's refreshers.
 #include "game/core/main.h"
 
 #include "engine/core/math.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
+#include "game/character/character.h"
+#include "game/core/call_log.h"
 
 namespace game {
 
 void Main::onButtonClick(int a, int b) {
   // The title menu shows during loading; nothing may act on a cast that is still being made.
   if (!loadComplete) return;
-  // A small log: the latest presses are what a check wants to see.
-  constexpr size_t kKept = 64;
-  if (buttonLog.size() >= kKept) buttonLog.erase(buttonLog.begin());
-  buttonLog.push_back({a, b});
+  noteCall(Call::onButtonClick, -1, {a, b});
   if (a == 1 && (b == 1 || b == 12)) startGame(b == 12);
 }
 

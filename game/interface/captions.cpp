@@ -9,6 +9,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/ui/ui_widgets.h"
 #include "engine/core/world.h"
+#include "game/core/call_log.h"
 #include "game/core/main.h"
 
 namespace game {
@@ -130,15 +131,13 @@ void Main::setupJapanese() {
   writeCaptions(*this, false);
   SetActive(canvas.get(), "SetupMenu", false);
   SetActive(canvas.get(), "Move", false);
-  captionsWrittenBy = "setupJapanese";
-  ++setupJapaneseCalls;
+  noteCall(Call::setupJapanese, -1);
 }
 
 void Main::setupEnglish() {
   writeCaptions(*this, true);
   SetActive(canvas.get(), "Move", false);
-  captionsWrittenBy = "setupEnglish";
-  ++setupEnglishCalls;
+  noteCall(Call::setupEnglish, -1);
 }
 
 void Main::loadMultiLang() {

@@ -1,5 +1,5 @@
 // The share service's pollers: chat lines, the other players' ghosts and the share commands.
-// The chat window starts them; until the share client exists they end at once.
+// The chat window starts them; with no share client to poll, each ends at once.
 #include "game/core/main.h"
 
 namespace game {

@@ -22,7 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// A share server stand-in on 127.0.0.1 with an ephemeral port, answering from its own threads.
+// A small share server on 127.0.0.1 with an ephemeral port, answering from its own threads.
 class LoopbackServer {
  public:
   LoopbackServer() {

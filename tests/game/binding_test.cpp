@@ -53,8 +53,8 @@ TEST_F(BindingTest, StandardRigBindsEverythingAndStartsFreeTime) {
   EXPECT_TRUE(c.agent->enabled());
   EXPECT_EQ(c.timer5, -1.0f);
   EXPECT_EQ(c.state, 0);
-  EXPECT_EQ(c.newGoalRequests, 1);
-  EXPECT_EQ(c.lastGoalState, 0);
+  EXPECT_EQ(calls.count(Call::newGoal, c.no), 1);
+  EXPECT_EQ(calls.last(Call::newGoal, c.no).a, 0);
 
   c.setupNPC(c.no, false);
   EXPECT_FALSE(c.anim->enabled());
@@ -93,7 +93,7 @@ TEST_F(BindingTest, SecondCallKeepsTheBindingsAndRebuildsOnlyTheLook) {
   EXPECT_EQ(c.myMegane->object().name(), "megane2");
   EXPECT_EQ(childrenNamed(c.FindDeep(&c.object(), "LeftArm"), "ArmBand"), 1);
   // Bound, the frame does not bind it again: the two calls asked two restarts.
-  EXPECT_EQ(c.newGoalRequests, 2);
+  EXPECT_EQ(calls.count(Call::newGoal, c.no), 2);
 }
 
 TEST_F(BindingTest, ArmBandMaterialByOffice) {
@@ -166,7 +166,7 @@ TEST_F(BindingTest, RigBranchByType) {
   // The police officer: special rig, animator on the root, the muzzle; nothing is switched.
   Character& s = npc("Sorvane/sakura", 45);
   s.state = 0;
-  const int restarts = s.newGoalRequests;
+  const int restarts = calls.count(Call::newGoal, s.no);
   s.setupNPC(s.no, true);
   EXPECT_EQ(s.anim.get(), s.object().getComponent<eng::Animator>());
   EXPECT_EQ(s.playerHead->name(), "Head_M");
@@ -175,7 +175,7 @@ TEST_F(BindingTest, RigBranchByType) {
   ASSERT_TRUE(s.gunfire);
   EXPECT_EQ(s.gunfire->name(), "gunFire");
   EXPECT_FALSE(s.heart);
-  EXPECT_EQ(s.newGoalRequests, restarts);
+  EXPECT_EQ(calls.count(Call::newGoal, s.no), restarts);
   // Zombies of both kinds: joint rig, state kept, animator and agent back on together.
   for (int type : {50, 54}) {
     SCOPED_TRACE(type);
@@ -243,7 +243,7 @@ TEST_F(BindingTest, LookClampsVetoAndSkinnedHair) {
   c.hairNo = 25;
   c.myHairMeganeSetup();
   EXPECT_TRUE(c.myHair2);
-  EXPECT_EQ(main->lastSetupHair.hairNo, 40);
+  EXPECT_EQ(calls.last(Call::setupHair).a, 40);
   // Mirroring a side-parted style turns its depth.
   main->setupHair(c.no, 3, true, 0, 0, 0, 10);
   ASSERT_TRUE(c.myHair);

@@ -13,6 +13,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "game/character/character.h"
+#include "game/core/call_log.h"
 #include "game/core/game.h"
 #include "game/core/main.h"
 
@@ -27,6 +28,7 @@ inline std::filesystem::path assetDir() {
 }
 
 struct SchoolWorld {
+  CallLog calls;
   std::unique_ptr<eng::World> world;
   Main* main = nullptr;
 

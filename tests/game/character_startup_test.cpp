@@ -45,9 +45,9 @@ TEST_F(StartupTest, FirstStateByType) {
       if (body->getComponent<eng::Animator>()) c.mecanim = body;
     c.onStart();
     EXPECT_EQ(c.state, k.state);
-    EXPECT_EQ(c.newGoalRequests, k.restarted ? 1 : 0);
+    EXPECT_EQ(calls.count(Call::newGoal, c.no), k.restarted ? 1 : 0);
     if (k.restarted) {
-      EXPECT_EQ(c.lastGoalState, k.state);
+      EXPECT_EQ(calls.last(Call::newGoal, c.no).a, k.state);
     }
     ASSERT_TRUE(c.anim);
     EXPECT_EQ(c.anim->getBool("Zombie"), k.zombieFlag);
@@ -61,7 +61,7 @@ TEST_F(StartupTest, PlayerNeverStartsAsAZombie) {
   p.onStart();
   EXPECT_EQ(p.type, 0);
   EXPECT_EQ(p.state, -1);
-  EXPECT_EQ(p.newGoalRequests, 0);
+  EXPECT_EQ(calls.count(Call::newGoal, p.no), 0);
   ASSERT_TRUE(p.anim);
   EXPECT_FALSE(p.anim->getBool("Zombie"));
 }
@@ -121,7 +121,7 @@ TEST_F(StartupTest, CharacterCreatedDeadLiesStill) {
   EXPECT_FALSE(c.cc->enabled());
   // Nor does a restart start anything for it.
   c.newGoal();
-  EXPECT_EQ(c.newGoalRequests, 0);
+  EXPECT_EQ(calls.count(Call::newGoal, c.no), 0);
 }
 
 TEST_F(StartupTest, MissingPlacesAreLoggedOncePerPathAndLeftEmpty) {
@@ -223,7 +223,7 @@ TEST_F(StartupTest, RestartGuards) {
   Main::Auto = true;
   p.newGoal0(12, nullptr);
   EXPECT_EQ(p.state, 12);
-  EXPECT_EQ(p.newGoalRequests, 1);
+  EXPECT_EQ(calls.count(Call::newGoal, p.no), 1);
   Main::Auto = false;
 
   struct Case {
@@ -234,11 +234,11 @@ TEST_F(StartupTest, RestartGuards) {
     SCOPED_TRACE(k.state);
     c.state = k.state;
     c.goalNo = 5;
-    const int before = c.newGoalRequests;
+    const int before = calls.count(Call::newGoal, c.no);
     c.newGoal0(13, &p.object());
     EXPECT_EQ(c.state, k.takes ? 13 : k.state);
     EXPECT_EQ(c.goalNo, k.takes ? -1 : 5);
-    EXPECT_EQ(c.newGoalRequests, before + (k.takes ? 1 : 0));
+    EXPECT_EQ(calls.count(Call::newGoal, c.no), before + (k.takes ? 1 : 0));
   }
 
   // A restart ends a talk on both sides; a state of -1 restarts as free time.
@@ -250,16 +250,16 @@ TEST_F(StartupTest, RestartGuards) {
   EXPECT_FALSE(c.isCommunicate);
   EXPECT_FALSE(p.isCommunicate);
   EXPECT_EQ(p.talkingNo, -1);
-  EXPECT_EQ(c.lastGoalState, 0);
+  EXPECT_EQ(calls.last(Call::newGoal, c.no).a, 0);
 
   // Gone, dead or hidden: nothing starts.
-  const int before = c.newGoalRequests;
+  const int before = calls.count(Call::newGoal, c.no);
   c.isExit = true;
   c.newGoal();
   c.isExit = false;
   c.object().setActive(false);
   c.newGoal();
-  EXPECT_EQ(c.newGoalRequests, before);
+  EXPECT_EQ(calls.count(Call::newGoal, c.no), before);
 }
 
 }  // namespace

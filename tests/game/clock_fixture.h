@@ -17,6 +17,7 @@
 #include "engine/ui/ui_widgets.h"
 #include "engine/core/world.h"
 #include "game/character/character.h"
+#include "game/core/call_log.h"
 #include "game/core/game.h"
 #include "game/core/main.h"
 #include "game/core/save_data.h"
@@ -40,6 +41,7 @@ struct ClockFixture : ::testing::Test {
     return def;
   }
 
+  CallLog calls;
   eng::World world{worldDef()};
   Main* main = nullptr;
   eng::Text* status = nullptr;

@@ -17,6 +17,7 @@
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_widgets.h"
 #include "game/core/save_data.h"
+#include "tests/game/button_presses.h"
 #include "tests/game/clock_fixture.h"
 #include "tests/game/start_up_fixture.h"
 
@@ -24,6 +25,8 @@ namespace game {
 namespace {
 
 using testing::ClockFixture;
+using testing::Press;
+using testing::presses;
 using st = Character::st;
 
 // ---------------------------------------------------------------------------------------------
@@ -355,10 +358,10 @@ TEST_F(TitleShortcutTest, ButtonAAsksToStartTheGameAndEndsThatFrame) {
   main->timeSchedule = 1;
   main->datetime = 25300;
   frame();
-  EXPECT_TRUE(main->buttonLog.empty());
+  EXPECT_TRUE(presses(calls).empty());
   const float before = main->datetime;
   frame();
-  EXPECT_EQ(main->buttonLog, (std::vector<Main::ButtonPress>{{1, 1}}));
+  EXPECT_EQ(presses(calls), (std::vector<Press>{{1, 1}}));
   EXPECT_EQ(main->datetime, before) << "the frame of the shortcut does not move the clock";
 }
 
@@ -369,10 +372,10 @@ TEST_F(TitleShortcutTest, ButtonBAsksForTheGameWithoutZombiesOnlyWhileTheTitleSh
       "@3 button \"joystick button 1\" down\n@4 button \"joystick button 1\" up\n",
       "pad"));
   frames(2);
-  EXPECT_EQ(main->buttonLog, (std::vector<Main::ButtonPress>{{1, 12}}));
+  EXPECT_EQ(presses(calls), (std::vector<Press>{{1, 12}}));
   Main::isTopMenu = false;  // in play, B belongs to the player's controls
   frames(2);
-  EXPECT_EQ(main->buttonLog.size(), 1u);
+  EXPECT_EQ(presses(calls).size(), 1u);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -28,6 +28,7 @@
 
 namespace {
 
+using game::Call;
 using game::Character;
 using game::Main;
 using st = Character::st;
@@ -126,7 +127,7 @@ class DayPhases : public game::testing::GameFixture {
   }
   std::vector<int> requests() {
     std::vector<int> r;
-    for (int no = 0; no < Main::castSize(); ++no) r.push_back(ch(no).newGoalRequests);
+    for (int no = 0; no < Main::castSize(); ++no) r.push_back(calls.count(Call::newGoal, no));
     return r;
   }
   // The class with PE in the lesson just started, read from its students' lockers trip.
@@ -177,7 +178,7 @@ TEST_F(DayPhases, GotoSchoolStartsTheDayForEverySchoolCharacterOnce) {
   for (int no = 0; no < kCast; ++no) {
     if (no == Main::playerNo || no == 9) continue;
     EXPECT_EQ(ch(no).state, st::gotoGate) << no;
-    EXPECT_EQ(ch(no).newGoalRequests, 1) << no;
+    EXPECT_EQ(calls.count(Call::newGoal, no), 1) << no;
   }
   // The player is not moved, and one who flees keeps fleeing; both get the morning's refill.
   EXPECT_EQ(player().state, st::freetime);
@@ -185,7 +186,7 @@ TEST_F(DayPhases, GotoSchoolStartsTheDayForEverySchoolCharacterOnce) {
   EXPECT_EQ(ch(9).state, st::escape);
   EXPECT_EQ(ch(9).hp, 80.0f);
   EXPECT_EQ(zombie.state, st::zombie);
-  EXPECT_EQ(zombie.newGoalRequests, 0);
+  EXPECT_EQ(calls.count(Call::newGoal, zombie.no), 0);
 
   EXPECT_EQ(ch(5).money, 1000);
   EXPECT_EQ(ch(6).money, 1500);
@@ -270,7 +271,7 @@ TEST_F(DayPhases, GotoSchoolRevivesDeadStaffButNotDeadStudents) {
   EXPECT_EQ(lying.hp, 80.0f);
   EXPECT_TRUE(lying.skinRender->enabled());
   EXPECT_EQ(lying.state, st::freetime);
-  EXPECT_EQ(lying.newGoalRequests, 0);
+  EXPECT_EQ(calls.count(Call::newGoal, lying.no), 0);
 
   // A buried student stays buried: no body stood up at home.
   EXPECT_TRUE(buried.isDead);
@@ -278,7 +279,7 @@ TEST_F(DayPhases, GotoSchoolRevivesDeadStaffButNotDeadStudents) {
   EXPECT_FALSE(buried.skinRender->enabled());
   EXPECT_FALSE(buried.Baloon->activeSelf());
   EXPECT_EQ(buried.object().position(), buriedAt);
-  EXPECT_EQ(buried.newGoalRequests, 0);
+  EXPECT_EQ(calls.count(Call::newGoal, buried.no), 0);
 }
 
 TEST_F(DayPhases, GotoSchoolBringsBackThoseWhoWentHome) {
@@ -331,7 +332,7 @@ TEST_F(DayPhases, GotoSchoolTurnsZombifiedStaffBackIntoStaff) {
   }
   EXPECT_EQ(ch(20).type, 51);
   EXPECT_EQ(ch(20).state, st::zombie);
-  EXPECT_EQ(ch(20).newGoalRequests, 0);
+  EXPECT_EQ(calls.count(Call::newGoal, 20), 0);
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -451,17 +452,17 @@ TEST_F(DayPhases, TaikuClassOfThePlayersClassGivesThePlayerTheSport) {
   for (int k = 1; k < Main::classMax; ++k) EXPECT_TRUE(Main::startStudy[static_cast<size_t>(k)]);
   EXPECT_EQ(player().taikuNo, 4);
   EXPECT_EQ(player().state, st::freetime);  // not moved while the player plays
-  EXPECT_EQ(player().newGoalRequests, 0);
+  EXPECT_EQ(calls.count(Call::newGoal, player().no), 0);
   // Already on the way to the lockers: no new trip, and the sport is left as it was.
-  EXPECT_EQ(ch(4).newGoalRequests, 0);
+  EXPECT_EQ(calls.count(Call::newGoal, 4), 0);
   for (int no : {0, 1, 3, 5, 6, 7}) {
     EXPECT_EQ(ch(no).state, st::gotoLocker) << no;
     EXPECT_EQ(ch(no).taikuNo, 4) << no;
   }
   EXPECT_EQ(ch(8).state, st::freetime);
   EXPECT_EQ(ch(48).state, st::freetime);
-  EXPECT_EQ(ch(48).newGoalRequests, 1);
-  EXPECT_EQ(ch(49).newGoalRequests, 0);
+  EXPECT_EQ(calls.count(Call::newGoal, 48), 1);
+  EXPECT_EQ(calls.count(Call::newGoal, 49), 0);
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -585,7 +586,7 @@ TEST_F(DayPhases, SetMyStateChoosesTheGoalOfThePhase) {
       {st::gotoClassRoom, extra.no, nullptr},
       {st::gotoClassRoom, 13, Main::studentChair[13].get()},
       {st::gotoSchool, 13, Main::studentChair[13].get()},
-      {st::afterSchool, 13, nullptr},  // nobody has a home place yet
+      {st::afterSchool, 13, nullptr},  // the home places list is empty
       {st::gotoShop, 13, shop2},
       {st::finStudy, 13, nullptr},
   };
@@ -595,11 +596,11 @@ TEST_F(DayPhases, SetMyStateChoosesTheGoalOfThePhase) {
     Character& c = ch(k.no);
     c.state = st::freetime;
     c.goal = nullptr;
-    const int asked = c.newGoalRequests;
+    const int asked = calls.count(Call::newGoal, c.no);
     main->setMyState(k.no);
     EXPECT_EQ(c.state, k.phase);
     EXPECT_EQ(c.goal.get(), k.goal);
-    EXPECT_EQ(c.newGoalRequests, asked + 1);
+    EXPECT_EQ(calls.count(Call::newGoal, c.no), asked + 1);
   }
   // A home place, when there is one, is the evening's goal.
   eng::SceneObject& h = world.createObject("home13");
@@ -848,7 +849,7 @@ TEST_F(DayPhases, NextDayPutsEveryoneAtTheirMorningPlaces) {
   EXPECT_EQ(player().object().position(), home->position());
   EXPECT_NEAR(std::abs(glm::dot(player().object().rotation(), eng::euler(0.0f, 100.0f, 0.0f))), 1.0f, 1e-5f);
   EXPECT_EQ(player().state, st::afterSchool);  // the player who plays is not sent
-  EXPECT_EQ(player().newGoalRequests, 0);
+  EXPECT_EQ(calls.count(Call::newGoal, player().no), 0);
   for (int no = 8; no < kCast; ++no) {
     if (no == 30) continue;
     const eng::Vec3 p = ch(no).object().position();
@@ -860,7 +861,7 @@ TEST_F(DayPhases, NextDayPutsEveryoneAtTheirMorningPlaces) {
   for (int no = 0; no < kCast; ++no) {
     if (no == Main::playerNo || no == 30) continue;
     EXPECT_EQ(ch(no).state, st::gotoGate) << no;
-    EXPECT_EQ(ch(no).newGoalRequests, 1) << no;
+    EXPECT_EQ(calls.count(Call::newGoal, no), 1) << no;
     EXPECT_EQ(ch(no).shoes, 0) << no;
   }
   EXPECT_FALSE(ch(20).anim->getBool("SitDown"));
@@ -884,7 +885,7 @@ TEST_F(DayPhases, NextDayWithAutoAlsoSendsThePlayerToTheGate) {
   player().state = st::afterSchool;
   main->NextDay();
   EXPECT_EQ(player().state, st::gotoGate);
-  EXPECT_EQ(player().newGoalRequests, 1);
+  EXPECT_EQ(calls.count(Call::newGoal, player().no), 1);
   EXPECT_EQ(player().object().position(), home->position());
   Main::Auto = false;
 }

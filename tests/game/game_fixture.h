@@ -7,11 +7,13 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "game/character/character.h"
+#include "game/core/call_log.h"
 #include "game/core/main.h"
 
 namespace game::testing {
 
 struct GameFixture : ::testing::Test {
+  CallLog calls;
   eng::World world;
   Main* main = nullptr;
 

@@ -677,9 +677,9 @@ TEST_F(IkTest, GlanceAdmirationOnlyForAMaleStudentNearTheFemalePlayerInCostumeFo
     c.state = k.state;
     p.cosNo = k.cosNo;
     c.lookableNearestNo = 2;
-    const int before = c.newGoalRequests;
+    const int before = calls.count(Call::newGoal, c.no);
     c.LookNearestCharacter();
-    EXPECT_EQ(c.state == Character::st::FollowMe && c.newGoalRequests > before, k.admires) << k.name;
+    EXPECT_EQ(c.state == Character::st::FollowMe && calls.count(Call::newGoal, c.no) > before, k.admires) << k.name;
     if (k.admires) {
       EXPECT_EQ(c.goalNo, 2) << k.name;
       EXPECT_FALSE(c.goal) << k.name;

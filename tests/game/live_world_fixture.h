@@ -12,6 +12,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "game/character/character.h"
+#include "game/core/call_log.h"
 #include "game/core/game.h"
 #include "game/core/main.h"
 #include "game/core/save_data.h"
@@ -28,6 +29,7 @@ struct LiveWorldFixture : ::testing::Test {
     return d;
   }
 
+  CallLog calls;
   eng::LogCapture quiet;
   eng::World world;
   Main* main = nullptr;

@@ -219,7 +219,7 @@ TEST_F(Lod, PlayerAndHairlessStaffOrFemalesAreNeverSwitched) {
       b.c->LOD();
     }
     EXPECT_EQ(b.states(), "0000000") << type;
-    EXPECT_EQ(b.c->lodWrites.switches, 0) << type;
+    EXPECT_EQ(calls.count(Call::lodSwitch, b.c->no), 0) << type;
   }
   Body p = body(0, 0);
   p.c->playerNo = p.c->no;
@@ -250,13 +250,13 @@ TEST_F(Lod, RepeatedDecisionsWriteNothing) {
   c.isArmBand = true;
   for (float d : {5.0f, 20.0f, 70.0f}) {
     c.distCamera = d;
+    const int before = calls.count(Call::lodSwitch, c.no);
     c.LOD();
-    const int after = c.lodWrites.switches;
-    EXPECT_GT(after, 0) << d;  // every level differs from the one before
+    const int after = calls.count(Call::lodSwitch, c.no);
+    EXPECT_GT(after - before, 0) << d;  // every level differs from the one before
     c.LOD();
     c.LOD();
-    EXPECT_EQ(c.lodWrites.switches, after) << d;
-    c.lodWrites = {};
+    EXPECT_EQ(calls.count(Call::lodSwitch, c.no), after) << d;
   }
 }
 
@@ -276,39 +276,39 @@ TEST_F(Lod, FemaleBodySwapsOncePerChangeOfLevel) {
   // The first near decision restores the full body even though nothing swapped it yet.
   c.distCamera = 5.0f;
   c.LOD();
-  EXPECT_EQ(c.lodWrites.meshSwaps, 1);
+  EXPECT_EQ(calls.count(Call::lodMeshSwap, c.no), 1);
   EXPECT_EQ(b.body->sharedMesh(), fullMesh);
   EXPECT_EQ(slots(), (std::vector<std::string>{"cos1", "eye3", "extra"}));
   EXPECT_EQ(b.body->quality(), eng::SkinQuality::Bone2);
 
   c.distCamera = 20.0f;
   c.LOD();
-  EXPECT_EQ(c.lodWrites.meshSwaps, 2);
+  EXPECT_EQ(calls.count(Call::lodMeshSwap, c.no), 2);
   EXPECT_EQ(b.body->sharedMesh(), reducedMesh);
   EXPECT_EQ(slots(), (std::vector<std::string>{"lodFace", "cos1", "extra"}));
   EXPECT_EQ(b.body->quality(), eng::SkinQuality::Bone1);
-  const int writes = c.lodWrites.switches;
+  const int writes = calls.count(Call::lodSwitch, c.no);
   for (float d : {20.0f, 30.0f, 49.0f}) {
     c.distCamera = d;
     c.LOD();
   }
-  EXPECT_EQ(c.lodWrites.meshSwaps, 2);
-  EXPECT_EQ(c.lodWrites.switches, writes);
+  EXPECT_EQ(calls.count(Call::lodMeshSwap, c.no), 2);
+  EXPECT_EQ(calls.count(Call::lodSwitch, c.no), writes);
 
   c.distCamera = 5.0f;
   c.LOD();
   c.LOD();
-  EXPECT_EQ(c.lodWrites.meshSwaps, 3);
+  EXPECT_EQ(calls.count(Call::lodMeshSwap, c.no), 3);
   EXPECT_EQ(b.body->sharedMesh(), fullMesh);
 
   // Hidden and back to mid: one more swap each way only when the level changes.
   c.distCamera = 60.0f;
   c.LOD();
-  EXPECT_EQ(c.lodWrites.meshSwaps, 3);
+  EXPECT_EQ(calls.count(Call::lodMeshSwap, c.no), 3);
   EXPECT_EQ(c.useLOD, 3);
   c.distCamera = 20.0f;
   c.LOD();
-  EXPECT_EQ(c.lodWrites.meshSwaps, 4);
+  EXPECT_EQ(calls.count(Call::lodMeshSwap, c.no), 4);
 }
 
 TEST_F(Lod, ReducedBodyOnlyForItsCostumesAndPlainClothAtLowQuality) {
@@ -319,7 +319,7 @@ TEST_F(Lod, ReducedBodyOnlyForItsCostumesAndPlainClothAtLowQuality) {
     b.c->LOD();
     const bool reduced = cos == 1 || (cos >= 8 && cos != 11 && cos != 12);
     EXPECT_EQ(b.body->sharedMesh() == reducedMesh, reduced) << cos;
-    EXPECT_EQ(b.c->lodWrites.meshSwaps, reduced ? 1 : 0) << cos;
+    EXPECT_EQ(calls.count(Call::lodMeshSwap, b.c->no), reduced ? 1 : 0) << cos;
   }
   main->env1.quality = 0;
   Body low = body(0, 0);
@@ -348,14 +348,14 @@ TEST_F(Lod, ThePoolKeepsWhicheverBodyIsOn) {
   c.distCamera = 5.0f;
   c.LOD();
   EXPECT_EQ(b.body->sharedMesh(), reducedMesh);
-  EXPECT_EQ(c.lodWrites.meshSwaps, 1);
+  EXPECT_EQ(calls.count(Call::lodMeshSwap, c.no), 1);
   // Through the mid level and back restores it.
   c.distCamera = 20.0f;
   c.LOD();
   c.distCamera = 5.0f;
   c.LOD();
   EXPECT_EQ(b.body->sharedMesh(), fullMesh);
-  EXPECT_EQ(c.lodWrites.meshSwaps, 3);
+  EXPECT_EQ(calls.count(Call::lodMeshSwap, c.no), 3);
 }
 
 TEST_F(Lod, LookNumbersPastTheTablesSkipTheSwap) {
@@ -383,7 +383,7 @@ TEST_F(Lod, LookNumbersPastTheTablesSkipTheSwap) {
     b.c->LOD();
     EXPECT_EQ(b.body->sharedMesh(), before) << l.cosNo << "/" << l.eyeColor;
     EXPECT_TRUE(b.body->sharedMaterials().empty());
-    EXPECT_EQ(b.c->lodWrites.meshSwaps, 0);
+    EXPECT_EQ(calls.count(Call::lodMeshSwap, b.c->no), 0);
     EXPECT_EQ(b.c->useLOD, l.d < 10.0f ? 1 : 2);
   }
   // The plain cloth missing at low quality skips the reduced swap too.
@@ -393,7 +393,7 @@ TEST_F(Lod, LookNumbersPastTheTablesSkipTheSwap) {
   b.c->cosNo = 1;
   b.c->distCamera = 20.0f;
   b.c->LOD();
-  EXPECT_EQ(b.c->lodWrites.meshSwaps, 0);
+  EXPECT_EQ(calls.count(Call::lodMeshSwap, b.c->no), 0);
   EXPECT_EQ(b.body->sharedMesh(), nullptr);
 }
 

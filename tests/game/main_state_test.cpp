@@ -238,13 +238,13 @@ TEST_F(SceneUtilsTest, WarpCases) {
   EXPECT_EQ(p.object().position(), target);
   EXPECT_FALSE(p.isSwim);
   EXPECT_FALSE(p.inWater);
-  EXPECT_EQ(p.newGoalRequests, 0);
+  EXPECT_EQ(calls.count(Call::newGoal, p.no), 0);
 
   Main::Auto = true;
   p.state = 5;
   main->warp(Main::character(0), target);
   EXPECT_EQ(p.state, 0);
-  EXPECT_EQ(p.newGoalRequests, 1);
+  EXPECT_EQ(calls.count(Call::newGoal, p.no), 1);
 }
 
 TEST_F(SceneUtilsTest, CanGetItemWhileAHandIsFree) {

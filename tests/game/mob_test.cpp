@@ -172,18 +172,18 @@ TEST_F(MobFixture, ThePlayersVehicleSendsTheCrowdAsideOnce) {
   player.speed = 2.5f;
   ASSERT_GE(c.reputation.size(), 3u);
   const float before = c.reputation[2];
-  const int requests = c.newGoalRequests;
+  const int requests = calls.count(Call::newGoal, c.no);
 
   c.Mob();
   EXPECT_EQ(c.state, st::escape2);
   EXPECT_EQ(c.targetNo, 2);
   EXPECT_FLOAT_EQ(c.reputation[2], before - 10.0f);
-  EXPECT_EQ(c.newGoalRequests, requests + 1);
+  EXPECT_EQ(calls.count(Call::newGoal, c.no), requests + 1);
   EXPECT_EQ(c.preTalkText, "あぶない");
 
   c.Mob();
   EXPECT_FLOAT_EQ(c.reputation[2], before - 10.0f) << "no second reaction while escaping";
-  EXPECT_EQ(c.newGoalRequests, requests + 1);
+  EXPECT_EQ(calls.count(Call::newGoal, c.no), requests + 1);
 
   // Not fast enough, too far, or on foot: nothing.
   struct Row {

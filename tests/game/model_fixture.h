@@ -16,6 +16,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "game/character/character.h"
+#include "game/core/call_log.h"
 #include "game/core/game.h"
 #include "game/core/main.h"
 
@@ -28,6 +29,7 @@ inline std::filesystem::path assetRoot() {
 struct ModelFixture : ::testing::Test {
   static void SetUpTestSuite() { registerComponents(); }
 
+  CallLog calls;
   eng::World world{[] {
     eng::WorldDef def;
     def.assetRoot = assetRoot();

@@ -111,12 +111,12 @@ TEST_F(Movement, FallOfAReleasedBodyIsChargedToThePlayer) {
     if (r.otherBody) player->dropPositionOwner = 1;
     if (r.moving) c.rb->setVelocity(eng::Vec3(0.0f, -0.3f, 0.0f));
     EXPECT_TRUE(c.heldStill()) << r.what;
-    EXPECT_EQ(c.combatCalls.getDamage2, r.damageCalls) << r.what;
+    EXPECT_EQ(calls.count(Call::getDamage2, c.no), r.damageCalls) << r.what;
     if (r.damageCalls) {
-      EXPECT_EQ(c.combatCalls.lastAttacker, Main::playerNo) << r.what;
-      EXPECT_EQ(c.combatCalls.lastPart, "Spine") << r.what;
-      EXPECT_FLOAT_EQ(c.combatCalls.lastAttackPower, 13.0f) << r.what;
-      EXPECT_FLOAT_EQ(c.combatCalls.lastDamage, r.damage) << r.what;
+      EXPECT_EQ(calls.last(Call::getDamage2, c.no).a, Main::playerNo) << r.what;
+      EXPECT_EQ(calls.last(Call::getDamage2, c.no).text, "Spine") << r.what;
+      EXPECT_FLOAT_EQ(calls.last(Call::getDamage2, c.no).x, 13.0f) << r.what;
+      EXPECT_FLOAT_EQ(calls.last(Call::getDamage2, c.no).y, r.damage) << r.what;
     }
     const bool tookHeight = !r.held && !r.otherBody && !r.moving;
     // The height is used up by the body it belongs to, and only by it.
@@ -127,7 +127,7 @@ TEST_F(Movement, FallOfAReleasedBodyIsChargedToThePlayer) {
     const bool dies = r.damage >= r.hp;
     EXPECT_EQ(c.isDead, dies) << r.what;
     EXPECT_EQ(c.freeze, r.held || r.moving || dies) << r.what;
-    EXPECT_EQ(c.moveCalls.wakeAngry, !r.held && !r.moving && !dies ? 1 : 0) << r.what;
+    EXPECT_EQ(calls.count(Call::wakeAngry, c.no), !r.held && !r.moving && !dies ? 1 : 0) << r.what;
     player->isDrag2 = -1;
     Main::iOS = false;
   }
@@ -141,7 +141,7 @@ TEST_F(Movement, ABodyThatWasNeverReleasedTakesNoFall) {
   c.rb->setKinematic(false);
   c.freeze = true;
   EXPECT_TRUE(c.heldStill());
-  EXPECT_EQ(c.combatCalls.getDamage2, 0);
+  EXPECT_EQ(calls.count(Call::getDamage2, c.no), 0);
   EXPECT_FALSE(c.freeze);
 }
 
@@ -165,13 +165,13 @@ TEST_F(Movement, WakingAngryByKind) {
     c.state = st::gotoClassRoom;
     c.timer5 = 3.0f;
     c.object().setRotation(eng::euler(0.0f, 90.0f, 0.0f));
-    const int goals = c.newGoalRequests;
+    const int goals = calls.count(Call::newGoal, c.no);
     EXPECT_TRUE(c.heldStill());
     EXPECT_FALSE(c.freeze);
     EXPECT_EQ(c.state, r.state) << r.type;
     EXPECT_EQ(c.murderNo, r.murderNo) << r.type;
     EXPECT_EQ(c.preTalkText, r.line) << r.type;
-    EXPECT_EQ(c.newGoalRequests, goals + 1) << r.type;
+    EXPECT_EQ(calls.count(Call::newGoal, c.no), goals + 1) << r.type;
     EXPECT_FLOAT_EQ(c.timer5, -1.0f);
     EXPECT_TRUE(c.rb->isKinematic()) << "animated again";
     if (r.type < 40) {
@@ -195,7 +195,7 @@ TEST_F(Movement, ASleeperWakesOnlyFromAFallOfTwoMetres) {
     c.sleep = true;
     c.sleepTimer = 30.0f;
     EXPECT_TRUE(c.heldStill());
-    EXPECT_EQ(c.moveCalls.wakeAngry, r.wakes ? 1 : 0) << r.released;
+    EXPECT_EQ(calls.count(Call::wakeAngry, c.no), r.wakes ? 1 : 0) << r.released;
     // A woken sleeper is awake for good: nothing sends it back to being held still.
     EXPECT_EQ(c.sleep, !r.wakes) << r.released;
     EXPECT_EQ(c.sleepTimer == 0.0f, r.wakes) << r.released;
@@ -223,7 +223,7 @@ TEST_F(Movement, HeldStillKeepsQuietAndEndsTheFrame) {
   EXPECT_EQ(c.ay, 0.0f);
   EXPECT_EQ(animSpeed(c), 0.0f);
   EXPECT_FLOAT_EQ(c.timerFast, 0.6f);
-  EXPECT_EQ(c.frameCalls.informationUpdate, 1);
+  EXPECT_EQ(calls.count(Call::informationUpdate, c.no), 1);
   EXPECT_TRUE(c.freeze);
 
   // No information pass for a zombie, far from the camera or unseen.
@@ -234,7 +234,7 @@ TEST_F(Movement, HeldStillKeepsQuietAndEndsTheFrame) {
     o.distCamera = k == 1 ? 10.0f : 5.0f;
     o.isRendere = k != 2;
     o.heldStill();
-    EXPECT_EQ(o.frameCalls.informationUpdate, 0) << k;
+    EXPECT_EQ(calls.count(Call::informationUpdate, o.no), 0) << k;
   }
 }
 
@@ -421,9 +421,9 @@ TEST_F(Chase, ReplansAtMostEverySecondWhenTheGoalMoved) {
     chaser->goalBias = eng::Vec3(0.0f);
     chaser->goal = &target->object();
     target->isDead = r.dead;
-    const int plans = chaser->moveCalls.calcPath;
+    const int plans = calls.count(Call::calcPath, chaser->no);
     EXPECT_EQ(chaser->replan(), r.plans) << r.what;
-    EXPECT_EQ(chaser->moveCalls.calcPath - plans, r.plans ? 1 : 0) << r.what;
+    EXPECT_EQ(calls.count(Call::calcPath, chaser->no) - plans, r.plans ? 1 : 0) << r.what;
     EXPECT_FLOAT_EQ(chaser->timer, r.timerAfter) << r.what;
   }
   // The bias is part of where the plan aimed.
@@ -451,7 +451,7 @@ TEST_F(Movement, ClubWalksReplanTowardAMovedGoalObject) {
     c.goalPos = court.position() + eng::Vec3(0.0f, 0.0f, 2.0f);
     c.timer = 0.0f;
     EXPECT_EQ(c.replan(), r.plans) << r.state;
-    EXPECT_EQ(c.moveCalls.calcPath, r.plans ? 1 : 0) << r.state;
+    EXPECT_EQ(calls.count(Call::calcPath, c.no), r.plans ? 1 : 0) << r.state;
   }
 }
 
@@ -481,14 +481,14 @@ TEST_F(Chase, ArrivalAtAGoalCharacterThatWalkedOnReplans) {
   chaser->object().setPosition(eng::Vec3(0.0f, 0.0f, -6.0f));
   chaser->goalPos = chaser->object().position() + eng::Vec3(0.1f, 0.0f, 0.0f);
   EXPECT_TRUE(chaser->arrive());
-  EXPECT_EQ(chaser->moveCalls.calcPath, 1);
+  EXPECT_EQ(calls.count(Call::calcPath, chaser->no), 1);
   EXPECT_FALSE(chaser->isGoal);
 
   // A dead goal character is not followed: the character stops on the planned point.
   target->isDead = true;
   chaser->goalPos = chaser->object().position() + eng::Vec3(0.1f, 0.0f, 0.0f);
   EXPECT_TRUE(chaser->arrive());
-  EXPECT_EQ(chaser->moveCalls.calcPath, 1);
+  EXPECT_EQ(calls.count(Call::calcPath, chaser->no), 1);
   EXPECT_TRUE(chaser->isGoal);
 }
 

@@ -154,9 +154,9 @@ TEST_F(PerceptionTest, NearestQueryCastsInOrderOfScoreAndStopsAtTheFirstClear) {
   for (int k = 0; k < 9; ++k) put(0, {Vec3(1.0f + k, 0.0f, 12.0f + k)});
   put(0, {Vec3(0.0f, 0.0f, 11.0f)});
   wall(Vec3(0.0f, 1.6f, 10.5f), Vec3(0.2f, 3.0f, 0.2f));
-  const long long before = Character::sightLineCasts;
+  const int before = calls.count(Call::sightLine);
   EXPECT_EQ(asker.GetNearest0(0), 4);
-  EXPECT_EQ(Character::sightLineCasts - before, 2);
+  EXPECT_EQ(calls.count(Call::sightLine) - before, 2);
 }
 
 TEST_F(PerceptionTest, LookableNeedsRangeFacingHeadsAndAClearLine) {

@@ -111,7 +111,7 @@ TEST_F(RagdollTest, OnlyTheMatchingTwinOfTheKindIsTried) {
     c.SmileImage->setEnabled(true);
     c.WarnImage->setEnabled(true);
     c.rb->setKinematic(!k.flag);
-    const int goals = c.newGoalRequests;
+    const int goals = calls.count(Call::newGoal, c.no);
     c.restoreRagDoll(c.no, k.flag, k.flag);
     // Only the root body and the marks.
     EXPECT_EQ(c.mecanim.get(), model);
@@ -119,7 +119,7 @@ TEST_F(RagdollTest, OnlyTheMatchingTwinOfTheKindIsTried) {
     EXPECT_EQ(c.rb->isKinematic(), k.flag);
     EXPECT_FALSE(c.SmileImage->enabled());
     EXPECT_FALSE(c.WarnImage->enabled());
-    EXPECT_EQ(c.newGoalRequests, goals);
+    EXPECT_EQ(calls.count(Call::newGoal, c.no), goals);
   }
 }
 
@@ -138,7 +138,7 @@ TEST_F(RagdollTest, SwapBindsTheNewBodyAndKeepsTheCallersState) {
   c.restoreRagDoll(c.no, true, true);
   eng::SceneObject* body = c.mecanim.get();
   ASSERT_EQ(body->name(), "f02_h_noRag");
-  const int goals = c.newGoalRequests;
+  const int goals = calls.count(Call::newGoal, c.no);
   c.state = 7;  // a teacher who wakes up angry
   for (const eng::SceneObject* o :
        {c.playerHead.get(), c.playerTorso.get(), c.playerHipmaster.get(), c.playerRightHand.get(),
@@ -156,7 +156,7 @@ TEST_F(RagdollTest, SwapBindsTheNewBodyAndKeepsTheCallersState) {
 
   world.step();
   EXPECT_EQ(c.state, 7);
-  EXPECT_EQ(c.newGoalRequests, goals);
+  EXPECT_EQ(calls.count(Call::newGoal, c.no), goals);
   EXPECT_TRUE(inside(c.playerHipmaster.get(), body));
 }
 

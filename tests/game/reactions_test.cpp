@@ -118,7 +118,7 @@ TEST_F(ReactionsTest, MurderWitnessByTypeStateModeAndLanguage) {
     EXPECT_EQ(w.state, k.newState);
     const bool reacted = !k.line.empty();
     EXPECT_EQ(w.preTalkText, k.line);
-    EXPECT_EQ(w.newGoalRequests, reacted ? 1 : 0);
+    EXPECT_EQ(calls.count(Call::newGoal, w.no), reacted ? 1 : 0);
     EXPECT_EQ(Main::humanKillerCount, reacted ? 0 : 3);
     EXPECT_EQ(message->text(), k.message ? (k.english ? zhMessage(w) : jaMessage(w)) : "");
     EXPECT_EQ(w.deadNo, k.deadNoFromBody ? body.no : 7);
@@ -145,7 +145,7 @@ TEST_F(ReactionsTest, PlayerDoesNotWitnessItself) {
   player->speed = 3.0f;
   EXPECT_FALSE(player->witnessMurder());
   EXPECT_FALSE(player->dodgeNearMiss());
-  EXPECT_EQ(player->newGoalRequests, 0);
+  EXPECT_EQ(calls.count(Call::newGoal, player->no), 0);
 }
 
 TEST_F(ReactionsTest, NearMissNeedsSpeedAboveOneAndAHalfWithinOnePointThree) {
@@ -191,7 +191,7 @@ TEST_F(ReactionsTest, StaffStartTheCaptureAndDodgeInTheSameFrame) {
   EXPECT_EQ(t.state, st::escape2);
   EXPECT_EQ(t.preTalkText, "小心!");
   EXPECT_EQ(t.murderNo, Main::playerNo);
-  EXPECT_EQ(t.newGoalRequests, 2);
+  EXPECT_EQ(calls.count(Call::newGoal, t.no), 2);
 }
 
 TEST_F(ReactionsTest, GameOverWitnessStandsStillAndTurnsToThePlayer) {
@@ -205,7 +205,7 @@ TEST_F(ReactionsTest, GameOverWitnessStandsStillAndTurnsToThePlayer) {
   s.lookWeight = 0.7f;
   s.lookCount = 3;
   EXPECT_TRUE(s.witnessGameOver());
-  EXPECT_EQ(s.combatCalls.GameOver, 1);
+  EXPECT_EQ(calls.count(Call::GameOver, s.no), 1);
   EXPECT_TRUE(s.isGoal);
   EXPECT_FALSE(s.isCommunicate);
   EXPECT_FALSE(other.isCommunicate);
@@ -224,12 +224,12 @@ TEST_F(ReactionsTest, GameOverWitnessStandsStillAndTurnsToThePlayer) {
   Character& teacher = witness(1, Vec3(-1.0f, 0.0f, 0.0f));
   teacher.witnessGameOver();
   EXPECT_EQ(teacher.preTalkText, "");  // staff say nothing
-  EXPECT_EQ(teacher.combatCalls.GameOver, 1);
+  EXPECT_EQ(calls.count(Call::GameOver, teacher.no), 1);
   for (int busy : {st::gotoAccident, st::gotoCapture}) {
     Character& b = witness(1, Vec3(-2.0f, 0.0f, 0.0f));
     b.state = busy;
     EXPECT_FALSE(b.witnessGameOver());
-    EXPECT_EQ(b.combatCalls.GameOver, 0);
+    EXPECT_EQ(calls.count(Call::GameOver, b.no), 0);
   }
   Character& away = witness(0, Vec3(0.0f, 0.0f, 25.0f));
   EXPECT_FALSE(away.witnessGameOver());
@@ -281,7 +281,7 @@ TEST_F(ReactionsTest, ZombieSightingByTable) {
     EXPECT_EQ(w.state, k.newState);
     EXPECT_EQ(w.targetNo, k.reacts ? z.no : -1);
     EXPECT_EQ(w.preTalkText, k.reacts ? "ゾンビだ" : "");
-    EXPECT_EQ(w.newGoalRequests, k.reacts ? 1 : 0);
+    EXPECT_EQ(calls.count(Call::newGoal, w.no), k.reacts ? 1 : 0);
     for (Character* c : {&z, &w}) {
       c->isExit = true;
       Main::characterObject(c->no)->setPosition(Vec3(300.0f, 0.0f, 300.0f));
@@ -358,7 +358,7 @@ TEST_F(ReactionsTest, BodyDiscoveryByTable) {
     EXPECT_EQ(w.discoverBody(), k.endsFrame);
     EXPECT_EQ(w.state, k.newState);
     EXPECT_EQ(w.preTalkText, k.line);
-    EXPECT_EQ(w.newGoalRequests, k.endsFrame ? 1 : 0);
+    EXPECT_EQ(calls.count(Call::newGoal, w.no), k.endsFrame ? 1 : 0);
     if (k.endsFrame) {
       EXPECT_EQ(w.deadNo, body.no);
       EXPECT_EQ(w.murderNo, -1);
@@ -486,15 +486,15 @@ TEST_F(CombatServicesTest, GetDamage2LosesHealthAndDiesAtZero) {
   c.getDamage2(Main::playerNo, "Spine", Vec3(0.0f), eng::kUp, 13.0f, 4.0f);
   EXPECT_FLOAT_EQ(c.hp, 6.0f);
   EXPECT_FALSE(c.isDead);
-  EXPECT_EQ(c.combatCalls.lastAttacker, Main::playerNo);
-  EXPECT_EQ(c.combatCalls.lastPart, "Spine");
-  EXPECT_FLOAT_EQ(c.combatCalls.lastAttackPower, 13.0f);
+  EXPECT_EQ(calls.last(Call::getDamage2, c.no).a, Main::playerNo);
+  EXPECT_EQ(calls.last(Call::getDamage2, c.no).text, "Spine");
+  EXPECT_FLOAT_EQ(calls.last(Call::getDamage2, c.no).x, 13.0f);
   c.getDamage2(Main::playerNo, "Spine", Vec3(0.0f), eng::kUp, 13.0f, 8.0f);
   EXPECT_TRUE(c.isDead);
   const float left = c.hp;
   c.getDamage2(Main::playerNo, "Spine", Vec3(0.0f), eng::kUp, 13.0f, 8.0f);  // a corpse
   EXPECT_EQ(c.hp, left);
-  EXPECT_EQ(c.combatCalls.getDamage2, 3);
+  EXPECT_EQ(calls.count(Call::getDamage2, c.no), 3);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "engine/ui/ui_widgets.h"
 #include "engine/core/world.h"
 #include "game/character/character.h"
+#include "game/core/call_log.h"
 #include "game/core/game.h"
 #include "game/core/main.h"
 
@@ -26,6 +27,7 @@ struct Place {
 };
 
 struct SightFixture : ::testing::Test {
+  CallLog calls;
   eng::World world;
   Main* main = nullptr;
 

@@ -11,7 +11,7 @@
 #include "engine/core/world.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
-#include "game/mods/mod_manager.h"
+#include "game/interface/mod_manager.h"
 #include "game/world/one_room.h"
 #include "tests/game/cast_fixture.h"
 

@@ -14,12 +14,12 @@
 #include "engine/core/scene_file.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
+#include "game/core/call_log.h"
 #include "game/core/game.h"
 #include "game/core/main.h"
 #include "game/core/save_data.h"
-#include "game/platform/ad_event_utils.h"
-#include "game/platform/platform_options.h"
-#include "game/platform/receiver.h"
+#include "game/ads/platform_options.h"
+#include "game/ads/receiver.h"
 
 namespace game::testing {
 
@@ -35,8 +35,6 @@ inline void resetPlatform() {
   PlatformOptions::contentSwitchOpen = true;
   PlatformOptions::iOS = false;
   Receiver::IsShielded = true;
-  AdEventUtils::interstitialRequests = 0;
-  AdEventUtils::intervalRequests = 0;
 }
 
 struct StartedGame {
@@ -47,6 +45,7 @@ struct StartedGame {
     bool switchOpen = true;
   };
 
+  CallLog calls;
   std::filesystem::path dataDir;
   std::unique_ptr<eng::World> world;
   Main* main = nullptr;

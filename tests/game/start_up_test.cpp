@@ -12,12 +12,16 @@
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_widgets.h"
 #include "game/core/world_tables.h"
+#include "tests/game/button_presses.h"
 #include "tests/game/game_fixture.h"
 #include "tests/game/start_up_fixture.h"
 
 namespace game {
 namespace {
 
+using testing::lastPress;
+using testing::Press;
+using testing::presses;
 using testing::StartedGame;
 
 constexpr const char* kWindows[] = {"TopMenu", "StartMenu", "SetupMenu", "Move",       "Game",
@@ -36,8 +40,8 @@ TEST(SceneStart, SetsTheGameUpForTheTitleMenu) {
   EXPECT_EQ(Main::Lang, 2);
   EXPECT_TRUE(Main::English);
   EXPECT_TRUE(Main::Spanish);
-  EXPECT_EQ(m.captionsWrittenBy, "setupEnglish");
-  EXPECT_EQ(m.setupJapaneseCalls, 0);
+  EXPECT_EQ(g.calls.lastOf({Call::setupEnglish, Call::setupJapanese}), Call::setupEnglish);
+  EXPECT_EQ(g.calls.count(Call::setupJapanese), 0);
   EXPECT_FLOAT_EQ(g.world->time().fixedDeltaTime(), 0.03f);
   EXPECT_EQ(g.world->time().targetFrameRate(), 60);
   EXPECT_EQ(m.env1.playCount, 1);
@@ -151,25 +155,25 @@ TEST(ButtonWiring, ClicksReachTheDispatcherWithTheirGroupAndNumber) {
   eng::Ui& ui = g.world->service<eng::Ui>();
   // During loading the dispatcher takes nothing.
   ASSERT_TRUE(ui.click("/Canvas/StartMenu/Button1"));
-  EXPECT_TRUE(g.main->buttonLog.empty());
+  EXPECT_TRUE(presses(g.calls).empty());
 
   g.main->loadComplete = true;
   Main::SetActive(Main::canvas.get(), "SetupMenu", true);
   ASSERT_TRUE(ui.click("/Canvas/SetupMenu/Button7"));
-  EXPECT_EQ(g.main->buttonLog.back(), (Main::ButtonPress{2, 7}));
+  EXPECT_EQ(lastPress(g.calls), Press(2, 7));
   ASSERT_TRUE(ui.click("/Canvas/TopMenu/ScrollView/Content/PoliceCap/Button"));
-  EXPECT_EQ(g.main->buttonLog.back(), (Main::ButtonPress{8, 30}));
+  EXPECT_EQ(lastPress(g.calls), Press(8, 30));
   ASSERT_TRUE(ui.click("/Canvas/TopMenu/ScrollView/Content/NekoMimi01/Button"));
-  EXPECT_EQ(g.main->buttonLog.back(), (Main::ButtonPress{8, 2}));
-  EXPECT_EQ(AdEventUtils::interstitialRequests, 0);
+  EXPECT_EQ(lastPress(g.calls), Press(8, 2));
+  EXPECT_EQ(g.calls.count(Call::ShowInterstitialAd), 0);
   Main::SetActive(Main::canvas.get(), "Move", true);
   ASSERT_TRUE(ui.click("/Canvas/Move/Button70"));
-  EXPECT_EQ(g.main->buttonLog.back(), (Main::ButtonPress{12, 70}));
-  EXPECT_EQ(AdEventUtils::interstitialRequests, 1);
+  EXPECT_EQ(lastPress(g.calls), Press(12, 70));
+  EXPECT_EQ(g.calls.count(Call::ShowInterstitialAd), 1);
   Main::SetActive(Main::canvas.get(), "Chat", true);
   ASSERT_TRUE(ui.click("/Canvas/Chat/Button (2)"));
-  EXPECT_EQ(g.main->buttonLog.back(), (Main::ButtonPress{10, 3}));
-  EXPECT_EQ(g.main->buttonLog.size(), 5u);
+  EXPECT_EQ(lastPress(g.calls), Press(10, 3));
+  EXPECT_EQ(presses(g.calls).size(), 5u);
 }
 
 TEST(ButtonWiring, EveryButtonGetsOneListenerAndAMissingOneIsSkipped) {
@@ -235,7 +239,7 @@ TEST(Restart, ReloadsTheSceneKeepingSpeedAndAutoButNotTheGameOver) {
   EXPECT_EQ(listeners(g, "/Canvas/StartMenu/Button1"), 1);
   second->loadComplete = true;
   ASSERT_TRUE(g.world->service<eng::Ui>().click("/Canvas/StartMenu/Button3"));
-  EXPECT_EQ(second->buttonLog.back(), (Main::ButtonPress{1, 3}));
+  EXPECT_EQ(lastPress(g.calls), Press(1, 3));
 }
 
 TEST(Restart, AfterASaveCountsThePlayAgain) {
@@ -297,16 +301,15 @@ TEST_F(BareManager, IntervalAdvertIsAskedForOnceWhenDueOutsideTheTitle) {
                {-10.0f, true, false, false}, {0.0f, false, false, false}, {0.0f, true, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.appTime);
-    AdEventUtils::intervalRequests = 0;
+    const int before = calls.count(Call::ShowIntervalAd);
     main->appTime = c.appTime;
     main->isAdOK = c.adOK;
     Main::isTopMenu = c.topMenu;
     main->AdUpdate();
     main->AdUpdate();
-    EXPECT_EQ(AdEventUtils::intervalRequests, c.asked ? 1 : 0);
+    EXPECT_EQ(calls.count(Call::ShowIntervalAd) - before, c.asked ? 1 : 0);
     EXPECT_EQ(main->appTime, c.asked ? -10.0f : c.appTime);
   }
-  AdEventUtils::intervalRequests = 0;
 }
 
 // The first plays on iOS hide the violent parts; from the 13th play on nothing is hidden.

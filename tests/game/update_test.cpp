@@ -186,12 +186,12 @@ TEST_F(UpdateFixture, MorningDressingPutsGirlsInUniformAndBoysInCostumeZero) {
   for (Character* c : {&girl, &keeps, &boy}) c->state = st::freetime;
   main->datetime = 27000.0f;  // 07:30
   for (Character* c : {&girl, &keeps, &boy}) c->timer5 = -1.0f;
-  const int looks = main->setupHairCount;
+  const int looks = calls.count(Call::setupHair);
   frame();
   EXPECT_NE(girl.cosNo, 4);
   EXPECT_EQ(keeps.cosNo, 8);
   EXPECT_EQ(boy.cosNo, 0);
-  EXPECT_EQ(main->setupHairCount, looks + 2) << "the girl and the boy get their look rebuilt";
+  EXPECT_EQ(calls.count(Call::setupHair), looks + 2) << "the girl and the boy get their look rebuilt";
 
   girl.cosNo = 4;
   main->datetime = 28800.0f;  // 08:00: too late to change
@@ -229,7 +229,7 @@ TEST_F(UpdateFixture, ClubDepartureByTheCostumeTable) {
     frame();
     EXPECT_EQ(c.state, rows[i].state) << "row " << i;
     if (rows[i].state != st::freetime) {
-      EXPECT_EQ(c.lastGoalState, rows[i].state);
+      EXPECT_EQ(calls.last(Call::newGoal, c.no).a, rows[i].state);
     }
   }
 }
@@ -405,9 +405,9 @@ TEST_F(UpdateFixture, ADrownedPlayerEndsTheGame) {
   EXPECT_TRUE(player->isDead);
   EXPECT_TRUE(Main::isGameOver);
   EXPECT_EQ(Main::humanKillerCount, 0);
-  const int screens = player->frameCalls.GameOver2;
+  const int screens = calls.count(Call::GameOver2, player->no);
   frame();
-  EXPECT_EQ(player->frameCalls.GameOver2, screens + 1) << "the dead player's screen runs every frame";
+  EXPECT_EQ(calls.count(Call::GameOver2, player->no), screens + 1) << "the dead player's screen runs every frame";
 }
 
 TEST_F(UpdateFixture, MissionsForUnseenKillsAtOneFiveAndThirty) {
@@ -440,13 +440,13 @@ TEST_F(UpdateFixture, FastTickPacedByWhetherTheCharacterWasSeen) {
   frame(0.03);
   EXPECT_FLOAT_EQ(seen.timerFast, 0.4f);
   EXPECT_FLOAT_EQ(unseen.timerFast, 0.7f);
-  const int a = seen.frameCalls.LookNearestCharacter;
-  const int b = unseen.frameCalls.LookNearestCharacter;
+  const int a = calls.count(Call::LookNearestCharacter, seen.no);
+  const int b = calls.count(Call::LookNearestCharacter, unseen.no);
   // One glance per tick. At 0.03 s a frame a tick comes 14 frames (0.42 s) or 24 frames
   // (0.72 s) after the last: the first frame that finds the timer run out.
   for (int i = 0; i < 420; ++i) frame(0.03);
-  EXPECT_EQ(seen.frameCalls.LookNearestCharacter - a, 30);
-  EXPECT_EQ(unseen.frameCalls.LookNearestCharacter - b, 17);
+  EXPECT_EQ(calls.count(Call::LookNearestCharacter, seen.no) - a, 30);
+  EXPECT_EQ(calls.count(Call::LookNearestCharacter, unseen.no) - b, 17);
 }
 
 TEST_F(UpdateFixture, ToiletSlotsFreedOnceTheHolderIsAwayFromThePlace) {
@@ -493,13 +493,13 @@ TEST_F(UpdateFixture, ToiletAtEightyAndWettingAtOneHundred) {
   frame();
   EXPECT_EQ(girl.state, st::actToilet);
   EXPECT_EQ(girl.goal.get(), toilet);
-  EXPECT_EQ(girl.lastGoalState, st::actToilet);
+  EXPECT_EQ(calls.last(Call::newGoal, girl.no).a, st::actToilet);
   EXPECT_EQ(girl.preTalkText, "トイレに行こう");
   EXPECT_EQ(inLesson.state, st::actToilet);
   EXPECT_EQ(inLesson.preTalkText, "先生\nトイレに\n行ってきます");
   EXPECT_NE(boy.state, st::actToilet);
   EXPECT_NE(police.state, st::actToilet) << "only the school's own people use its toilet";
-  EXPECT_EQ(fleeing.frameCalls.statePee, 0) << "no wetting while attending or fleeing";
+  EXPECT_EQ(calls.count(Call::statePee, fleeing.no), 0) << "no wetting while attending or fleeing";
 
   Character& bursting = person(0, 0);
   frame();
@@ -507,7 +507,7 @@ TEST_F(UpdateFixture, ToiletAtEightyAndWettingAtOneHundred) {
   bursting.emotion = 0.0f;
   bursting.state = st::freetime;
   fastTickOf(bursting);
-  EXPECT_EQ(bursting.frameCalls.statePee, 1);
+  EXPECT_EQ(calls.count(Call::statePee, bursting.no), 1);
   EXPECT_EQ(bursting.urine, 0.0f);
   EXPECT_NEAR(bursting.emotion, -50.0f, 0.01f);
   EXPECT_EQ(bursting.state, st::freetime) << "she wets herself instead of walking";
@@ -520,16 +520,16 @@ TEST_F(UpdateFixture, ChatsOnlyFromTheChatStatesOnceTheCoolDownIsOver) {
   for (int s = 0; s <= 36; ++s) {
     c.state = s;
     c.timer2 = -1.0f;
-    const int before = c.frameCalls.talkNearest;
+    const int before = calls.count(Call::talkNearest, c.no);
     fastTickOf(c);
     const bool expected = std::find(chat.begin(), chat.end(), s) != chat.end();
-    EXPECT_EQ(c.frameCalls.talkNearest - before, expected ? 1 : 0) << "state " << s;
+    EXPECT_EQ(calls.count(Call::talkNearest, c.no) - before, expected ? 1 : 0) << "state " << s;
   }
   c.state = st::freetime;
   c.timer2 = 5.0f;
-  const int before = c.frameCalls.talkNearest;
+  const int before = calls.count(Call::talkNearest, c.no);
   fastTickOf(c);
-  EXPECT_EQ(c.frameCalls.talkNearest, before);
+  EXPECT_EQ(calls.count(Call::talkNearest, c.no), before);
 }
 
 TEST_F(UpdateFixture, MutteringsWithinFifteenMetresFirstThatApplies) {
@@ -649,7 +649,7 @@ TEST_F(UpdateFixture, EatingHeldFoodEmptiesTheHand) {
   fastTickOf(c);
   EXPECT_EQ(c.isItemHave, -1);
   EXPECT_FALSE(c.holdItem);
-  EXPECT_EQ(c.frameCalls.EatOrDrinkSound, 1);
+  EXPECT_EQ(calls.count(Call::EatOrDrinkSound, c.no), 1);
   EXPECT_NEAR(c.hungry, 40.0f, 0.01f);
   EXPECT_EQ(c.power, 100.0f);
   EXPECT_EQ(c.hp, 60.0f);
@@ -801,7 +801,7 @@ TEST_F(UpdateFixture, TitleMenuStopsZombiesAndThePlayerButNotTheSchool) {
   seconds(10.0);
   EXPECT_GT(student.hungry, 0.0f);
   EXPECT_EQ(zombie.hungry, 0.0f);
-  EXPECT_EQ(zombie.frameCalls.Zombie, 1) << "only in the settle frame";
+  EXPECT_EQ(calls.count(Call::Zombie, zombie.no), 1) << "only in the settle frame";
   EXPECT_EQ(player->hungry, 0.0f);
 }
 
@@ -822,21 +822,22 @@ TEST_F(UpdateFixture, BranchByKindHandsTheFrameOn) {
   settle();
   Character* player = Main::character(2);
   for (Character* c : {&crowd, &zombie, &student, player}) c->timerFast = -1.0f;
-  const int mob = crowd.frameCalls.Mob, zom = zombie.frameCalls.Zombie, pl = player->frameCalls.Player;
-  const int glances = player->frameCalls.LookNearestCharacter;
+  const int mob = calls.count(Call::Mob, crowd.no), zom = calls.count(Call::Zombie, zombie.no);
+  const int pl = calls.count(Call::Player, player->no);
+  const int glances = calls.count(Call::LookNearestCharacter, player->no);
   frame();
-  EXPECT_EQ(crowd.frameCalls.Mob, mob + 1);
-  EXPECT_EQ(zombie.frameCalls.Zombie, zom + 1);
-  EXPECT_EQ(player->frameCalls.Player, pl + 1);
+  EXPECT_EQ(calls.count(Call::Mob, crowd.no), mob + 1);
+  EXPECT_EQ(calls.count(Call::Zombie, zombie.no), zom + 1);
+  EXPECT_EQ(calls.count(Call::Player, player->no), pl + 1);
   EXPECT_FLOAT_EQ(player->timerFast, -1.0f) << "the player's frame ends with its own logic";
   EXPECT_FLOAT_EQ(crowd.timerFast, 1.0f) << "the crowd keeps its own one-second tick, not the frame's";
   EXPECT_GT(student.timerFast, 0.0f);
-  EXPECT_EQ(player->frameCalls.LookNearestCharacter, glances);
+  EXPECT_EQ(calls.count(Call::LookNearestCharacter, player->no), glances);
 
   Main::Auto = true;
   player->timerFast = -1.0f;
   frame();
-  EXPECT_EQ(player->frameCalls.Player, pl + 2);
+  EXPECT_EQ(calls.count(Call::Player, player->no), pl + 2);
   EXPECT_GT(player->timerFast, 0.0f) << "under Auto the player goes on like an NPC";
 
   // Without an animator the frame ends after the needs.

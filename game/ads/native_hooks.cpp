@@ -3,7 +3,7 @@
 #include "engine/core/world.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
-#include "game/platform/ad_event_utils.h"
+#include "game/ads/ad_event_utils.h"
 
 namespace game {
 

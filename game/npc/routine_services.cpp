@@ -1,7 +1,7 @@
-// Restarting a character's behaviour. The dispatcher of the state routines is not built yet:
-// until it is, a restart that would start it is recorded (newGoalRequests, lastGoalState), so
-// the day phases, the binding and the teleport can be checked for the restarts they ask.
+// Restarting a character's behaviour. A restart ends the character's talk and routines; the
+// call log notes it with the state it restarts.
 #include "game/character/character.h"
+#include "game/core/call_log.h"
 #include "game/core/main.h"
 
 namespace game {
@@ -13,9 +13,8 @@ void Character::newGoal() {
   if (isCommunicate) stopTaklingEachOther();
   stopAll();
   if (!object().activeInHierarchy()) return;
-  ++newGoalRequests;
   // The dispatcher runs free time for a character that has no state yet.
-  lastGoalState = state < 0 ? st::freetime : state;
+  noteCall(Call::newGoal, no, {state < 0 ? st::freetime : state});
 }
 
 void Character::newGoal0(int state0, eng::SceneObject* goal0) {

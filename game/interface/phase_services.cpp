@@ -1,7 +1,6 @@
-// The least versions of the look and mission services the school day calls, until the
-// character's looks and the mission window are built. Each does the part the day phases depend
-// on and leaves the rest (camera range, mission rows) to those. The balloon, message line and
-// floating texts live in speech.cpp.
+// The look and mission services the school day calls. The costume change keeps the look the
+// model's template brought; a mission completed is marked in the mission record and both
+// records are saved. The balloon, message line and floating texts live in speech.cpp.
 #include <string>
 
 #include "engine/animation/animator.h"
@@ -18,8 +17,6 @@
 namespace game {
 
 void Main::costumeEyeChange(int no, int cosNo, int eyeColor, int lod) {
-  // The costume meshes and eye materials come with the looks; until then the model keeps the
-  // costume and eyes its template brought.
   (void)no;
   (void)cosNo;
   (void)eyeColor;

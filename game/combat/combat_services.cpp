@@ -1,13 +1,14 @@
 // The combat operations the frame and the reactions call: the murderer memory, the aiming test,
 // the gun line, the type turns of zombies and their cure, the game-over stance of a witness and
-// the least hit model. The hit model and the player's game-over screen stay least until the
-// combat subsystem completes them; what they were asked lands in `combatCalls`.
+// the hit model. A hit takes the damage off the hit points and kills at zero; the part hit and
+// the force play no part in it.
 #include <string>
 
 #include "engine/animation/animator.h"
 #include "engine/render/renderer.h"
 #include "engine/core/scene_object.h"
 #include "game/character/character.h"
+#include "game/core/call_log.h"
 #include "game/core/main.h"
 
 namespace game {
@@ -42,7 +43,7 @@ void Character::gunLine(eng::Vec3 pos1, eng::Vec3 pos2) {
 void Character::makeZombie(int no2) {
   Character* c = Main::character(no2);
   if (!c || c->type > 49) return;
-  ++combatCalls.makeZombie;
+  noteCall(Call::makeZombie, no2);
   if (c->type == SakuraType) {
     c->type = ZombieSakuraType;
   } else if (c->type == NaokoType) {
@@ -56,7 +57,7 @@ void Character::RestoreZombie(int no2) {
   Character* c = Main::character(no2);
   // Born zombies (50, 54) have no human to go back to; humans need no cure.
   if (!c || c->type < 50 || c->type == 50 || c->type == 54) return;
-  ++combatCalls.RestoreZombie;
+  noteCall(Call::RestoreZombie, no2);
   if (c->type == ZombieSakuraType) {
     c->type = SakuraType;
   } else if (c->type == ZombieNaokoType) {
@@ -75,7 +76,7 @@ void Character::RestoreZombie(int no2) {
 }
 
 void Character::GameOver() {
-  ++combatCalls.GameOver;
+  noteCall(Call::GameOver, no);
   // The player's capture screen belongs to the player's control; only the witness stance is
   // the character's own.
   if (IsPlayer()) return;
@@ -101,11 +102,7 @@ void Character::GameOver() {
 void Character::getDamage2(int no2, std::string_view parts, eng::Vec3 pos, eng::Vec3 fw,
                            float attackpower, float damage) {
   (void)pos;
-  ++combatCalls.getDamage2;
-  combatCalls.lastAttacker = no2;
-  combatCalls.lastPart = std::string(parts);
-  combatCalls.lastAttackPower = attackpower;
-  combatCalls.lastDamage = damage;
+  noteCall(Call::getDamage2, no, {no2, -1, attackpower, damage, parts});
   if (isDead) return;
   hp -= damage;
   if (hp <= 0.0f) kill(fw, attackpower, 0.0f);

@@ -1,7 +1,7 @@
-// Opinions, evaluations, lesson calls, talks and the bladder and food sounds of social life, in
-// the versions the per-frame update needs until the routines of school life are built.
-// setReputation and informationUpdate are complete; sendEval0 has no face mark yet, talkNearest
-// only counts the request, and the wetting routine does its effect without the pose.
+// Opinions, evaluations, lesson calls, talks and the bladder and food sounds of social life, as
+// the per-frame update uses them. sendEval0 turns to the other and changes the opinion without a
+// face mark; talkNearest starts no talk of its own; the wetting routine empties the bladder and
+// costs mood, without a pose.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -10,6 +10,7 @@
 #include "engine/core/routine.h"
 #include "engine/core/scene_object.h"
 #include "game/character/frame_helpers.h"
+#include "game/core/call_log.h"
 #include "game/core/main.h"
 
 namespace game {
@@ -49,7 +50,7 @@ void Character::sendEval0(int no2, float value) {
 }
 
 void Character::informationUpdate() {
-  ++frameCalls.informationUpdate;
+  noteCall(Call::informationUpdate, no);
   if (isExit || !opinionHolder(this) || Main::character(no) != this) return;
   LoveMaxNo = HateMaxNo = LovedMaxNo = HatedMaxNo = -1;
   LoveMax = LovedMax = kLoveAbove;
@@ -87,7 +88,7 @@ void Character::informationUpdate() {
 }
 
 void Character::stateCheckUpdate() {
-  ++frameCalls.stateCheckUpdate;
+  noteCall(Call::stateCheckUpdate, no);
   if (state != st::freetime || type >= 40) return;
   const Main* m = manager(*this);
   if (!m) return;
@@ -107,10 +108,10 @@ eng::Routine Character::statePee() {
   co_return;
 }
 
-void Character::talkNearest() { ++frameCalls.talkNearest; }
+void Character::talkNearest() { noteCall(Call::talkNearest, no); }
 
 void Character::EatOrDrinkSound() {
-  ++frameCalls.EatOrDrinkSound;
+  noteCall(Call::EatOrDrinkSound, no);
   const eng::SceneObject* food = holdItem.get();
   if (!food || !isFoods(food)) return;
   const std::string& name = food->name();

@@ -1,4 +1,4 @@
-#include "game/mods/mod_manager.h"
+#include "game/interface/mod_manager.h"
 
 #include "engine/core/resources.h"
 #include "engine/core/scene_object.h"

@@ -1,14 +1,16 @@
-// The player's per-frame logic and the release of a dragged body, in their least versions until
-// the player's control is built: the frame counts the call, and a release frees the joints.
+// The player's per-frame logic and the release of a dragged body. The player's frame adds
+// nothing to the shared update; a release frees the hand's joints and the dragged part's
+// constraints.
 #include "engine/physics/joint.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/core/scene_object.h"
 #include "game/character/character.h"
+#include "game/core/call_log.h"
 #include "game/core/main.h"
 
 namespace game {
 
-void Character::Player() { ++frameCalls.Player; }
+void Character::Player() { noteCall(Call::Player, no); }
 
 void Character::dragDisConnect(int no2) {
   if (no2 < 0) return;

@@ -1,8 +1,11 @@
-// Deaths and the dead player's game-over screen, in their least versions until combat is
-// built: a death frees what the character held in the school (seat, toilet, vehicle, talk),
-// stops its routines and marks it dead; a zombie corpse gets the time it lies before removal.
+// Deaths and the dead player's game-over screen. A death frees what the character held in the
+// school (seat, toilet, vehicle, talk), stops its routines and marks it dead; a zombie corpse
+// gets the time it lies before removal. The player's death without blood ends the game, with
+// its music. The game-over screen draws nothing of its own; the frame calls it every frame
+// while the player lies dead.
 #include "engine/core/scene_object.h"
 #include "game/character/character.h"
+#include "game/core/call_log.h"
 #include "game/core/main.h"
 
 namespace game {
@@ -48,6 +51,6 @@ void Character::noBloodkill(eng::Vec3 fw, float attackpower, float delay) {
   }
 }
 
-void Character::GameOver2() { ++frameCalls.GameOver2; }
+void Character::GameOver2() { noteCall(Call::GameOver2, no); }
 
 }  // namespace game

@@ -1,6 +1,6 @@
-#include "game/platform/receiver.h"
+#include "game/ads/receiver.h"
 
-#include "game/platform/platform_options.h"
+#include "game/ads/platform_options.h"
 
 namespace game {
 

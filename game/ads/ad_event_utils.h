@@ -1,6 +1,6 @@
 #pragma once
-// Requests to the advertising platform. Our builds have no advert SDK: each request is counted
-// so the callers can be checked, and nothing is shown.
+// Requests to the advertising platform. Our builds have no advert SDK: a request is noted in the
+// call log (call_log.h) and nothing is shown.
 
 namespace game {
 
@@ -10,9 +10,6 @@ class AdEventUtils {
   static void ShowInterstitialAd();
   // The advert component's interval advert, whose body is empty in every store build.
   static void ShowIntervalAd();
-
-  static inline int interstitialRequests = 0;
-  static inline int intervalRequests = 0;
 };
 
 }  // namespace game

@@ -1,9 +1,0 @@
-#include "game/platform/ad_event_utils.h"
-
-namespace game {
-
-void AdEventUtils::ShowInterstitialAd() { ++interstitialRequests; }
-
-void AdEventUtils::ShowIntervalAd() { ++intervalRequests; }
-
-}  // namespace game
