@@ -40,7 +40,7 @@ std::optional<std::string> parseWhole(std::string_view flag, std::string_view te
   return std::nullopt;
 }
 
-enum class ValueKind { Frames, Days, Until, Speed, Seed, Folder, File, Switch };
+enum class ValueKind { Frames, Days, Until, Speed, Seed, Folder, File, Switch, Every };
 
 struct Flag {
   std::string_view name;
@@ -52,6 +52,7 @@ constexpr Flag kRunFlags[] = {
     {"--speed", ValueKind::Speed},   {"--seed", ValueKind::Seed},     {"--data", ValueKind::Folder},
     {"--assets", ValueKind::Folder}, {"--dump", ValueKind::File},     {"--script", ValueKind::File},
     {"--title", ValueKind::Switch},  {"--no-zombies", ValueKind::Switch},
+    {"--dump-every", ValueKind::Every}, {"--dump-reputation", ValueKind::Switch},
 };
 
 // "HH:MM" with 00 <= HH <= 23 and 00 <= MM <= 59, two digits each.
@@ -96,6 +97,7 @@ std::string_view valueNoun(ValueKind kind) {
     case ValueKind::Switch: return "no value";
     case ValueKind::Folder: return "a folder";
     case ValueKind::File: return "a file name";
+    case ValueKind::Every: return "a frame count and a file pattern";
   }
   return "a value";
 }
@@ -118,7 +120,11 @@ std::optional<std::string> applyFlag(const Flag& flag, std::string_view value, R
       return parseSpeed(flag.name, value, o.speed);
     case ValueKind::Switch:
       if (flag.name == "--title") o.title = true;
-      else o.noZombies = true;
+      else if (flag.name == "--no-zombies") o.noZombies = true;
+      else o.dumpReputation = true;
+      return std::nullopt;
+    case ValueKind::Every:
+      // Both words are taken by parseRun (applyDumpEvery).
       return std::nullopt;
     case ValueKind::Seed: {
       uint64_t seed = 0;
@@ -137,6 +143,19 @@ std::optional<std::string> applyFlag(const Flag& flag, std::string_view value, R
       return std::nullopt;
     }
   }
+  return std::nullopt;
+}
+
+// `--dump-every N PATTERN`: a snapshot every N frames, the pattern's one "%d" standing for the
+// frame number (a second '%' would be a printf directive the writer does not replace).
+std::optional<std::string> applyDumpEvery(std::string_view flag, std::string_view every, std::string_view pattern,
+                                          RunOptions& o) {
+  if (auto err = parseWhole(flag, every, std::numeric_limits<uint64_t>::max(), o.dumpEvery)) return err;
+  if (o.dumpEvery == 0) return std::string(flag) + " must be at least 1 frame, got " + eng::quoted(every);
+  const size_t at = pattern.find("%d");
+  if (at == std::string_view::npos || pattern.find('%') != at || pattern.find('%', at + 1) != std::string_view::npos)
+    return std::string(flag) + " needs a file pattern with one %d for the frame number, got " + eng::quoted(pattern);
+  o.dumpPattern = std::string(pattern);
   return std::nullopt;
 }
 
@@ -189,6 +208,12 @@ ParsedCommand parseRun(const std::vector<std::string>& args, const std::filesyst
         return fail(std::string(flag->name) + " needs " + std::string(valueNoun(flag->kind)));
       value = args[++i];
     }
+    if (flag->kind == ValueKind::Every) {
+      if (i + 1 >= args.size() || std::string_view(args[i + 1]).starts_with("--"))
+        return fail(std::string(flag->name) + " needs " + std::string(valueNoun(flag->kind)));
+      if (auto err = applyDumpEvery(flag->name, value, args[++i], c.options)) return fail(std::move(*err));
+      continue;
+    }
     if (auto err = applyFlag(*flag, value, c.options)) return fail(std::move(*err));
   }
   return c;
@@ -212,7 +237,8 @@ ParsedCommand parseCommandLine(const std::vector<std::string>& args, const std::
 const std::string& usageText() {
   static const std::string text =
       "usage: school run [--days N | --until HH:MM | --frames N] [--speed S] [--title]\n"
-      "                  [--no-zombies] [--seed N] [--data DIR] [--dump FILE] [--script FILE]\n"
+      "                  [--no-zombies] [--seed N] [--data DIR] [--dump FILE]\n"
+      "                  [--dump-every N PATTERN] [--dump-reputation] [--script FILE]\n"
       "                  [--assets DIR]\n"
       "       school help\n"
       "\n"
@@ -229,7 +255,13 @@ const std::string& usageText() {
       "                run exactly\n"
       "  --data DIR    folder for preferences and saves (default $XDG_DATA_HOME/school-sim,\n"
       "                or ~/.local/share/school-sim); created if missing\n"
-      "  --dump FILE   writes a JSON snapshot of the world at the end of the run\n"
+      "  --dump FILE   writes a JSON snapshot of the world at the end of the run; its folder\n"
+      "                must exist and be writable\n"
+      "  --dump-every N PATTERN\n"
+      "                writes a snapshot every N frames to PATTERN, its one %d replaced by the\n"
+      "                frame number (snap-%d.json)\n"
+      "  --dump-reputation\n"
+      "                the snapshots also hold the 70 x 70 opinion matrix under \"main\"\n"
       "  --script FILE plays the timed input events of FILE (pad, keys, touches, clicks);\n"
       "                a bad line is named with its line number and the run does not start\n"
       "  --assets DIR  the asset folder; the scene is DIR/scenes/school.json\n"

@@ -25,6 +25,11 @@ struct RunOptions {
   std::filesystem::path dataDir;
   // Empty: no dump.
   std::filesystem::path dumpFile;
+  // A snapshot every dumpEvery frames (0: none) to dumpPattern, its one "%d" replaced by the
+  // frame number.
+  uint64_t dumpEvery = 0;
+  std::string dumpPattern;
+  bool dumpReputation = false;  // the snapshots hold the opinion matrix
   // Empty: no scripted input (engine/input_script.h gives the format).
   std::filesystem::path scriptFile;
 };

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -15,8 +14,6 @@
 #include <ostream>
 #include <system_error>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/input/input_script.h"
 #include "engine/core/log.h"
 #include "engine/navigation/navigation.h"
@@ -25,6 +22,7 @@
 #include "engine/core/world.h"
 #include "game/core/game.h"
 #include "game/core/main.h"
+#include "game/core/snapshot.h"
 
 #ifndef SCHOOL_ASSET_DIR
 #define SCHOOL_ASSET_DIR "assets"
@@ -40,16 +38,6 @@ std::optional<fs::path> absoluteOrNone(const char* value) {
   fs::path p(value);
   if (!p.is_absolute()) return std::nullopt;
   return p;
-}
-
-// A float widened to double prints as 0.10000000149011612; going through the float's shortest
-// decimal keeps the dump readable and still reads back as the same float.
-double tidy(float v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  double d = v;
-  std::from_chars(buf, r.ptr, d);
-  return d;
 }
 
 std::optional<std::string> writeFileReplacing(const fs::path& file, const std::string& text) {
@@ -74,6 +62,19 @@ std::optional<std::string> writeFileReplacing(const fs::path& file, const std::s
     return "cannot replace " + file.string() + ": " + ec.message();
   }
   return std::nullopt;
+}
+
+std::optional<std::string> writeSnapshot(const eng::World& world, const fs::path& file, const RunOptions& options) {
+  game::SnapshotOptions what;
+  what.reputation = options.dumpReputation;
+  return writeFileReplacing(file, game::snapshotText(world, what));
+}
+
+// The file of --dump-every's pattern for a frame.
+fs::path periodicDumpFile(const std::string& pattern, uint64_t frame) {
+  std::string name = pattern;
+  name.replace(name.find("%d"), 2, std::to_string(frame));
+  return name;
 }
 
 void registerGameOnce() {
@@ -173,6 +174,13 @@ Outcome runUntil(eng::World& world, const RunOptions& options, uint64_t maxFrame
       break;
     }
     world.step();
+    if (options.dumpEvery > 0 && world.time().frameCount() % options.dumpEvery == 0) {
+      if (auto failure = writeSnapshot(world, periodicDumpFile(options.dumpPattern, world.time().frameCount()), options)) {
+        result.ok = false;
+        result.error = *failure;
+        break;
+      }
+    }
     if (progress && std::chrono::steady_clock::now() >= nextProgress) {
       nextProgress += std::chrono::milliseconds(500);
       err << "\r" << (m && m->loadComplete ? clockText(gameClock(*m)) : std::string("loading")) << "  frame "
@@ -197,26 +205,26 @@ std::optional<fs::path> resolveDataDir(const RunOptions& options) {
   return defaultDataDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
 }
 
-nlohmann::json dumpWorld(const eng::World& world) {
-  nlohmann::json out;
-  out["frame"] = world.time().frameCount();
-  out["time"] = world.time().timeAsDouble();
-  nlohmann::json objects = nlohmann::json::array();
-  world.forEachObject([&](eng::SceneObject& o) {
-    const eng::Vec3 p = o.position();
-    objects.push_back({
-        {"path", o.path()},
-        {"active", o.activeSelf()},
-        {"activeInHierarchy", o.activeInHierarchy()},
-        {"position", {tidy(p.x), tidy(p.y), tidy(p.z)}},
-    });
-  });
-  out["objects"] = std::move(objects);
-  game::dumpState(world, out);
-  return out;
+std::optional<std::string> dumpDestinationProblem(const fs::path& file) {
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec))
+    return "cannot write " + file.string() + ": the folder " + folder.string() + " does not exist";
+  if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    return "cannot write " + file.string() + ": the folder " + folder.string() + " is not writable";
+  if (fs::is_directory(file, ec)) return "cannot write " + file.string() + ": a folder is in the way";
+  return std::nullopt;
 }
 
 int runGame(const RunOptions& options, std::ostream& out, std::ostream& err) {
+  // Checked first: a day takes minutes, and its snapshot should not be lost at the end.
+  for (const fs::path& file : {options.dumpFile, fs::path(options.dumpPattern)}) {
+    if (file.empty()) continue;
+    if (auto problem = dumpDestinationProblem(file)) {
+      err << "school: " << *problem << "\n";
+      return kExitUsage;
+    }
+  }
   const std::optional<fs::path> dataDir = resolveDataDir(options);
   if (!dataDir) {
     err << "school: no folder for preferences and saves: set XDG_DATA_HOME or HOME, or pass --data\n";
@@ -321,7 +329,7 @@ int runGame(const RunOptions& options, std::ostream& out, std::ostream& err) {
   }
 
   if (!options.dumpFile.empty()) {
-    if (auto failure = writeFileReplacing(options.dumpFile, dumpWorld(world).dump(2) + "\n")) {
+    if (auto failure = writeSnapshot(world, options.dumpFile, options)) {
       err << "school: " << *failure << "\n";
       return kExitFailure;
     }

@@ -7,20 +7,14 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "app/cli.h"
-
-namespace eng {
-class World;
-}
 
 namespace app {
 
 // Exit statuses of `school`.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;  // a broken scene or script, an unusable data folder, a failed dump
-inline constexpr int kExitUsage = 2;    // a bad command line
+inline constexpr int kExitUsage = 2;    // a bad command line, a dump folder that cannot take the file
 
 // The headless wall clock of a run starts here plus the seed in milliseconds, so a seed fixes
 // the calendar as well as the generator (2026-01-01 09:00:00 UTC).
@@ -33,12 +27,14 @@ std::optional<std::filesystem::path> defaultDataDir(const char* xdgDataHome, con
 // --data when given, else defaultDataDir of this process's environment.
 std::optional<std::filesystem::path> resolveDataDir(const RunOptions& options);
 
-// The snapshot --dump writes: frame, time, every object depth first, then the game's part.
-nlohmann::json dumpWorld(const eng::World& world);
+// Why `file` cannot be a dump: its folder is missing or not writable, or a folder is in its
+// place; nothing when it can. A pattern of --dump-every is checked as a file name.
+std::optional<std::string> dumpDestinationProblem(const std::filesystem::path& file);
 
 // Loads <assetRoot>/scenes/school.json, installs the input script if any, runs options.frames
-// frames and prints the summary line to `out`; a failure is one line on `err`. Returns kExitOk
-// or kExitFailure.
+// frames, writing the snapshots asked for (game/core/snapshot.h), and prints the summary line to
+// `out`; a failure is one line on `err`. Returns kExitOk or kExitFailure, or kExitUsage before
+// anything runs when a dump could not be written where it is asked for.
 int runGame(const RunOptions& options, std::ostream& out, std::ostream& err);
 
 // The whole program on the words after its name: help, a usage error (kExitUsage) or a run.

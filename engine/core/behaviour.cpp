@@ -26,6 +26,16 @@ RoutineHandle Behaviour::start(Routine routine, std::string_view name) {
 
 void Behaviour::stopAll() { world().stopAllRoutines(*this); }
 
+std::vector<std::string_view> Behaviour::runningRoutineNames() const {
+  std::vector<std::string_view> names;
+  const World& w = world();
+  for (uint32_t index : routineSlots_) {
+    const detail::RoutineSlot& s = w.slots_[index];
+    if (s.inUse && !s.stopped && !s.finished) names.emplace_back(s.name);
+  }
+  return names;
+}
+
 void Behaviour::invoke(std::string_view name, float delay, std::function<void()> fn) {
   world().addInvoke(*this, name, delay, 0.0f, std::move(fn));
 }

@@ -69,6 +69,9 @@ class Behaviour : public Component {
   // current step and is never resumed). Routines started afterwards are unaffected.
   void stopAll();
   int runningRoutines() const { return static_cast<int>(routineSlots_.size()); }
+  // Names of this behaviour's routines that have neither ended nor been stopped, in start
+  // order. For inspection (the world snapshot, tests): it allocates, so not for the frame.
+  std::vector<std::string_view> runningRoutineNames() const;
 
   // Delayed named calls, run in the routine pass once `delay` seconds of frame time have passed;
   // dropped when the object is deactivated or destroyed.

@@ -40,6 +40,9 @@ class Ref {
   Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.get())) {}
 
   T* get() const { return slot_ ? static_cast<T*>(detail::resolveHandle(slot_, generation_)) : nullptr; }
+  // The target as a plain Object, null once gone; needs no complete T (a handle to a type only
+  // declared where it is read).
+  Object* object() const { return slot_ ? detail::resolveHandle(slot_, generation_) : nullptr; }
   T* operator->() const { return get(); }
   T& operator*() const { return *get(); }
   explicit operator bool() const { return get() != nullptr; }

@@ -15,6 +15,7 @@
 #include <coroutine>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -196,6 +197,8 @@ class RoutineHandle {
   bool alive() const;
   // Stops the routine: it is never resumed again. Safe on a dead handle.
   void stop() const;
+  // The name it was started with while alive(); empty once it has ended or been stopped.
+  std::string_view name() const;
 
  private:
   World* world_ = nullptr;

@@ -257,6 +257,15 @@ bool World::routineAlive(uint32_t index, uint32_t generation) const {
   return s.inUse && s.generation == generation && !s.stopped && !s.finished;
 }
 
+std::string_view RoutineHandle::name() const {
+  return world_ ? world_->routineName(index_, generation_) : std::string_view();
+}
+
+std::string_view World::routineName(uint32_t index, uint32_t generation) const {
+  if (!routineAlive(index, generation)) return {};
+  return slots_[index].name;
+}
+
 void World::stopRoutine(uint32_t index, uint32_t generation) {
   if (routineAlive(index, generation)) markStopped(index);
 }

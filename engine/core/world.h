@@ -121,6 +121,9 @@ class World {
   // Routines (see Behaviour::start); used by RoutineHandle.
   bool routineAlive(uint32_t index, uint32_t generation) const;
   void stopRoutine(uint32_t index, uint32_t generation);
+  // The routine's start name while it is alive, else empty. Valid until it ends.
+  std::string_view routineName(uint32_t index, uint32_t generation) const;
+  // Routines started and neither ended nor stopped, over every behaviour (walks the pool).
   size_t liveRoutineCount() const;
 
  private:

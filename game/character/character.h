@@ -78,6 +78,7 @@ class Character : public eng::Behaviour {
   void update() override;
 
   // ---------------------------------------------------------------------------------------------
+  // A new field also goes into the world snapshot's writer (game/core/snapshot.cpp).
   // Identity and looks.
   eng::Ref<eng::SceneObject> mecanim;   // animated model under the root (its animator is anim)
   int type = 0;

@@ -83,6 +83,7 @@ class Main : public eng::Behaviour {
   static void clearCharacterSlot(int no);
 
   // ---------------------------------------------------------------------------------------------
+  // A new field or static also goes into the world snapshot's writer (game/core/snapshot.cpp).
   // Statics that keep their values over a scene reload (only the start-up's own assignments
   // change them): language and platform, speeds and modes, settings copies, counters.
 

@@ -119,7 +119,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"run", "10"}, "school: unexpected argument '10' (try 'school --help')"},
         BadCase{{"run", "--frames", "10", "--frames=20"}, "school: --frames given twice"},
         BadCase{{"run", "--script"}, "school: --script needs a file name"},
-        BadCase{{"run", "--script", "a.txt", "--script=b.txt"}, "school: --script given twice"}));
+        BadCase{{"run", "--script", "a.txt", "--script=b.txt"}, "school: --script given twice"},
+        BadCase{{"run", "--dump-every"}, "school: --dump-every needs a frame count and a file pattern"},
+        BadCase{{"run", "--dump-every", "10"}, "school: --dump-every needs a frame count and a file pattern"},
+        // The forgotten pattern must not swallow the next flag either.
+        BadCase{{"run", "--dump-every", "10", "--frames", "5"},
+                "school: --dump-every needs a frame count and a file pattern"},
+        BadCase{{"run", "--dump-every", "0", "s%d.json"}, "school: --dump-every must be at least 1 frame, got '0'"},
+        BadCase{{"run", "--dump-every", "x", "s%d.json"}, "school: --dump-every needs a whole number, got 'x'"},
+        BadCase{{"run", "--dump-every", "10", "s.json"},
+                "school: --dump-every needs a file pattern with one %d for the frame number, got 's.json'"},
+        BadCase{{"run", "--dump-every", "10", "s%d-%d.json"},
+                "school: --dump-every needs a file pattern with one %d for the frame number, got 's%d-%d.json'"},
+        BadCase{{"run", "--dump-every", "10", "s%s%d.json"},
+                "school: --dump-every needs a file pattern with one %d for the frame number, got 's%s%d.json'"},
+        BadCase{{"run", "--dump-every", "10", "s%d%.json"},
+                "school: --dump-every needs a file pattern with one %d for the frame number, got 's%d%.json'"},
+        BadCase{{"run", "--dump-reputation=yes"}, "school: --dump-reputation takes no value"}));
 
 TEST(ParseSpan, DayIsTheDefaultAndEachSpanFlagChoosesItsOwn) {
   using Span = app::RunOptions::Span;
@@ -144,6 +160,25 @@ TEST(ParseSpan, DayIsTheDefaultAndEachSpanFlagChoosesItsOwn) {
     EXPECT_EQ(parsed.options.speed, c.speed) << c.args.back();
     EXPECT_EQ(parsed.options.title, c.title) << c.args.back();
     EXPECT_EQ(parsed.options.noZombies, c.noZombies) << c.args.back();
+  }
+}
+
+TEST(ParseDumps, EveryTakesItsCountAndPatternAndReputationIsASwitch) {
+  struct Case {
+    Args args;
+    uint64_t every;
+    std::string pattern;
+    bool reputation;
+  };
+  for (const Case& c : {Case{{"run"}, 0, "", false},
+                        Case{{"run", "--dump-every", "600", "out/snap-%d.json"}, 600, "out/snap-%d.json", false},
+                        Case{{"run", "--dump-every=1", "%d", "--dump-reputation"}, 1, "%d", true},
+                        Case{{"run", "--dump-reputation", "--dump", "end.json"}, 0, "", true}}) {
+    const ParsedCommand parsed = app::parseCommandLine(c.args, kDefaultAssets);
+    ASSERT_EQ(parsed.action, ParsedCommand::Action::Run) << parsed.error;
+    EXPECT_EQ(parsed.options.dumpEvery, c.every) << c.args.back();
+    EXPECT_EQ(parsed.options.dumpPattern, c.pattern) << c.args.back();
+    EXPECT_EQ(parsed.options.dumpReputation, c.reputation) << c.args.back();
   }
 }
 

@@ -124,19 +124,101 @@ TEST_F(RunTest, BrokenStartUpEndsTheRunAtOnce) {
   EXPECT_EQ(lineCount(err), 1) << err;
 }
 
-TEST_F(RunTest, SameSeedGivesTheSameDump) {
-  const fs::path a = dir_ / "a.json", b = dir_ / "b.json";
-  // Each run saves the settings (a play more, and the install's identity on the first), so both
-  // runs start from copies of one store.
+// A short day after loading (about 47 frames): the cast as the set-up made it, the needs it
+// gave, the status line on the screen and the camera that shows it.
+TEST_F(RunTest, DumpAfterLoadingShowsTheCastTheScreenAndTheCamera) {
+  const fs::path dump = dir_ / "day.json";
+  ASSERT_EQ(runHere({"--frames", "300", "--seed", "3", "--dump", dump.string()}), app::kExitOk) << err_.str();
+  const nlohmann::json j = nlohmann::json::parse(readFile(dump));
+
+  const nlohmann::json& cast = j.at("characters");
+  ASSERT_EQ(cast.size(), j.at("main").at("castSize").get<size_t>());
+  ASSERT_GE(cast.size(), 63u);
+  for (size_t no = 0; no < cast.size(); ++no) {
+    if (cast[no].is_null()) continue;
+    EXPECT_EQ(cast[no].at("no"), no);
+  }
+  struct Member {
+    int no, type;
+  };
+  // Students, the six class teachers, clerk, principal, nurse, the extras, maids and officers.
+  for (const Member m : {Member{0, 0}, Member{2, 0}, Member{47, 0}, Member{48, 1}, Member{53, 1}, Member{54, 2},
+                         Member{55, 3}, Member{56, 4}, Member{57, 40}, Member{58, 41}, Member{59, 47},
+                         Member{61, 45}}) {
+    SCOPED_TRACE(m.no);
+    EXPECT_EQ(cast.at(m.no).at("type"), m.type);
+    EXPECT_FALSE(cast.at(m.no).at("name").get<std::string>().empty());
+  }
+  // The set-up gives these two their needs at 85; a few seconds of the day have passed since.
+  EXPECT_NEAR(cast.at(15).at("urine").get<double>(), 85.0, 1.0);
+  EXPECT_NEAR(cast.at(16).at("hungry").get<double>(), 85.0, 1.0);
+  EXPECT_EQ(j.at("main").at("loadComplete"), true);
+  EXPECT_FALSE(j.at("main").contains("reputation"));
+
+  const nlohmann::json& statusPath = j.at("main").at("StatusText");
+  ASSERT_TRUE(statusPath.is_string());
+  bool statusShown = false;
+  for (const auto& t : j.at("texts"))
+    statusShown = statusShown || (t.at("path") == statusPath && t.at("text").get<std::string>().starts_with("\u7b2c 1 \u5929"));
+  EXPECT_TRUE(statusShown) << j.at("texts").dump();
+
+  std::vector<std::string> mainCameras;
+  for (const auto& c : j.at("cameras"))
+    if (c.at("main") == true) mainCameras.push_back(c.at("path"));
+  EXPECT_EQ(mainCameras, std::vector<std::string>{"/Main Camera"});
+}
+
+// The first line where two texts differ, for a failure message (a whole dump is too long for
+// the test framework's own diff).
+std::string firstDifference(const std::string& a, const std::string& b) {
+  std::istringstream sa(a), sb(b);
+  std::string la, lb;
+  for (int line = 1;; ++line) {
+    const bool moreA = static_cast<bool>(std::getline(sa, la)), moreB = static_cast<bool>(std::getline(sb, lb));
+    if (!moreA && !moreB) return "no difference";
+    if (!moreA || !moreB || la != lb) return "line " + std::to_string(line) + ": " + la + " / " + lb;
+  }
+}
+
+// Each run saves the settings (a play more, and the install's identities once drawn), so the
+// runs start from copies of one store.
+TEST_F(RunTest, DumpRepeatsForTheSameSeedAndDiffersForAnother) {
   ASSERT_EQ(runHere({"--frames", "60"}), app::kExitOk) << err_.str();
-  fs::copy(dir_ / "data", dir_ / "data2", fs::copy_options::recursive);
-  ASSERT_EQ(runHere({"--frames", "120", "--seed", "4294967295", "--dump", a.string()}), app::kExitOk) << err_.str();
-  ASSERT_EQ(run({"--frames", "120", "--seed", "4294967295", "--dump", b.string(), "--data", (dir_ / "data2").string()}),
+  auto dumpOf = [&](const char* seed, const std::string& name) {
+    const fs::path data = dir_ / ("data-" + name);
+    fs::copy(dir_ / "data", data, fs::copy_options::recursive);
+    const fs::path file = dir_ / (name + ".json");
+    EXPECT_EQ(run({"--frames", "120", "--seed", seed, "--dump", file.string(), "--data", data.string()}), app::kExitOk)
+        << err_.str();
+    return readFile(file);
+  };
+  const std::string first = dumpOf("4294967295", "a");
+  EXPECT_FALSE(first.empty());
+  const std::string again = dumpOf("4294967295", "b");
+  EXPECT_TRUE(first == again) << firstDifference(first, again);
+  EXPECT_FALSE(first == dumpOf("5", "c"));
+}
+
+// Every 40 frames of 80: frames 40 and 80, each the world as it was then; the last one is the
+// same text --dump writes as the run ends there, opinions included when asked.
+TEST_F(RunTest, DumpEveryWritesTheFramesOfItsPattern) {
+  ASSERT_EQ(runHere({"--frames", "80", "--dump-every", "40", (dir_ / "snap-%d.json").string(), "--dump",
+                     (dir_ / "end.json").string(), "--dump-reputation"}),
             app::kExitOk)
       << err_.str();
-  const std::string first = readFile(a);
-  EXPECT_FALSE(first.empty());
-  EXPECT_EQ(first, readFile(b));
+  for (const int frame : {40, 80}) {
+    SCOPED_TRACE(frame);
+    const std::string text = readFile(dir_ / ("snap-" + std::to_string(frame) + ".json"));
+    ASSERT_FALSE(text.empty());
+    const nlohmann::json j = nlohmann::json::parse(text);
+    EXPECT_EQ(j.at("frame"), frame);
+    ASSERT_EQ(j.at("main").at("reputation").size(), 70u);
+  }
+  int snapshots = 0;
+  for (const auto& entry : fs::directory_iterator(dir_)) snapshots += entry.path().filename().string().starts_with("snap-");
+  EXPECT_EQ(snapshots, 2);
+  const std::string last = readFile(dir_ / "snap-80.json"), end = readFile(dir_ / "end.json");
+  EXPECT_TRUE(last == end) << firstDifference(last, end);
 }
 
 // Own scene, so the dump can be checked against known poses: world positions (not local ones),
@@ -172,19 +254,46 @@ TEST_F(RunTest, DumpReplacesAnOldFile) {
   EXPECT_EQ(nlohmann::json::parse(readFile(dump)).at("frame"), 1);
 }
 
-TEST_F(RunTest, DumpThatCannotBeWrittenFailsNamingTheFile) {
-  const fs::path dump = dir_ / "no-such-folder" / "dump.json";
-  EXPECT_EQ(runHere({"--frames", "1", "--dump", dump.string()}), app::kExitFailure);
-  EXPECT_NE(err_.str().find(dump.string()), std::string::npos) << err_.str();
-  EXPECT_EQ(lineCount(err_.str()), 1);
-  EXPECT_EQ(out_.str(), "");
+// A dump that could not be written is found before the run, not after a day of it: one line
+// naming the file, usage status, nothing run (the data folder is not even made).
+TEST_F(RunTest, DumpThatCannotBeWrittenStopsBeforeTheRun) {
+  writeFile(dir_ / "a-file", "x");
+  fs::create_directories(dir_ / "taken" / "inside");
+  struct Case {
+    const char* what;
+    Args flags;
+    std::string named;
+  };
+  const std::string missing = (dir_ / "no-such-folder" / "dump.json").string();
+  const std::string underFile = (dir_ / "a-file" / "dump.json").string();
+  const std::string pattern = (dir_ / "no-such-folder" / "snap-%d.json").string();
+  const Case cases[] = {
+      {"missing folder", {"--dump", missing}, missing},
+      {"a file for the folder", {"--dump", underFile}, underFile},
+      {"a folder in the way", {"--dump", (dir_ / "taken").string()}, (dir_ / "taken").string()},
+      {"pattern in a missing folder", {"--dump-every", "10", pattern}, pattern},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Args args{"--frames", "1", "--data", (dir_ / "data").string()};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    EXPECT_EQ(run(args), app::kExitUsage);
+    EXPECT_TRUE(err_.str().starts_with("school: cannot write " + c.named + ": ")) << err_.str();
+    EXPECT_EQ(lineCount(err_.str()), 1) << err_.str();
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_FALSE(fs::exists(dir_ / "data"));
+  }
+}
 
-  // A folder where the file should go: the rename fails and the temporary file goes away.
-  const fs::path inTheWay = dir_ / "taken";
-  fs::create_directories(inTheWay / "inside");
-  EXPECT_EQ(runHere({"--frames", "1", "--dump", inTheWay.string()}), app::kExitFailure);
-  EXPECT_NE(err_.str().find(inTheWay.string()), std::string::npos) << err_.str();
-  EXPECT_FALSE(fs::exists(dir_ / "taken.tmp"));
+TEST_F(RunTest, DumpIntoAFolderWithoutWriteAccessStopsBeforeTheRun) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+  const fs::path locked = dir_ / "locked";
+  fs::create_directories(locked);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  const std::string file = (locked / "dump.json").string();
+  EXPECT_EQ(runHere({"--frames", "1", "--dump", file}), app::kExitUsage);
+  EXPECT_EQ(err_.str(), "school: cannot write " + file + ": the folder " + locked.string() + " is not writable\n");
+  fs::permissions(locked, fs::perms::owner_all);
 }
 
 struct BrokenScene {

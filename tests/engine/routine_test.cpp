@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -148,6 +149,29 @@ TEST_F(RoutineTest, RoutineThatStopsItsOwnerFinishesItsStepAndNeverResumes) {
   EXPECT_EQ(events(), (std::vector<std::string>{"other@0", "stopper-step1@0", "other@1", "stopper-step2@1",
                                                 "survivor@1", "stopper-after-stop@1", "survivor@2", "survivor@3"}));
   EXPECT_EQ(probe.runningRoutines(), 1);
+}
+
+TEST_F(RoutineTest, NamesAreThoseOfLiveRoutinesInStartOrder) {
+  using Names = std::vector<std::string_view>;
+  const eng::RoutineHandle first = probe.start(probe.ticker("a"), "first");
+  const eng::RoutineHandle brief = probe.start(probe.waitSeconds(1.5f / 60.0f), "brief");
+  probe.start(probe.ticker("c"), "third");
+  EXPECT_EQ(probe.runningRoutineNames(), (Names{"first", "brief", "third"}));
+  EXPECT_EQ(first.name(), "first");
+
+  first.stop();
+  EXPECT_EQ(probe.runningRoutineNames(), (Names{"brief", "third"}));
+  EXPECT_EQ(first.name(), "");
+  // The freed slot is taken again; the old handle does not read the new routine's name.
+  const eng::RoutineHandle fourth = probe.start(probe.ticker("d"), "fourth");
+  EXPECT_EQ(first.name(), "");
+  EXPECT_EQ(fourth.name(), "fourth");
+
+  world.run(2);  // brief ends
+  EXPECT_EQ(brief.name(), "");
+  EXPECT_EQ(probe.runningRoutineNames(), (Names{"third", "fourth"}));
+  EXPECT_EQ(world.liveRoutineCount(), 2u);
+  EXPECT_EQ(eng::RoutineHandle().name(), "");
 }
 
 TEST_F(RoutineTest, ParentResumesInTheFrameTheChildEnds) {

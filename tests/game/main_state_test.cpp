@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/animation/animator.h"
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
@@ -303,30 +301,6 @@ TEST(PredicatesTest, NumbersAndTypes) {
   EXPECT_FALSE(Main::IsNoE2(3));
   EXPECT_TRUE(Main::IsTypeL50(47));
   EXPECT_FALSE(Main::IsTypeL50(50));
-}
-
-// ---------------------------------------------------------------------------------------------
-// The dump.
-
-using DumpTest = GameFixture;
-
-TEST_F(DumpTest, MainPartHoldsClockAndFlagsByName) {
-  main->datetime = 30000.0f;
-  main->day = 2;
-  main->state = 11;
-  Main::speed4 = 2.0f;
-  Main::pause = true;
-  nlohmann::json out = nlohmann::json::object();
-  dumpState(world, out);
-  const auto& m = out.at("main");
-  EXPECT_EQ(m.at("datetime"), 30000.0);
-  EXPECT_EQ(m.at("day"), 2);
-  EXPECT_EQ(m.at("state"), 11);
-  EXPECT_EQ(m.at("speed4"), 2.0);
-  EXPECT_EQ(m.at("pause"), true);
-  EXPECT_EQ(m.at("loadComplete"), false);
-  EXPECT_EQ(m.at("env1").at("polMax"), 2);
-  EXPECT_EQ(m.at("mis1").at("GP"), 50);
 }
 
 }  // namespace

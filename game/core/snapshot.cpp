@@ -1,0 +1,768 @@
+// The world snapshot (snapshot.h): one plain writer per record, its fields in the order of their
+// declaration, so a reader of character.h or main.h finds the same names in the same order.
+#include "game/core/snapshot.h"
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/animation/animator.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
+#include "engine/render/render.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/ui_widgets.h"
+#include "game/character/character.h"
+#include "game/core/main.h"
+#include "game/core/records.h"
+
+namespace game {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// ---- values ----------------------------------------------------------------------------------
+
+Json value(bool v) { return v; }
+Json value(int v) { return v; }
+Json value(uint64_t v) { return v; }
+Json value(float v) {
+  if (!std::isfinite(v)) return nullptr;
+  return detail::floatForJson(v);
+}
+Json value(const std::string& v) { return v; }
+Json value(eng::Vec3 v) { return Json::array({value(v.x), value(v.y), value(v.z)}); }
+
+Json pathOf(const eng::Object* o) {
+  if (const auto* so = dynamic_cast<const eng::SceneObject*>(o)) return so->path();
+  if (const auto* c = dynamic_cast<const eng::Component*>(o)) return c->object().path();
+  return nullptr;
+}
+template <class T>
+Json value(const eng::Ref<T>& r) {
+  return pathOf(r.object());
+}
+
+template <class T, std::size_t N>
+Json value(const std::array<T, N>& a) {
+  Json out = Json::array();
+  for (const T& e : a) out.push_back(value(e));
+  return out;
+}
+template <class T>
+Json value(const std::vector<T>& v) {
+  Json out = Json::array();
+  for (const T& e : v) out.push_back(value(e));
+  return out;
+}
+
+// A record under construction. Members are appended without the duplicate search of
+// operator[]: every writer names each field once, and the search would make a record of n
+// fields cost n * n string compares.
+class Record {
+ public:
+  template <class T>
+  void operator()(const char* name, const T& v) {
+    add(name, value(v));
+  }
+  void add(const char* name, Json v) { json_.get_ref<Json::object_t&>().emplace_back(name, std::move(v)); }
+  Json take() { return std::move(json_); }
+
+ private:
+  Json json_ = Json::object();
+};
+
+// The live records in the same text form the save store writes.
+Json recordJson(const std::string& text) { return Json::parse(text); }
+
+// ---- the manager -----------------------------------------------------------------------------
+
+void writeMainStatics(Record& f) {
+  f("Lang", Main::Lang);
+  f("English", Main::English);
+  f("Spanish", Main::Spanish);
+  f("iOS", Main::iOS);
+  f("vr", Main::vr);
+  f("axis", Main::axis);
+  f("footStep", Main::footStep);
+  f("isDebug", Main::isDebug);
+  f("Auto", Main::Auto);
+  f("BloodOk", Main::BloodOk);
+  f("ZombieSpawn", Main::ZombieSpawn);
+  f("isCat", Main::isCat);
+  f("uuid", Main::uuid);
+  f("speed2", Main::speed2);
+  f("speed3", Main::speed3);
+  f("speed4", Main::speed4);
+  f("zomCount", Main::zomCount);
+  f("stuCount", Main::stuCount);
+  f("teaCount", Main::teaCount);
+  f("polCount", Main::polCount);
+  f("visibleCount", Main::visibleCount);
+  f("renderCount", Main::renderCount);
+  f("meshAnimatorCount", Main::meshAnimatorCount);
+  f("mesure1", Main::mesure1);
+  f("mesure2", Main::mesure2);
+  f("RainInner", Main::RainInner);
+  f("RainOuter", Main::RainOuter);
+  f("isTopMenu", Main::isTopMenu);
+  f("pause", Main::pause);
+  f("isGameOver", Main::isGameOver);
+  f("isGunUse", Main::isGunUse);
+  f("castSize", Main::castSize());
+  f("shopperNo", Main::shopperNo);
+  f("nurseNo", Main::nurseNo);
+  f("startStudy", Main::startStudy);
+  f("humanKillerCount", Main::humanKillerCount);
+  f("teacherKillCount", Main::teacherKillCount);
+  f("waypoint", Main::waypoint);
+  f("freeSeat", Main::freeSeat);
+  f("FreeSeats", Main::FreeSeats);
+  f("sittingSeat", Main::sittingSeat);
+  f("studentChair", Main::studentChair);
+  f("Toilet01Pos", Main::Toilet01Pos);
+  f("Toilet02Pos", Main::Toilet02Pos);
+  f("Toilet01", Main::Toilet01);
+  f("Toilet02", Main::Toilet02);
+  f("home", Main::home);
+  f("busStop", Main::busStop);
+  f("bodyParts", Main::bodyParts);
+  f("canvas", Main::canvas);
+  f("mission", Main::mission);
+}
+
+void writeMainFields(Record& f, const Main& m) {
+  f("chIndex", m.chIndex);
+  f("leaders", m.leaders);
+  f("cc", m.cc);
+  f("noZombie", m.noZombie);
+  f("isZombie", m.isZombie);
+  f("loadComplete", m.loadComplete);
+  f("setupWindow", m.setupWindow);
+  f("missionWindow", m.missionWindow);
+  f("state", m.state);
+  f("day", m.day);
+  f("datetime", m.datetime);
+  f("timeSchedule", m.timeSchedule);
+  f("preHour", m.preHour);
+  f("RandomSeed", m.RandomSeed);
+  f("whether", m.whether);
+  f("whether1", m.whether1);
+  f("whether2", m.whether2);
+  f("sun", m.sun);
+  f("ClockLong", m.ClockLong);
+  f("ClockShort", m.ClockShort);
+  f("ClockLong2", m.ClockLong2);
+  f("ClockShort2", m.ClockShort2);
+  f("StatusText", m.StatusText);
+  f("text", m.text);
+  f("fpsText", m.fpsText);
+  f("frameCount", m.frameCount);
+  f("nextTime", m.nextTime);
+  f("BGMmode", m.BGMmode);
+  f("talkEraseTimer", m.talkEraseTimer);
+  f("points", m.points);
+  f("liftStart", m.liftStart);
+  f("liftGoal", m.liftGoal);
+  f("CafeChair", m.CafeChair);
+  f("CafeFood", m.CafeFood);
+  f("Spawn", m.Spawn);
+  f("Spawn2", m.Spawn2);
+  f("SpawnZ", m.SpawnZ);
+  f("SpawnZ2", m.SpawnZ2);
+  f("SpawnZ3", m.SpawnZ3);
+  f("spawnZ3flag", m.spawnZ3flag);
+  f("Items", m.Items);
+  f("incinerator", m.incinerator);
+  f("xl", m.xl);
+  f("spawnPos", m.spawnPos);
+  f("spawnPos2", m.spawnPos2);
+  f("spawnP", m.spawnP);
+  f("houses", m.houses);
+  f("pf", m.pf);
+  f("pf2", m.pf2);
+  f("pf2m", m.pf2m);
+  f("pf2s", m.pf2s);
+  f("pf3", m.pf3);
+  f("pf4", m.pf4);
+  f("pf5", m.pf5);
+  f("pf6", m.pf6);
+  f("pf7", m.pf7);
+  f("Decal", m.Decal);
+  f("paintTimer", m.paintTimer);
+  f("shadow", m.shadow);
+  f("audioSource", m.audioSource);
+  f("audioSource2", m.audioSource2);
+  f("attackTimer", m.attackTimer);
+  f("inAttack", m.inAttack);
+  f("FirstAttack", m.FirstAttack);
+  f("safeTimer", m.safeTimer);
+  f.add("env1", recordJson(recordText(m.env1)));
+  f.add("mis1", recordJson(recordText(m.mis1)));
+  f("MobileView", m.MobileView);
+  f("PlayerNameField", m.PlayerNameField);
+  f("LoverNameField", m.LoverNameField);
+  f("GreenTimerText", m.GreenTimerText);
+  f("ChatText", m.ChatText);
+  f("ChatNameField", m.ChatNameField);
+  f("ChatTextField", m.ChatTextField);
+  f("GhostNameField", m.GhostNameField);
+  f("preChatText", m.preChatText);
+  f("LockItems", m.LockItems);
+  f("KakuninMode", m.KakuninMode);
+  f("KakuninVAR", m.KakuninVAR);
+  f("socialText", m.socialText);
+  f("socialURL", m.socialURL);
+  f("subCamera", m.subCamera);
+  f("rb", m.rb);
+  f("_joystickL", m._joystickL);
+  f("_joystickR", m._joystickR);
+  f("_joypadA", m._joypadA);
+  f("_joypadB", m._joypadB);
+  f("_joypadX", m._joypadX);
+  f("_joypadY", m._joypadY);
+  f("_joypadL", m._joypadL);
+  f("_joypadR", m._joypadR);
+  f("netGhost", m.netGhost);
+  f("netGhostName", m.netGhostName);
+  f("netGhostName2", m.netGhostName2);
+  f("netGhostIsItemHave", m.netGhostIsItemHave);
+  f("isAdOK", m.isAdOK);
+  f("appTime", m.appTime);
+  f("ads", m.ads);
+  f("weapon", m.weapon);
+  f("padAClickFrame", m.padAClickFrame);
+  f("padBClickFrame", m.padBClickFrame);
+  f("padButtonsHooked", m.padButtonsHooked);
+  f("murderMemoryFrame", m.murderMemoryFrame);
+  f("startUpError", m.startUpError());
+}
+
+// Row i is character i's opinion of each number; null for a number without opinions (an empty
+// slot, a zombie, a crowd character).
+Json reputationMatrix() {
+  constexpr std::size_t n = Main::maxPlayer;
+  Json rows = Json::array();
+  for (int no = 0; no < Main::maxPlayer; ++no) {
+    const Character* c = Main::character(no);
+    if (!c || c->reputation.size() < n) {
+      rows.push_back(nullptr);
+      continue;
+    }
+    Json row = Json::array();
+    for (std::size_t k = 0; k < n; ++k) row.push_back(value(c->reputation[k]));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+Json mainSnapshot(const Main* m, const SnapshotOptions& options) {
+  Record f;
+  writeMainStatics(f);
+  // The instance fields need the manager; without one (no game scene) only the statics are
+  // written.
+  if (m) writeMainFields(f, *m);
+  if (options.reputation) f.add("reputation", reputationMatrix());
+  return f.take();
+}
+
+// ---- a character -----------------------------------------------------------------------------
+
+void writeIdentity(Record& f, const Character& c) {
+  f("mecanim", c.mecanim);
+  f("type", c.type);
+  f("no", c.no);
+  f("sex", c.sex);
+  f("model", c.model);
+  f("fname", c.fname);
+  f("lname", c.lname);
+  f("character", c.character);
+  f("clubNo", c.clubNo);
+  f("taikuNo", c.taikuNo);
+  f("nekoMimi", c.nekoMimi);
+  f("headphone", c.headphone);
+  f("hairNo", c.hairNo);
+  f("rev", c.rev);
+  f("hairColor", c.hairColor);
+  f("eyeColor", c.eyeColor);
+  f("megane", c.megane);
+  f("height", c.height);
+  f("cosNo", c.cosNo);
+  f("hatNo", c.hatNo);
+  f("skinRender", c.skinRender);
+  f("armBand", c.armBand);
+  f("myHair", c.myHair);
+  f("myHair2", c.myHair2);
+  f("myHairObj", c.myHairObj);
+  f("myMegane", c.myMegane);
+  f("isArmBand", c.isArmBand);
+}
+
+void writeNeeds(Record& f, const Character& c) {
+  f("ReputationTransRate", c.ReputationTransRate);
+  f("emotion", c.emotion);
+  f("money", c.money);
+  f("power", c.power);
+  f("hungry", c.hungry);
+  f("hp", c.hp);
+  f("hpMax", c.hpMax);
+  f("urine", c.urine);
+  f("inteli", c.inteli);
+  f("o2", c.o2);
+  f("lover", c.lover);
+  f("LoveMaxNo", c.LoveMaxNo);
+  f("HateMaxNo", c.HateMaxNo);
+  f("LovedMaxNo", c.LovedMaxNo);
+  f("HatedMaxNo", c.HatedMaxNo);
+  f("LoveMax", c.LoveMax);
+  f("HateMax", c.HateMax);
+  f("LovedMax", c.LovedMax);
+  f("HatedMax", c.HatedMax);
+  f("TotalEval", c.TotalEval);
+  f("AVGEval", c.AVGEval);
+  f("zombieKillCount", c.zombieKillCount);
+}
+
+void writeStateAndPath(Record& f, const Character& c) {
+  f("goal", c.goal);
+  f("goalPos", c.goalPos);
+  f("goalNo", c.goalNo);
+  f("isGoal", c.isGoal);
+  f("isGoal2", c.isGoal2);
+  f("NextPos", c.NextPos);
+  f("state", c.state);
+  f("lastCommunicateNo", c.lastCommunicateNo);
+  f("targetNo", c.targetNo);
+  f("agent", c.agent);
+  f("index", c.index);
+  f("length", c.length);
+  f("goalBias", c.goalBias);
+  // The state routine as its name while it runs.
+  const std::string_view routine = c.routine.name();
+  f.add("routine", routine.empty() ? Json(nullptr) : Json(routine));
+  f("newGoalTanomu", c.newGoalTanomu);
+  f("stackPoint", c.stackPoint);
+  f("targetedTeacher", c.targetedTeacher);
+}
+
+void writeTimers(Record& f, const Character& c) {
+  f("timer", c.timer);
+  f("timer2", c.timer2);
+  f("timer3", c.timer3);
+  f("timer4", c.timer4);
+  f("ztimer", c.ztimer);
+  f("timer5", c.timer5);
+  f("kissTimer", c.kissTimer);
+  f("mesTimer", c.mesTimer);
+  f("ballonTalkTimer", c.ballonTalkTimer);
+  f("talkTimer", c.talkTimer);
+  f("sleepTimer", c.sleepTimer);
+  f("pointTimer", c.pointTimer);
+  f("timerFast", c.timerFast);
+  f("timerFast2", c.timerFast2);
+}
+
+void writeCrime(Record& f, const Character& c) {
+  f("isDead", c.isDead);
+  f("isExit", c.isExit);
+  f("isBarabara", c.isBarabara);
+  f("nowMurder", c.nowMurder);
+  f("nowSwing", c.nowSwing);
+  f("deadNo", c.deadNo);
+  f("murderNo", c.murderNo);
+  f("reportNo", c.reportNo);
+  f("isRagDoll", c.isRagDoll);
+  f("isDrag", c.isDrag);
+  f("isDrag2", c.isDrag2);
+  f("dragPart", c.dragPart);
+  f("NPCfireTarget", c.NPCfireTarget);
+  f("ragDrag", c.ragDrag);
+}
+
+void writePosture(Record& f, const Character& c) {
+  f("isRendere", c.isRendere);
+  f("shoes", c.shoes);
+  f("isCommunicate", c.isCommunicate);
+  f("talkingNo", c.talkingNo);
+  f("informationNo", c.informationNo);
+  f("sleep", c.sleep);
+  f("freeze", c.freeze);
+  f("wait", c.wait);
+  f("inWater", c.inWater);
+  f("isSwim", c.isSwim);
+  f("inPool", c.inPool);
+  f("sitType", c.sitType);
+  f("isCrouch", c.isCrouch);
+  f("isSitdown", c.isSitdown);
+  f("isSleep", c.isSleep);
+  f("isBath", c.isBath);
+  f("isJump", c.isJump);
+  f("isGround", c.isGround);
+  f("isHeartMoving", c.isHeartMoving);
+  f("isSakamichi", c.isSakamichi);
+  f("isHandShake", c.isHandShake);
+  f("isStateEat", c.isStateEat);
+}
+
+void writeItems(Record& f, const Character& c) {
+  f("kasa", c.kasa);
+  f("kickCombo", c.kickCombo);
+  f("mobiles", c.mobiles);
+  f("isItemHave", c.isItemHave);
+  f("isItemHave2", c.isItemHave2);
+  f("isMobile", c.isMobile);
+  f("isStraddle", c.isStraddle);
+  f("isSki", c.isSki);
+  f("mobileNo", c.mobileNo);
+  f("weaponNo", c.weaponNo);
+  f("skiRb", c.skiRb);
+  f("cafeOrder", c.cafeOrder);
+  f("cafeState", c.cafeState);
+  f("cafeTargeted", c.cafeTargeted);
+  f("skiTrail", c.skiTrail);
+  f("Mobile", c.Mobile);
+  f("MobileCC", c.MobileCC);
+  f("MobileRb", c.MobileRb);
+  f("bikeAngle", c.bikeAngle);
+  f("BikePedal", c.BikePedal);
+  f("BikeHandle", c.BikeHandle);
+  f("BikeZenrin", c.BikeZenrin);
+  f("BikeKourin", c.BikeKourin);
+  f("BikeRightGrip", c.BikeRightGrip);
+  f("BikeLeftGrip", c.BikeLeftGrip);
+  f("BikeRightFoot", c.BikeRightFoot);
+  f("BikeLeftFoot", c.BikeLeftFoot);
+  f("gravity", c.gravity);
+  f("BikeLookAt", c.BikeLookAt);
+  f("CarZenrinL", c.CarZenrinL);
+  f("CarZenrinR", c.CarZenrinR);
+  f("CarKourinL", c.CarKourinL);
+  f("CarKourinR", c.CarKourinR);
+  f("gunfire", c.gunfire);
+  f("reload", c.reload);
+  f("magazine", c.magazine);
+  f("dropPositionY", c.dropPositionY);
+  f("dropPositionOwner", c.dropPositionOwner);
+  f("pickupItem", c.pickupItem);
+  f("pickupItemObj", c.pickupItemObj);
+  f("pickupMed", c.pickupMed);
+  f("pickupChair", c.pickupChair);
+  f("pickupBuy", c.pickupBuy);
+  f("lastSittingChair", c.lastSittingChair);
+  f("isBus", c.isBus);
+  f("busName", c.busName);
+  f("holdItem", c.holdItem);
+  f("holdItem2", c.holdItem2);
+  f("syr", c.syr);
+  f("HandShakeNo", c.HandShakeNo);
+  f("myBag", c.myBag);
+}
+
+void writeTalkAndHud(Record& f, const Character& c) {
+  f("Baloon", c.Baloon);
+  f("fukidasi", c.fukidasi);
+  f("Fukidasi", c.Fukidasi);
+  f("FukidasiImage", c.FukidasiImage);
+  f("SmileTransform", c.SmileTransform);
+  f("SmileImage", c.SmileImage);
+  f("NamidaTransform", c.NamidaTransform);
+  f("NamidaImage", c.NamidaImage);
+  f("WarnTransform", c.WarnTransform);
+  f("WarnImage", c.WarnImage);
+  f("StatusText", c.StatusText);
+  f("StatusTextOutline", c.StatusTextOutline);
+  f("crosshair", c.crosshair);
+  f("crosshair2", c.crosshair2);
+  f("ActionText", c.ActionText);
+  f("ActionText1", c.ActionText1);
+  f("ActionText2", c.ActionText2);
+  f("ActionStatic", c.ActionStatic);
+  f("Text", c.Text);
+  f("StatusText2", c.StatusText2);
+  f("speechFlag", c.speechFlag);
+  f("gameMessage", c.gameMessage);
+  f("messageWindow", c.messageWindow);
+  f("informationWindow", c.informationWindow);
+  f("setupWindow", c.setupWindow);
+  f("lockerWindow", c.lockerWindow);
+  f("itemWindow", c.itemWindow);
+  f("PanelImage", c.PanelImage);
+  f("preAction", c.preAction);
+  f("preAction1", c.preAction1);
+  f("preAction2", c.preAction2);
+  f("preActionStatic", c.preActionStatic);
+  f("heart", c.heart);
+  f("preTalkText", c.preTalkText);
+}
+
+void writeAnimation(Record& f, const Character& c) {
+  f("gunTarget", c.gunTarget);
+  // The animator as the state it is in; its object is the model's (mecanim) or the root.
+  const eng::Animator* a = c.anim.get();
+  const std::string_view animState = a ? a->currentState().name : std::string_view();
+  f.add("anim", animState.empty() ? Json(nullptr) : Json(animState));
+  f("playerHead", c.playerHead);
+  f("playerTorso", c.playerTorso);
+  f("playerHipmaster", c.playerHipmaster);
+  f("playerRightHand", c.playerRightHand);
+  f("playerLeftHand", c.playerLeftHand);
+  f("RIK", c.RIK);
+  f("LIK", c.LIK);
+  f("lookTarget", c.lookTarget);
+  f("lookWeight", c.lookWeight);
+  f("lookCount", c.lookCount);
+  f("eyeRight", c.eyeRight);
+  f("eyeLeft", c.eyeLeft);
+  f("mayuRight", c.mayuRight);
+  f("mayuLeft", c.mayuLeft);
+  f("jaw", c.jaw);
+  f("emotionFace", c.emotionFace);
+  f("lookableNearestNo", c.lookableNearestNo);
+  f("RightHandPos", c.RightHandPos);
+  f("LeftHandPos", c.LeftHandPos);
+}
+
+void writeMotion(Record& f, const Character& c) {
+  f("cameraRotateSpeed", c.cameraRotateSpeed);
+  f("rb", c.rb);
+  f("speed", c.speed);
+  f("upspeed", c.upspeed);
+  f("audioSource", c.audioSource);
+  f("ax", c.ax);
+  f("ay", c.ay);
+  f("ax2", c.ax2);
+  f("ay2", c.ay2);
+  f("input", c.input);
+  f("useLOD", c.useLOD);
+  f("mainCamera", c.mainCamera);
+  f("cameraTransform", c.cameraTransform);
+  f("transformForward", c.transformForward);
+  f("distCamera", c.distCamera);
+  f("cc", c.cc);
+  f("LR", c.LR);
+}
+
+void writeSceneReferences(Record& f, const Character& c) {
+  f("ob1", c.ob1);
+  f("ob2", c.ob2);
+  f("main", c.main);
+  f("ps", c.ps);
+  f("ps2", c.ps2);
+  f("ps3", c.ps3);
+  f("playerNo", c.playerNo);
+  f("toilet03", c.toilet03);
+  f("mirrorCamera", c.mirrorCamera);
+  f("drink", c.drink);
+  f("drink2", c.drink2);
+  f("drink3", c.drink3);
+  f("shop", c.shop);
+  f("myLocker", c.myLocker);
+  f("nurse", c.nurse);
+  f("nurse2", c.nurse2);
+  f("nurse3", c.nurse3);
+  f("nurse4", c.nurse4);
+  f("myDesk", c.myDesk);
+  f("myChair", c.myChair);
+  f("ball", c.ball);
+  f("ball2", c.ball2);
+  f("ball3", c.ball3);
+  f("home", c.home);
+  f("spawnp", c.spawnp);
+  f("dress", c.dress);
+  f("way3", c.way3);
+  f("principalDesk", c.principalDesk);
+}
+
+// The values the frame works out for its later steps.
+void writeFrameValues(Record& f, const Character& c) {
+  f("fastTick", c.fastTick);
+  f("witnessedMurder", c.witnessedMurder);
+  f("seenBody", c.seenBody);
+}
+
+// What the record does not hold but a watcher of the day reads off the character.
+void writeDerived(Record& f, const Character& c) {
+  f("name", c.getName(c.no));
+  const std::string_view st = stateName(c.state);
+  f.add("stateName", st.empty() ? Json(nullptr) : Json(st));
+  const eng::SceneObject& o = c.object();
+  f("position", o.position());
+  f("rotation", o.eulerAngles().y);
+  f("active", o.activeSelf());
+}
+
+// ---- what is on the screen -------------------------------------------------------------------
+
+struct ScreenParts {
+  Json objects = Json::array();
+  Json texts = Json::array();
+  Json cameras = Json::array();
+};
+
+void addText(ScreenParts& parts, const std::string& path, const std::string& text) {
+  Record t;
+  t("path", path);
+  t("text", text);
+  parts.texts.push_back(t.take());
+}
+
+void addCamera(ScreenParts& parts, const std::string& path, const eng::SceneObject& o, const eng::Camera& cam,
+               const eng::Camera* mainCamera) {
+  Record r;
+  r("path", path);
+  r("position", o.position());
+  r("rotation", o.eulerAngles());
+  r("fieldOfView", cam.fieldOfView());
+  r("main", &cam == mainCamera);
+  parts.cameras.push_back(r.take());
+}
+
+// Depth first from the roots, as World::forEachObject goes; the path and the activity are
+// carried down instead of being worked out again for every object.
+void walk(const eng::SceneObject& o, const std::string& parentPath, bool parentActive, const eng::Camera* mainCamera,
+          ScreenParts& parts) {
+  const std::string path = parentPath + "/" + o.name();
+  const bool active = parentActive && o.activeSelf();
+  Record r;
+  r("path", path);
+  r("active", o.activeSelf());
+  r("activeInHierarchy", active);
+  r("position", o.position());
+  parts.objects.push_back(r.take());
+  if (active) {
+    for (const auto& component : o.components()) {
+      const eng::Component* c = component.get();
+      if (const auto* t = dynamic_cast<const eng::Text*>(c)) {
+        if (t->enabled() && !t->text().empty()) addText(parts, path, t->text());
+      } else if (const auto* m = dynamic_cast<const eng::TextMesh*>(c)) {
+        if (m->enabled() && !m->text().empty()) addText(parts, path, m->text());
+      } else if (const auto* cam = dynamic_cast<const eng::Camera*>(c)) {
+        if (cam->enabled()) addCamera(parts, path, o, *cam, mainCamera);
+      }
+    }
+  }
+  for (const eng::SceneObject* child : o.children()) walk(*child, path, active, mainCamera, parts);
+}
+
+// ---- routines --------------------------------------------------------------------------------
+
+Json routineNames(const eng::Behaviour& b) {
+  Json names = Json::array();
+  for (std::string_view n : b.runningRoutineNames()) names.push_back(n);
+  return names;
+}
+
+Json routinesSnapshot(const eng::World& world, const Main* m) {
+  Record r;
+  r("alive", static_cast<uint64_t>(world.liveRoutineCount()));
+  r.add("main", m ? routineNames(*m) : Json(nullptr));
+  Json perCharacter = Json::array();
+  for (int no = 0; no < Main::castSize(); ++no) {
+    const Character* c = Main::character(no);
+    perCharacter.push_back(c ? routineNames(*c) : Json(nullptr));
+  }
+  r.add("characters", std::move(perCharacter));
+  return r.take();
+}
+
+}  // namespace
+
+std::string_view stateName(int state) {
+  using st = Character::st;
+  switch (state) {
+    case st::freetime: return "freetime";
+    case st::escape: return "escape";
+    case st::escape2: return "escape2";
+    case st::gotoAccident: return "gotoAccident";
+    case st::gotoCapture: return "gotoCapture";
+    case st::gotoLocker: return "gotoLocker";
+    case st::gotoLocker2: return "gotoLocker2";
+    case st::gotoGate: return "gotoGate";
+    case st::gotoGate2: return "gotoGate2";
+    case st::toTennisClub: return "toTennisClub";
+    case st::toSwimmingClub: return "toSwimmingClub";
+    case st::toGameClub: return "toGameClub";
+    case st::toKarateClub: return "toKarateClub";
+    case st::toBaskeClub: return "toBaskeClub";
+    case st::gotoClassRoom: return "gotoClassRoom";
+    case st::gotoSchool: return "gotoSchool";
+    case st::afterSchool: return "afterSchool";
+    case st::finStudy: return "finStudy";
+    case st::finStudyAll: return "finStudyAll";
+    case st::allSchoolMeetings: return "allSchoolMeetings";
+    case st::physicalMeasure: return "physicalMeasure";
+    case st::gotoShop: return "gotoShop";
+    case st::waitShop: return "waitShop";
+    case st::gotoShop2: return "gotoShop2";
+    case st::waitShop2: return "waitShop2";
+    case st::cafe: return "cafe";
+    case st::cafeMaid: return "cafeMaid";
+    case st::attack: return "attack";
+    case st::actToilet: return "actToilet";
+    case st::talking: return "talking";
+    case st::FollowMe: return "FollowMe";
+    case st::Call: return "Call";
+    case st::zombie: return "zombie";
+    case st::home: return "home";
+    case st::home2: return "home2";
+    case st::zombie2: return "zombie2";
+    case st::sakura: return "sakura";
+    case st::idle: return "idle";
+    default: return {};
+  }
+}
+
+nlohmann::ordered_json characterSnapshot(const Character& c) {
+  Record f;
+  writeIdentity(f, c);
+  writeNeeds(f, c);
+  writeStateAndPath(f, c);
+  writeTimers(f, c);
+  writeCrime(f, c);
+  writePosture(f, c);
+  writeItems(f, c);
+  writeTalkAndHud(f, c);
+  writeAnimation(f, c);
+  writeMotion(f, c);
+  writeSceneReferences(f, c);
+  writeFrameValues(f, c);
+  writeDerived(f, c);
+  return f.take();
+}
+
+nlohmann::ordered_json worldSnapshot(const eng::World& world, const SnapshotOptions& options) {
+  const eng::Render* render = world.findService<eng::Render>();
+  ScreenParts parts;
+  for (const eng::SceneObject* root : world.roots())
+    walk(*root, std::string(), true, render ? render->mainCamera() : nullptr, parts);
+
+  const eng::SceneObject* mainObject = world.find("/Main");
+  const Main* m = mainObject ? mainObject->getComponent<Main>() : nullptr;
+
+  Record out;
+  out("frame", world.time().frameCount());
+  out.add("time", world.time().timeAsDouble());
+  out.add("objects", std::move(parts.objects));
+  out.add("main", mainSnapshot(m, options));
+  Json characters = Json::array();
+  for (int no = 0; no < Main::castSize(); ++no) {
+    const Character* c = Main::character(no);
+    characters.push_back(c ? characterSnapshot(*c) : Json(nullptr));
+  }
+  out.add("characters", std::move(characters));
+  out.add("texts", std::move(parts.texts));
+  out.add("cameras", std::move(parts.cameras));
+  out.add("routines", routinesSnapshot(world, m));
+  return out.take();
+}
+
+std::string snapshotText(const eng::World& world, const SnapshotOptions& options) {
+  return worldSnapshot(world, options).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace game

@@ -1,0 +1,56 @@
+#pragma once
+// The world snapshot that `school run --dump` writes: one JSON object whose members come in a
+// fixed order, so two runs with the same seed, flags and data folder give the same bytes.
+//
+//   frame, time   the frame count and the frame time in seconds
+//   objects       every object depth first: path, own active flag, activity in the hierarchy,
+//                 world position
+//   main          the manager's record (statics first, then the instance fields, in the order
+//                 of main.h), with the live records env1 and mis1 in the text form the save
+//                 store writes; "reputation" (70 rows of 70 opinions) only when asked for
+//   characters    one entry per cast slot, null for an emptied one: the record's fields in the
+//                 order of character.h (the state routine `routine` and the animator `anim` as
+//                 the names of what they run, null for none), then name, stateName, position,
+//                 rotation (yaw) and active
+//   texts         every non-empty text widget and text mesh that is shown: path and text
+//   cameras       every enabled camera that is active: path, position, rotation, field of view
+//                 and whether it is the main camera
+//   routines      how many are alive, the manager's and each character's by name
+//
+// Numbers and flags are written as they are, floats by their shortest decimal that reads back
+// to the same float (a non-finite one as null), vectors as [x, y, z], references to objects and
+// components as the object's path or null. Resources (materials, meshes, clips, sprites), the
+// text tables, the timelines, the stored game slots and the counters kept for tests are not in
+// it.
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace eng {
+class World;
+}
+
+namespace game {
+
+class Character;
+
+struct SnapshotOptions {
+  bool reputation = false;  // write the opinion matrix under "main"
+};
+
+// The whole snapshot. A world without the game scene (no "/Main") still gives the objects, the
+// statics of Main, the texts and the cameras.
+nlohmann::ordered_json worldSnapshot(const eng::World& world, const SnapshotOptions& options = {});
+
+// The snapshot as its file holds it: indented by two spaces, ending in a newline; text that is
+// not valid UTF-8 (a typed name) is written with U+FFFD in place of the bad bytes.
+std::string snapshotText(const eng::World& world, const SnapshotOptions& options = {});
+
+// One character's entry of "characters".
+nlohmann::ordered_json characterSnapshot(const Character& c);
+
+// The name of a Character::st code ("gotoClassRoom" ...); empty for a number that is none.
+std::string_view stateName(int state);
+
+}  // namespace game

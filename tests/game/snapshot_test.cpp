@@ -1,0 +1,325 @@
+// The world snapshot of a dump, on a hand-built cast: the records by their own names, what is on
+// the screen, the cameras and the routines.
+#include "game/core/snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/animation/animation_controller.h"
+#include "engine/animation/animator.h"
+#include "engine/core/log.h"
+#include "engine/core/routine.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
+#include "engine/render/camera.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/ui_widgets.h"
+#include "game/character/character.h"
+#include "game/core/main.h"
+#include "tests/game/game_fixture.h"
+
+namespace game {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using testing::GameFixture;
+
+eng::Routine waitFrames(int frames) {
+  for (int k = 0; k < frames; ++k) co_await eng::nextFrame();
+}
+
+std::vector<std::string> keysOf(const Json& record) {
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : record.items()) keys.push_back(key);
+  return keys;
+}
+
+// Position of `key` among the record's members; -1 when absent.
+int placeOf(const std::vector<std::string>& keys, const std::string& key) {
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (keys[i] == key) return static_cast<int>(i);
+  return -1;
+}
+
+void expectUniqueKeys(const Json& record, const std::string& what) {
+  const std::vector<std::string> keys = keysOf(record);
+  EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size()) << what << " names a member twice";
+}
+
+using SnapshotTest = GameFixture;
+
+TEST_F(SnapshotTest, CharacterEntryHoldsTheRecordByItsOwnNames) {
+  spawnCast(3);
+  Character& c = *Main::character(1);
+  c.type = 1;
+  c.urine = 85.5f;
+  c.hungry = 0.1f;
+  c.money = 1200;
+  c.isDead = true;
+  c.cafeOrder = "Tuna";
+  c.state = Character::st::gotoClassRoom;
+  c.goal = &world.createObject("Desk", &world.createObject("School"));
+  c.holdItem2 = &world.createObject("Bag");
+  c.object().setPosition({1.5f, 0.0f, -2.0f});
+  c.object().setEulerAngles({0.0f, 90.0f, 0.0f});
+
+  const Json j = characterSnapshot(c);
+  EXPECT_EQ(j.at("no"), 1);
+  EXPECT_EQ(j.at("type"), 1);
+  EXPECT_EQ(j.at("urine"), 85.5);
+  // The float's shortest decimal, not 0.10000000149011612.
+  EXPECT_EQ(j.at("hungry").dump(), "0.1");
+  EXPECT_EQ(j.at("money"), 1200);
+  EXPECT_EQ(j.at("isDead"), true);
+  EXPECT_EQ(j.at("cafeOrder"), "Tuna");
+  EXPECT_EQ(j.at("state"), Character::st::gotoClassRoom);
+  EXPECT_EQ(j.at("stateName"), "gotoClassRoom");
+  EXPECT_EQ(j.at("goal"), "/School/Desk");
+  EXPECT_EQ(j.at("holdItem"), nullptr);
+  EXPECT_EQ(j.at("holdItem2"), "/Bag");
+  EXPECT_EQ(j.at("name"), c.getName(1));
+  EXPECT_FALSE(j.at("name").get<std::string>().empty());
+  EXPECT_EQ(j.at("active"), true);
+  EXPECT_EQ(j.at("position"), Json::parse("[1.5, 0.0, -2.0]"));
+  EXPECT_NEAR(j.at("rotation").get<double>(), 90.0, 1e-3);
+  // No animator, no running state routine.
+  EXPECT_EQ(j.at("anim"), nullptr);
+  EXPECT_EQ(j.at("routine"), nullptr);
+  expectUniqueKeys(j, "the character entry");
+
+  eng::Animator& animator = c.object().addComponent<eng::Animator>();
+  animator.setController(eng::AnimatorController::parse(
+      R"({"states": [{"name": "Idle", "length": 1, "loop": true}, {"name": "Walk", "length": 1, "loop": true}]})",
+      "test", "walker"));
+  animator.play("Walk");
+  c.anim = &animator;
+  EXPECT_EQ(characterSnapshot(c).at("anim"), "Walk");
+
+  // The members come in the order of character.h, the ones worked out from the object last.
+  const std::vector<std::string> keys = keysOf(j);
+  const char* inOrder[] = {"mecanim", "type", "no", "hungry", "urine", "goal", "state", "routine", "stackPoint",
+                           "timer", "timer5", "isDead", "murderNo", "freeze", "isItemHave", "holdItem",
+                           "holdItem2", "fukidasi", "anim", "distCamera", "principalDesk", "name", "stateName",
+                           "position", "rotation", "active"};
+  for (size_t i = 1; i < std::size(inOrder); ++i)
+    EXPECT_LT(placeOf(keys, inOrder[i - 1]), placeOf(keys, inOrder[i])) << inOrder[i - 1] << " / " << inOrder[i];
+}
+
+TEST_F(SnapshotTest, CountersKeptForTestsAndBulkArraysStayOut) {
+  spawnCast(1);
+  const Json j = worldSnapshot(world);
+  const Json& c = j.at("characters").at(0);
+  for (const char* name : {"frameCalls", "combatCalls", "moveCalls", "newGoalRequests", "lastGoalState", "lodWrites",
+                           "sightLineCasts", "reputation", "stateStack", "path"})
+    EXPECT_FALSE(c.contains(name)) << name;
+  const Json& m = j.at("main");
+  for (const char* name : {"buttonLog", "setupEnglishCalls", "setupJapaneseCalls", "setupHairCount", "lastSetupHair",
+                           "reputation", "timeLine", "p1", "p2"})
+    EXPECT_FALSE(m.contains(name)) << name;
+}
+
+TEST_F(SnapshotTest, CastSlotsKeepTheirNumbersAndEmptiedOnesAreNull) {
+  spawnCast(72);  // zombies have pushed the numbers past 69
+  Main::clearCharacterSlot(5);
+  const Json j = worldSnapshot(world);
+  const Json& cast = j.at("characters");
+  ASSERT_EQ(cast.size(), 72u);
+  for (int no = 0; no < 72; ++no) {
+    SCOPED_TRACE(no);
+    if (no == 5) {
+      EXPECT_TRUE(cast.at(5).is_null());
+      EXPECT_TRUE(j.at("routines").at("characters").at(5).is_null());
+    } else {
+      EXPECT_EQ(cast.at(no).at("no"), no);
+    }
+  }
+}
+
+TEST_F(SnapshotTest, MainHoldsStaticsFieldsAndRecordsByName) {
+  main->datetime = 30000.0f;
+  main->day = 2;
+  main->state = Character::st::gotoClassRoom;
+  main->StatusText = &world.createObject("Status").addComponent<eng::Text>();
+  Main::speed4 = 2.0f;
+  Main::pause = true;
+  Main::FreeSeats[3] = 17;
+  Main::Toilet01 = 4;
+  Main::startStudy[2] = true;
+  Main::freeSeat.assign(Main::freeSeatCount, {});
+  Main::freeSeat[0] = &world.createObject("Seat0");
+  main->murderMemoryFrame = std::numeric_limits<uint64_t>::max();
+  main->nextTime = std::numeric_limits<float>::infinity();
+
+  const Json m = worldSnapshot(world).at("main");
+  EXPECT_EQ(m.at("datetime"), 30000.0);
+  EXPECT_EQ(m.at("day"), 2);
+  EXPECT_EQ(m.at("state"), Character::st::gotoClassRoom);
+  EXPECT_EQ(m.at("StatusText"), "/Status");
+  EXPECT_EQ(m.at("speed4"), 2.0);
+  EXPECT_EQ(m.at("pause"), true);
+  EXPECT_EQ(m.at("loadComplete"), false);
+  EXPECT_EQ(m.at("FreeSeats").size(), static_cast<size_t>(Main::freeSeatCount));
+  EXPECT_EQ(m.at("FreeSeats").at(3), 17);
+  EXPECT_EQ(m.at("Toilet01"), 4);
+  EXPECT_EQ(m.at("startStudy"), Json::parse("[false, false, true, false, false, false]"));
+  EXPECT_EQ(m.at("freeSeat").at(0), "/Seat0");
+  EXPECT_TRUE(m.at("freeSeat").at(1).is_null());
+  EXPECT_EQ(m.at("murderMemoryFrame"), std::numeric_limits<uint64_t>::max());
+  EXPECT_TRUE(m.at("nextTime").is_null());  // not finite: JSON has no number for it
+  EXPECT_EQ(m.at("env1").at("polMax"), 2);
+  EXPECT_EQ(m.at("mis1").at("GP"), 50);
+  expectUniqueKeys(m, "the main record");
+}
+
+TEST(SnapshotWithoutGame, SceneWithoutManagerGivesObjectsAndStatics) {
+  Main::resetAllStatics();
+  eng::World world;
+  eng::SceneObject& hall = world.createObject("Hall");
+  hall.setPosition({10.0f, 0.0f, 0.0f});
+  world.createObject("Desk", &hall).setLocalPosition({1.0f, 2.0f, 3.0f});
+  hall.setActive(false);
+  world.createObject("Yard").setPosition({0.1f, 0.0f, 0.0f});
+
+  const Json j = worldSnapshot(world);
+  EXPECT_EQ(keysOf(j), (std::vector<std::string>{"frame", "time", "objects", "main", "characters", "texts", "cameras",
+                                                 "routines"}));
+  const Json& objects = j.at("objects");
+  ASSERT_EQ(objects.size(), 3u);
+  EXPECT_EQ(objects[1], Json::parse(R"({"path": "/Hall/Desk", "active": true, "activeInHierarchy": false,
+                                        "position": [11.0, 2.0, 3.0]})"));
+  EXPECT_EQ(objects[2].at("position").dump(), "[0.1,0.0,0.0]");
+  const Json& m = j.at("main");
+  EXPECT_TRUE(m.contains("speed4"));
+  EXPECT_FALSE(m.contains("datetime"));
+  EXPECT_TRUE(j.at("characters").empty());
+  EXPECT_TRUE(j.at("routines").at("main").is_null());
+}
+
+TEST_F(SnapshotTest, TextsAreTheShownNonEmptyOnes) {
+  auto text = [&](const char* name, const char* shown, eng::SceneObject* parent = nullptr) -> eng::Text& {
+    eng::Text& t = world.createObject(name, parent).addComponent<eng::Text>();
+    t.setText(shown);
+    return t;
+  };
+  eng::SceneObject& canvas = world.createObject("Canvas");
+  text("Status", "07:00\nstudents 48", &canvas);
+  text("Empty", "", &canvas);
+  text("Disabled", "hidden", &canvas).setEnabled(false);
+  eng::SceneObject& window = world.createObject("Window", &canvas);
+  text("Caption", "closed window", &window);
+  window.setActive(false);
+  eng::TextMesh& balloon = world.createObject("Balloon").addComponent<eng::TextMesh>();
+  balloon.setText("Hello");
+  eng::TextMesh& off = world.createObject("Off").addComponent<eng::TextMesh>();
+  off.setText("off");
+  off.setEnabled(false);
+
+  EXPECT_EQ(worldSnapshot(world).at("texts"), Json::parse(R"([{"path": "/Canvas/Status", "text": "07:00\nstudents 48"},
+                                                               {"path": "/Balloon", "text": "Hello"}])"));
+}
+
+TEST_F(SnapshotTest, CamerasAreTheEnabledActiveOnesWithTheMainMarked) {
+  eng::SceneObject& head = world.createObject("Main Camera");
+  head.setTag("MainCamera");
+  head.setPosition({1.0f, 2.0f, 3.0f});
+  head.setEulerAngles({10.0f, 180.0f, 0.0f});
+  head.addComponent<eng::Camera>().setFieldOfView(50.0f);
+  world.createObject("Mirror").addComponent<eng::Camera>();
+  world.createObject("Spare").addComponent<eng::Camera>().setEnabled(false);
+  eng::SceneObject& hidden = world.createObject("Hidden");
+  hidden.addComponent<eng::Camera>();
+  hidden.setActive(false);
+
+  const Json cams = worldSnapshot(world).at("cameras");
+  ASSERT_EQ(cams.size(), 2u);
+  EXPECT_EQ(cams[0].at("path"), "/Main Camera");
+  EXPECT_EQ(cams[0].at("position"), Json::parse("[1.0, 2.0, 3.0]"));
+  EXPECT_NEAR(cams[0].at("rotation").at(0).get<double>(), 10.0, 1e-3);
+  EXPECT_NEAR(cams[0].at("rotation").at(1).get<double>(), 180.0, 1e-3);
+  EXPECT_EQ(cams[0].at("fieldOfView"), 50.0);
+  EXPECT_EQ(cams[0].at("main"), true);
+  EXPECT_EQ(cams[1].at("path"), "/Mirror");
+  EXPECT_EQ(cams[1].at("main"), false);
+}
+
+TEST_F(SnapshotTest, RoutinesAreCountedAndNamedPerCharacter) {
+  spawnCast(3);
+  Character& c = *Main::character(2);
+  c.routine = c.start(waitFrames(10), "stateWalk");
+  const eng::RoutineHandle pee = c.start(waitFrames(10), "statePee");
+  main->start(waitFrames(10), "ChatUpdate");
+
+  Json j = worldSnapshot(world);
+  EXPECT_EQ(j.at("routines"), Json::parse(R"({"alive": 3, "main": ["ChatUpdate"],
+                                              "characters": [[], [], ["stateWalk", "statePee"]]})"));
+  EXPECT_EQ(j.at("characters").at(2).at("routine"), "stateWalk");
+
+  // A stopped routine is gone from both at once, before its slot is reused.
+  c.routine.stop();
+  pee.stop();
+  j = worldSnapshot(world);
+  EXPECT_EQ(j.at("routines").at("alive"), 1);
+  EXPECT_EQ(j.at("routines").at("characters").at(2), Json::array());
+  EXPECT_EQ(j.at("characters").at(2).at("routine"), nullptr);
+}
+
+TEST_F(SnapshotTest, ReputationMatrixOnlyWhenAsked) {
+  spawnCast(3);
+  Character& c = *Main::character(1);
+  c.reputation.assign(Main::maxPlayer, 0.0f);
+  c.reputation[2] = 12.5f;
+
+  EXPECT_FALSE(worldSnapshot(world).at("main").contains("reputation"));
+  SnapshotOptions options;
+  options.reputation = true;
+  const Json rows = worldSnapshot(world, options).at("main").at("reputation");
+  ASSERT_EQ(rows.size(), static_cast<size_t>(Main::maxPlayer));
+  // Rows of numbers without opinions (no character, or none held) are null.
+  EXPECT_TRUE(rows.at(0).is_null());
+  EXPECT_TRUE(rows.at(69).is_null());
+  ASSERT_EQ(rows.at(1).size(), static_cast<size_t>(Main::maxPlayer));
+  EXPECT_EQ(rows.at(1).at(2), 12.5);
+  EXPECT_EQ(rows.at(1).at(3), 0.0);
+}
+
+TEST_F(SnapshotTest, ReferenceToADestroyedObjectReadsNull) {
+  spawnCast(1);
+  Character& c = *Main::character(0);
+  eng::SceneObject& item = world.createObject("Knife");
+  c.holdItem = &item;
+  world.destroy(&item);
+  const eng::LogCapture quiet;  // the manager's start-up misses the school
+  world.step();
+  EXPECT_EQ(characterSnapshot(c).at("holdItem"), nullptr);
+}
+
+TEST_F(SnapshotTest, TextWithBadBytesIsWrittenWithReplacements) {
+  spawnCast(1);
+  Main::character(0)->busName = std::string("bus\xff");
+  const std::string text = snapshotText(world);
+  EXPECT_TRUE(text.ends_with("}\n"));
+  EXPECT_NE(text.find("\"busName\": \"bus\xef\xbf\xbd\""), std::string::npos);
+}
+
+TEST(StateName, NamesEveryStateCode) {
+  using st = Character::st;
+  struct Case {
+    int code;
+    const char* name;
+  } cases[] = {{st::freetime, "freetime"},         {st::gotoClassRoom, "gotoClassRoom"}, {st::toGameClub, "toGameClub"},
+               {st::allSchoolMeetings, "allSchoolMeetings"}, {st::actToilet, "actToilet"},   {st::zombie2, "zombie2"},
+               {st::idle, "idle"},                 {-1, ""},                            {37, ""}};
+  for (const Case& c : cases) EXPECT_EQ(stateName(c.code), c.name) << c.code;
+  // Every code from 0 to 36 is a state.
+  for (int code = 0; code <= 36; ++code) EXPECT_FALSE(stateName(code).empty()) << code;
+}
+
+}  // namespace
+}  // namespace game
