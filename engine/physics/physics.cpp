@@ -2,8 +2,12 @@
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
+#include <LinearMath/btAlignedAllocator.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <tuple>
 
@@ -237,6 +241,16 @@ struct PairFilter final : btOverlapFilterCallback {
 // The step being run, as stamped on the objects that moved before it. Only one thread steps a
 // world, and every step sets it first.
 int gStepStamp = 0;
+// Narrow phases run in the step under way; every step clears it first.
+uint64_t gNarrowPhases = 0;
+
+std::atomic<uint64_t> gBulletAllocations{0};
+void* countedBulletAlloc(size_t size) {
+  gBulletAllocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size);
+}
+// Bullet's default allocator is malloc and free too, so blocks from before the hook free alike.
+void countedBulletFree(void* p) { std::free(p); }
 
 // Two objects that nothing pushes and that have not moved since their pair was last looked at
 // still touch exactly as they did: their manifold is kept instead of being computed again. A
@@ -247,6 +261,7 @@ void nearCallbackKeepingRest(btBroadphasePair& pair, btCollisionDispatcher& disp
   if (pair.m_algorithm && o0->isStaticOrKinematicObject() && o1->isStaticOrKinematicObject() &&
       o0->getUserIndex3() != gStepStamp && o1->getUserIndex3() != gStepStamp)
     return;
+  if (dispatcher.needsCollision(o0, o1)) ++gNarrowPhases;
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
@@ -259,7 +274,15 @@ void stampIfMoved(btCollisionObject& o, btTransform& seen, bool& haveSeen, int s
 
 }  // namespace
 
-Physics::Physics(World& world) : world_(world), bullet_(std::make_unique<detail::PhysicsWorld>()) {
+uint64_t Physics::bulletAllocations() { return gBulletAllocations.load(std::memory_order_relaxed); }
+
+Physics::Physics(World& world) : world_(world) {
+  static const bool hooked = [] {
+    btAlignedAllocSetCustom(countedBulletAlloc, countedBulletFree);
+    return true;
+  }();
+  (void)hooked;
+  bullet_ = std::make_unique<detail::PhysicsWorld>();
   auto& b = *bullet_;
   b.pairFilter = std::make_unique<PairFilter>();
   b.config = std::make_unique<btDefaultCollisionConfiguration>();
@@ -267,7 +290,7 @@ Physics::Physics(World& world) : world_(world), bullet_(std::make_unique<detail:
   b.dispatcher->setNearCallback(nearCallbackKeepingRest);
   b.broadphase = std::make_unique<btDbvtBroadphase>();
   b.solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-  b.world = std::make_unique<btDiscreteDynamicsWorld>(b.dispatcher.get(), b.broadphase.get(), b.solver.get(),
+  b.world = std::make_unique<detail::CountingWorld>(b.dispatcher.get(), b.broadphase.get(), b.solver.get(),
                                                       b.config.get());
   b.world->setGravity(toBt(gravity_));
   b.world->getPairCache()->setOverlapFilterCallback(b.pairFilter.get());
@@ -483,7 +506,7 @@ void Physics::syncCollider(Collider& c, bool poses) {
     s.group = group;
   } else if (!(s.object->getWorldTransform() == t)) {
     s.object->setWorldTransform(t);
-    w.updateSingleAabb(s.object.get());
+    w.refreshAabb(s.object.get());
   }
 }
 
@@ -594,7 +617,7 @@ void Physics::syncBody(Rigidbody& b, bool poses) {
       body.setInterpolationWorldTransform(t);
       body.activate(true);
     }
-    w.updateSingleAabb(&body);
+    w.refreshAabb(&body);
   }
   s.written = pose;
   s.haveWritten = true;
@@ -611,7 +634,7 @@ void Physics::syncBody(Rigidbody& b, bool poses) {
   }
   if (childMoved) {
     s.compound->recalculateLocalAabb();
-    w.updateSingleAabb(&body);
+    w.refreshAabb(&body);
   }
 }
 
@@ -733,11 +756,35 @@ void Physics::step(float dt) {
     if (bs.inWorld) stampIfMoved(*bs.body, bs.seen, bs.haveSeen, stamp);
   }
   gStepStamp = stamp;
+  gNarrowPhases = 0;
+  auto& w = *bullet_->world;
+  const uint64_t ownAabbsBefore = w.ownAabbUpdates;
   // No substeps: one Bullet step per fixed step, whatever the frame rate.
-  bullet_->world->stepSimulation(dt, 0, dt);
+  w.stepSimulation(dt, 0, dt);
   ++steps_;
+  work_.activeObjects += w.ownAabbUpdates - ownAabbsBefore;
+  work_.narrowPhases += gNarrowPhases;
   writeBack();
   reportContacts();
+  countStep();
+}
+
+void Physics::countStep() {
+  auto& pw = *bullet_;
+  ++work_.steps;
+  work_.pairs += static_cast<uint64_t>(pw.world->getPairCache()->getNumOverlappingPairs());
+  work_.aabbUpdates = pw.world->ownAabbUpdates + pw.world->engineAabbUpdates;
+  // The solver takes the points of responding pairs in awake islands within the manifold's
+  // processing threshold.
+  const int manifolds = pw.dispatcher->getNumManifolds();
+  for (int i = 0; i < manifolds; ++i) {
+    const btPersistentManifold* m = pw.dispatcher->getManifoldByIndexInternal(i);
+    const btCollisionObject* o0 = m->getBody0();
+    const btCollisionObject* o1 = m->getBody1();
+    if (!pw.dispatcher->needsResponse(o0, o1) || !(o0->isActive() || o1->isActive())) continue;
+    for (int p = 0; p < m->getNumContacts(); ++p)
+      if (m->getContactPoint(p).getDistance() <= m->getContactProcessingThreshold()) ++work_.contactsSolved;
+  }
 }
 
 void Physics::writeBack() {
@@ -761,7 +808,7 @@ void Physics::writeBack() {
     const btTransform t = toBt(cs.pose) * cs.offset;
     if (cs.object->getWorldTransform() == t) continue;
     cs.object->setWorldTransform(t);
-    w.updateSingleAabb(cs.object.get());
+    w.refreshAabb(cs.object.get());
   }
 }
 
@@ -878,6 +925,7 @@ void Physics::reportContacts() {
       ++j;
     }
   }
+  work_.contactEvents += events.size();
   prev.clear();
   for (const auto& t : cur) prev.push_back({t.idA, t.idB, t.trigger, Ref<Collider>(t.a), Ref<Collider>(t.b)});
   for (const Event& e : events) {

@@ -26,6 +26,18 @@ namespace detail {
 struct PhysicsWorld;
 }
 
+// The work of this world's steps, summed over every step so far: a bench divides the change over
+// its frames by the change of `steps`.
+struct PhysicsWork {
+  uint64_t steps = 0;
+  uint64_t pairs = 0;           // broad-phase pairs standing after each step
+  uint64_t narrowPhases = 0;    // pairs whose narrow phase ran (a resting pair's manifold is kept)
+  uint64_t contactsSolved = 0;  // contact points handed to the solver
+  uint64_t aabbUpdates = 0;     // bounds recomputed: by the engine for what it moved, and by Bullet
+  uint64_t activeObjects = 0;   // objects whose bounds Bullet's own pass recomputes each step
+  uint64_t contactEvents = 0;   // enter, stay and exit events built
+};
+
 // Rays longer than this are cut to it (Bullet needs a finite end point).
 inline constexpr float kMaxRayDistance = 10000.0f;
 
@@ -62,6 +74,9 @@ class Physics final : public Service {
   int colliderCount() const { return static_cast<int>(colliders_.size()); }
   int bodyCount() const { return static_cast<int>(bodies_.size()); }
   uint64_t stepCount() const { return steps_; }
+  const PhysicsWork& work() const { return work_; }
+  // Blocks Bullet has allocated since the process started, in every world (its allocator hook).
+  static uint64_t bulletAllocations();
   const std::vector<Collider*>& colliders() const { return colliders_; }
 
   // The world these physics belong to.
@@ -92,6 +107,7 @@ class Physics final : public Service {
   void prepareQuery();
   void writeBack();
   void reportContacts();
+  void countStep();
 
   World& world_;
   Vec3 gravity_{0.0f, -9.81f, 0.0f};
@@ -101,6 +117,7 @@ class Physics final : public Service {
   std::vector<Joint*> joints_;
   uint64_t nextId_ = 1;
   uint64_t steps_ = 0;
+  PhysicsWork work_;
   bool structureDirty_ = true;
   bool attachDirty_ = true;
 };

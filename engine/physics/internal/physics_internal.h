@@ -126,6 +126,29 @@ struct PreviousTouch {
   Ref<Collider> a, b;
 };
 
+// Bullet's world, counting the bounds its own per-step pass recomputes (the objects it keeps
+// active) and those the engine refreshes by hand.
+class CountingWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void updateAabbs() override {
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* o = m_collisionObjects[i];
+      if (m_forceUpdateAllAabbs || o->isActive()) {
+        ++ownAabbUpdates;
+        updateSingleAabb(o);
+      }
+    }
+  }
+  // The engine's refresh of an object it moved.
+  void refreshAabb(btCollisionObject* o) {
+    ++engineAabbUpdates;
+    updateSingleAabb(o);
+  }
+  uint64_t ownAabbUpdates = 0;
+  uint64_t engineAabbUpdates = 0;
+};
+
 // Members in creation order; freed in reverse.
 struct PhysicsWorld {
   // First, so it outlives the pair cache that calls it.
@@ -134,7 +157,7 @@ struct PhysicsWorld {
   std::unique_ptr<btCollisionDispatcher> dispatcher;
   std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-  std::unique_ptr<btDiscreteDynamicsWorld> world;
+  std::unique_ptr<CountingWorld> world;
   std::vector<PreviousTouch> previous;
   std::vector<Touch> current;
   std::vector<uint32_t> touchOrder;  // reused scratch of reportContacts
