@@ -61,6 +61,10 @@ class Behaviour : public Component {
   virtual void onCollisionEnter(const Collision& c) { (void)c; }
   virtual void onCollisionStay(const Collision& c) { (void)c; }
   virtual void onCollisionExit(const Collision& c) { (void)c; }
+  // The contact hooks above (onTrigger*, onCollision*) are called only on behaviours that
+  // receive contact events, and physics makes no pair of colliders that nobody receives: a
+  // behaviour overriding a contact hook calls receiveContacts() in its constructor.
+  bool receivesContacts() const { return receivesContacts_; }
 
   // Routines. start() runs the routine at once up to its first wait. On an inactive object it
   // logs the misuse and answers a dead handle. `name` appears in the log if the routine throws.
@@ -81,8 +85,14 @@ class Behaviour : public Component {
 
   bool started() const { return started_; }
 
+ protected:
+  // Its contact hooks are to be called; once set it stays. A behaviour already on its object
+  // starts receiving at the next physics step.
+  void receiveContacts();
+
  private:
   friend class World;
+  bool receivesContacts_ = false;
   bool enabled_ = true;
   bool started_ = false;
   bool registered_ = false;

@@ -118,6 +118,10 @@ class World {
   void requestSceneLoad(std::filesystem::path file);
   void destroyAllObjects();
 
+  // Behaviours that receive contact events (Behaviour::receivesContacts), in the order they were
+  // put on their objects; physics reads them each step.
+  const std::vector<Behaviour*>& contactReceivers() const { return contactReceivers_; }
+
   // Routines (see Behaviour::start); used by RoutineHandle.
   bool routineAlive(uint32_t index, uint32_t generation) const;
   void stopRoutine(uint32_t index, uint32_t generation);
@@ -141,6 +145,7 @@ class World {
 
   void registerBehaviour(Behaviour& b);
   void unregisterBehaviour(Behaviour& b);
+  void addContactReceiver(Behaviour& b);
   void behaviourLostActivity(Behaviour& b);
   RoutineHandle startRoutine(Behaviour& owner, Routine routine, std::string_view name);
   void stopAllRoutines(Behaviour& owner);
@@ -178,6 +183,7 @@ class World {
   bool behavioursDirty_ = false;
   std::vector<Behaviour*> pendingStart_;
   std::vector<Behaviour*> snapshot_;
+  std::vector<Behaviour*> contactReceivers_;
   uint64_t nextCreationSeq_ = 1;
 
   std::deque<detail::RoutineSlot> slots_;

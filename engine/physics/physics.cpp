@@ -176,13 +176,6 @@ void castRay(detail::PhysicsWorld& pw, const btVector3& from, const btVector3& t
   pw.broadphase->rayTest(from, to, broad);
 }
 
-std::vector<Behaviour*> behavioursOf(const SceneObject& o) {
-  std::vector<Behaviour*> out;
-  for (const auto& comp : o.components())
-    if (auto* b = dynamic_cast<Behaviour*>(comp.get())) out.push_back(b);
-  return out;
-}
-
 RaycastHit makeHit(Collider* c, Vec3 origin, Vec3 dir, float distance, const btVector3& normal) {
   RaycastHit h;
   h.collider = c;
@@ -226,10 +219,14 @@ struct PairFilter final : btOverlapFilterCallback {
     const auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
     const auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
     if (!o0 || !o1) return true;
-    // A dynamic body is pushed and reports its collisions.
-    if (!o0->isStaticOrKinematicObject() || !o1->isStaticOrKinematicObject()) return true;
     const bool trigger0 = (o0->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
     const bool trigger1 = (o1->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+    const bool dynamic = !o0->isStaticOrKinematicObject() || !o1->isStaticOrKinematicObject();
+    // A dynamic body against a solid is pushed, whether anybody listens or not.
+    if (dynamic && !trigger0 && !trigger1) return true;
+    // Everything else only tells, and is worth a pair only when one side has a receiver.
+    if (o0->getUserIndex2() != detail::kReceives && o1->getUserIndex2() != detail::kReceives) return false;
+    if (dynamic) return true;
     // Kinematic against kinematic or static: collisions are reported only with a dynamic body.
     if (!trigger0 && !trigger1) return false;
     // The limbs of one animated figure overlap at every joint; their triggers are not news.
@@ -713,10 +710,47 @@ void Physics::syncJoint(Joint& j) {
   js.constraint = std::move(c);
 }
 
+void Physics::syncReceivers(bool structure) {
+  auto& now = receiverScratch_;
+  now.clear();
+  for (const Behaviour* b : world_.contactReceivers())
+    if (b->isActiveAndEnabled()) now.push_back(&b->object());
+  std::sort(now.begin(), now.end());
+  now.erase(std::unique(now.begin(), now.end()), now.end());
+  if (!structure && now == receiverObjects_) return;
+  receiverObjects_.swap(now);
+  auto receives = [this](const SceneObject& o) {
+    return std::binary_search(receiverObjects_.begin(), receiverObjects_.end(), &o);
+  };
+  // A pair is judged when it is made, so an object whose answer changed is put in the broad
+  // phase again: its pairs are dropped and made anew under the new answer.
+  auto mark = [this](btCollisionObject& o, bool inWorld, bool has) {
+    o.setUserIndex2(has ? detail::kReceives : 0);
+    if (inWorld) bullet_->world->refreshBroadphaseProxy(&o);
+  };
+  for (Rigidbody* b : bodies_) b->state_->listensNext = false;
+  for (Collider* c : colliders_) {
+    ColliderState& s = *c->state_;
+    const bool has = receives(c->object()) || (s.body && receives(s.body->object()));
+    if (has && s.body && !c->isTrigger()) s.body->state_->listensNext = true;
+    if (has == s.hasReceiver) continue;
+    s.hasReceiver = has;
+    mark(*s.object, s.inWorld, has);
+  }
+  for (Rigidbody* b : bodies_) {
+    BodyState& s = *b->state_;
+    if (s.listensNext == s.listens) continue;
+    s.listens = s.listensNext;
+    mark(*s.body, s.inWorld, s.listens);
+  }
+}
+
 void Physics::sync(bool poses) {
   for (size_t i = 0; i < colliders_.size() && !attachDirty_; ++i)
     if (colliders_[i]->object().parent() != colliders_[i]->state_->parentSeen) attachDirty_ = true;
+  const bool structure = structureDirty_ || attachDirty_;
   if (attachDirty_) syncAttachments();
+  syncReceivers(structure);
   for (Collider* c : colliders_) syncCollider(*c, poses);
   for (Rigidbody* b : bodies_) syncBody(*b, poses);
   for (Joint* j : joints_) syncJoint(*j);
@@ -826,6 +860,8 @@ void Physics::reportContacts() {
       Collider* c0 = detail::colliderOf(m->getBody0(), pt.m_index0);
       Collider* c1 = detail::colliderOf(m->getBody1(), pt.m_index1);
       if (!c0 || !c1 || c0 == c1) continue;
+      // Pushing pairs are made for everybody, but only receivers are told of them.
+      if (!c0->state_->hasReceiver && !c1->state_->hasReceiver) continue;
       if (c0->state_->body && c0->state_->body == c1->state_->body) continue;
       const bool trigger = c0->isTrigger() || c1->isTrigger();
       if (pt.getDistance() > (trigger ? 0.0f : kTouchDistance)) continue;
@@ -872,6 +908,7 @@ void Physics::reportContacts() {
     return c.state_ && c.state_->body ? c.state_->body->state_->velocityBefore : Vec3(0.0f);
   };
   auto tell = [&](Collider& self, Collider& other, bool trigger, Phase phase, const std::vector<ContactPoint>* pts) {
+    if (!self.state_ || !self.state_->hasReceiver) return;
     Collision col;
     if (!trigger) {
       col.collider = &other;
@@ -881,11 +918,17 @@ void Physics::reportContacts() {
       if (pts) col.contacts = *pts;
     }
     SceneObject* targets[2] = {&self.object(), nullptr};
-    if (self.state_ && self.state_->body && &self.state_->body->object() != &self.object())
+    if (self.state_->body && &self.state_->body->object() != &self.object())
       targets[1] = &self.state_->body->object();
     for (SceneObject* o : targets) {
       if (!o) continue;
-      for (Behaviour* b : behavioursOf(*o)) {
+      // The receivers on the object as they are now, in component order: a callback may add more.
+      auto& told = tellScratch_;
+      told.clear();
+      for (Behaviour* r : world_.contactReceivers())
+        if (&r->object() == o) told.push_back(r);
+      for (size_t k = 0; k < told.size(); ++k) {
+        Behaviour* b = told[k];
         if (!b->isActiveAndEnabled()) continue;
         if (trigger) {
           if (phase == Phase::Enter) b->onTriggerEnter(other);
@@ -917,7 +960,10 @@ void Physics::reportContacts() {
       events.push_back({Phase::Enter, cur[j].trigger, cur[j].a, cur[j].b, j});
       ++j;
     } else if (i < prev.size() && (j >= cur.size() || key(prev[i]) < key(cur[j]))) {
-      if (prev[i].a && prev[i].b) events.push_back({Phase::Exit, prev[i].trigger, prev[i].a, prev[i].b, SIZE_MAX});
+      const Collider* a = prev[i].a.get();
+      const Collider* b = prev[i].b.get();
+      if (a && b && (a->state_->hasReceiver || b->state_->hasReceiver))
+        events.push_back({Phase::Exit, prev[i].trigger, prev[i].a, prev[i].b, SIZE_MAX});
       ++i;
     } else {
       events.push_back({Phase::Stay, cur[j].trigger, cur[j].a, cur[j].b, j});

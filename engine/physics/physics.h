@@ -8,7 +8,10 @@
 //      and exit (first step apart, or after a collider was disabled or its object deactivated;
 //      a destroyed collider's pairs are dropped without exit). Pairs of two static colliders
 //      never report; trigger pairs need a body or a controller on one side, collision pairs a
-//      dynamic body. Behaviours on the collider's object and on its body's object are told.
+//      dynamic body. Behaviours on the collider's object and on its body's object are told if
+//      they receive contact events (Behaviour::receivesContacts). A pair with no receiver on
+//      either side is not made at all, except a dynamic body against a solid, which is pushed;
+//      a collider that gains or loses a receiver has its pairs made or dropped at the next step.
 #include <memory>
 #include <optional>
 #include <vector>
@@ -100,6 +103,7 @@ class Physics final : public Service {
 
   void sync(bool poses);
   void syncAttachments();
+  void syncReceivers(bool structure);
   void syncCollider(Collider& c, bool poses);
   void syncBody(Rigidbody& b, bool poses);
   void syncJoint(Joint& j);
@@ -118,6 +122,9 @@ class Physics final : public Service {
   uint64_t nextId_ = 1;
   uint64_t steps_ = 0;
   PhysicsWork work_;
+  std::vector<const SceneObject*> receiverObjects_;  // sorted: objects with an active receiver
+  std::vector<const SceneObject*> receiverScratch_;
+  std::vector<Behaviour*> tellScratch_;
   bool structureDirty_ = true;
   bool attachDirty_ = true;
 };

@@ -184,6 +184,7 @@ struct Event {
 };
 
 struct Recorder final : Behaviour {
+  Recorder() { receiveContacts(); }
   Physics* physics = nullptr;
   std::vector<Event> events;
   std::vector<Collision> collisions;
@@ -319,6 +320,76 @@ TEST_F(PhysicsTrigger, ABodysObjectHearsOfItsChildCollidersContacts) {
   steps(1);
   ASSERT_EQ(npcLog.events.size(), 1u);
   EXPECT_EQ(npcLog.events.front(), (Event{"trigger enter", "Zone", 1}));
+}
+
+// Contact receivers: pairs only where somebody listens, or where a body is pushed.
+
+// Overrides a contact hook but does not say that it receives contact events.
+struct Deaf final : Behaviour {
+  int heard = 0;
+  void onTriggerEnter(Collider&) override { ++heard; }
+  void onTriggerStay(Collider&) override { ++heard; }
+};
+
+using PhysicsReceivers = PhysicsWorld;
+
+TEST_F(PhysicsReceivers, OnlyPushingPairsAreMadeWhileNobodyReceives) {
+  SceneObject& ground = floor();
+  SceneObject& zone = box("Zone", {5.0f, 1.0f, 0.0f}, Vec3(2.0f), true);
+  auto& deaf = zone.addComponent<Deaf>();
+  SceneObject& visitor = box("Visitor", {5.0f, 1.0f, 0.0f}, Vec3(0.5f));
+  visitor.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+  SceneObject& crate = box("Crate", {0.0f, 1.0f, 0.0f}, Vec3(0.5f));
+  crate.addComponent<Rigidbody>();
+  steps(60);
+  const PhysicsWork before = physics().work();
+  steps(1);
+  const PhysicsWork& after = physics().work();
+  // The crate rests on the floor, its only pair; the visitor in the zone makes none.
+  EXPECT_EQ(after.pairs - before.pairs, 1u);
+  EXPECT_EQ(after.contactEvents, 0u);
+  EXPECT_NEAR(crate.position().y, 0.25f, 0.02f);
+  EXPECT_EQ(deaf.heard, 0);
+  (void)ground;
+}
+
+TEST_F(PhysicsReceivers, AReceiverPutOnLaterHearsFromTheNextStep) {
+  SceneObject& zone = box("Zone", {0.0f, 0.0f, 0.0f}, Vec3(2.0f), true);
+  SceneObject& crate = box("Crate", {0.0f, 0.0f, 0.0f}, Vec3(0.5f));
+  crate.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+  steps(3);
+  EXPECT_EQ(physics().work().pairs, 0u);
+  auto& log = zone.addComponent<Recorder>();
+  log.physics = &physics();
+  steps(2);
+  EXPECT_EQ(log.events, (std::vector<Event>{{"trigger enter", "Crate", 4}, {"trigger stay", "Crate", 5}}));
+}
+
+// A receiver disabled drops its pairs; enabled again, it hears of the overlap afresh. It sits on
+// the body's object and hears of its child collider's contacts.
+TEST_F(PhysicsReceivers, AReceiverDisabledAndEnabledAgainDropsAndRemakesItsPairs) {
+  box("Zone", {0.0f, 0.0f, 0.0f}, Vec3(2.0f), true);
+  SceneObject& npc = world.createObject("npc");
+  npc.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+  world.createObject("Hand", &npc).addComponent<SphereCollider>(SphereColliderDef{0.2f});
+  auto& log = npc.addComponent<Recorder>();
+  log.physics = &physics();
+  auto pairsOfAStep = [&] {
+    const uint64_t before = physics().work().pairs;
+    steps(1);
+    return physics().work().pairs - before;
+  };
+  EXPECT_EQ(pairsOfAStep(), 1u);
+  steps(1);
+  log.setEnabled(false);
+  EXPECT_EQ(pairsOfAStep(), 0u);
+  log.setEnabled(true);
+  EXPECT_EQ(pairsOfAStep(), 1u);
+  steps(1);
+  std::vector<std::string> heard;
+  for (const auto& e : log.events) heard.push_back(e.what + " " + e.other + " " + std::to_string(e.step));
+  EXPECT_EQ(heard, (std::vector<std::string>{"trigger enter Zone 1", "trigger stay Zone 2", "trigger enter Zone 4",
+                                             "trigger stay Zone 5"}));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -44,6 +44,9 @@ inline btTransform toBt(const Pose& p) { return btTransform(toBt(p.rotation), to
 inline constexpr int kKindCollider = 1;  // a Collider*
 inline constexpr int kKindBody = 2;      // a BodyState* whose compound children are colliders
 
+// Collision object user index 2: some collider it stands for has a contact receiver.
+inline constexpr int kReceives = 1;
+
 // Broadphase groups. Static pairs are never made; controllers skip static solids (they sweep
 // against them) and each other (nothing to report).
 inline constexpr int kGroupStatic = 1 << 6;
@@ -80,6 +83,7 @@ struct ColliderState {
   Pose pose;  // of the collider's object at the last sync
   btTransform seen = btTransform::getIdentity();  // Bullet pose at the last step, to stamp moves
   bool haveSeen = false;
+  bool hasReceiver = false;  // a receiving behaviour on its object or its body's object
 };
 
 struct BodyState {
@@ -98,6 +102,8 @@ struct BodyState {
   Vec3 velocityBefore{0.0f};
   btTransform seen = btTransform::getIdentity();
   bool haveSeen = false;
+  bool listens = false;  // one of its solid colliders has a receiver
+  bool listensNext = false;
 };
 
 struct JointState {
