@@ -507,6 +507,39 @@ void Physics::syncCollider(Collider& c, bool poses) {
   }
 }
 
+namespace {
+// The joint's own body is the one on its object.
+bool jointEnds(const Joint& j, const Rigidbody& b) { return &j.object() == &b.object() || j.connectedBody() == &b; }
+}  // namespace
+
+// A kinematic body with no solid collider moves nothing and touches nothing, so Bullet is spared
+// its bounds, its velocity and its island; unless a joint ties it to a dynamic body (a ragdoll
+// hangs from it).
+bool Physics::needsBullet(const Rigidbody& b) const {
+  if (!b.isKinematic() || b.state_->solid) return true;
+  for (const Joint* j : joints_) {
+    if (!jointEnds(*j, b)) continue;
+    const Rigidbody* own = j->object().getComponent<Rigidbody>();
+    const Rigidbody* other = j->connectedBody();
+    const Rigidbody* partner = own == &b ? other : own;
+    if (partner && partner != &b && !partner->isKinematic()) return true;
+  }
+  return false;
+}
+
+// After `b` was rebuilt, a partner through a joint may now need Bullet or no longer need it.
+void Physics::wakePartners(const Rigidbody& b) {
+  for (const Joint* j : joints_) {
+    if (!jointEnds(*j, b)) continue;
+    for (Rigidbody* p : {j->object().getComponent<Rigidbody>(), j->connectedBody()}) {
+      if (!p || p == &b || p->state_->rebuild || (!p->state_->inWorld && !p->state_->parked)) continue;
+      if (needsBullet(*p) == p->state_->inWorld) continue;
+      p->state_->rebuild = true;
+      partnersChanged_ = true;
+    }
+  }
+}
+
 void Physics::rebuildBody(Rigidbody& b) {
   BodyState& s = *b.state_;
   auto& w = *bullet_->world;
@@ -519,9 +552,11 @@ void Physics::rebuildBody(Rigidbody& b) {
       js.constraint.reset();
       js.dirty = true;
     }
+    if (js.idle && jointEnds(*j, b)) js.dirty = true;
   }
   if (s.inWorld) w.removeRigidBody(&body);
   s.inWorld = false;
+  s.parked = false;
   for (Collider* c : s.children) c->state_->inCompound = false;
   s.children.clear();
   s.childTransforms.clear();
@@ -580,11 +615,13 @@ void Physics::rebuildBody(Rigidbody& b) {
   s.haveWritten = true;
   s.rebuild = false;
   if (b.object().activeInHierarchy()) {
-    if (s.solid) w.addRigidBody(&body, detail::kGroupBody, detail::kMaskBody);
+    if (!needsBullet(b)) s.parked = true;
+    else if (s.solid) w.addRigidBody(&body, detail::kGroupBody, detail::kMaskBody);
     else w.addRigidBody(&body, 0, 0);
-    s.inWorld = true;
+    s.inWorld = !s.parked;
   }
   body.setGravity(b.useGravity() ? toBt(gravity_) : btVector3(0, 0, 0));
+  if (!joints_.empty()) wakePartners(b);
 }
 
 void Physics::syncBody(Rigidbody& b, bool poses) {
@@ -595,8 +632,10 @@ void Physics::syncBody(Rigidbody& b, bool poses) {
   if (!live) {
     if (s.inWorld) w.removeRigidBody(s.body.get());
     s.inWorld = false;
+    s.parked = false;
     return;
   }
+  if (s.parked) return;
   if (!s.inWorld) {
     rebuildBody(b);
     return;
@@ -641,11 +680,12 @@ void Physics::syncJoint(Joint& j) {
     j.hadConnected_ = false;
     js.dirty = true;
   }
-  if (!js.dirty && js.constraint) return;
+  if (!js.dirty && (js.constraint || js.idle)) return;
   auto& w = *bullet_->world;
   if (js.constraint) w.removeConstraint(js.constraint.get());
   js.constraint.reset();
   js.dirty = false;
+  js.idle = false;
   Rigidbody* own = j.object().getComponent<Rigidbody>();
   if (!own) {
     logWarningOnce("joint:" + j.object().path(),
@@ -660,6 +700,15 @@ void Physics::syncJoint(Joint& j) {
                    j.object().path().c_str());
     other = nullptr;
   }
+  // Neither end can move under it: the solver is given nothing to hold (the rebuild of either
+  // body looks at the joint again).
+  if (own->isKinematic() && (!other || other->isKinematic())) {
+    js.idle = true;
+    return;
+  }
+  // A kinematic end kept out of Bullet is needed now that it holds a dynamic body.
+  for (Rigidbody* end : {own, other})
+    if (end && end->state_->parked) rebuildBody(*end);
   if (!own->state_->inWorld || (other && !other->state_->inWorld)) {
     js.dirty = true;  // try again once both bodies are simulated
     return;
@@ -753,6 +802,12 @@ void Physics::sync(bool poses) {
   syncReceivers(structure);
   for (Collider* c : colliders_) syncCollider(*c, poses);
   for (Rigidbody* b : bodies_) syncBody(*b, poses);
+  // A body rebuilt above may have changed what its joint partners need, earlier in the list.
+  while (partnersChanged_) {
+    partnersChanged_ = false;
+    for (Rigidbody* b : bodies_)
+      if (b->state_->rebuild) syncBody(*b, poses);
+  }
   for (Joint* j : joints_) syncJoint(*j);
   structureDirty_ = false;
 }

@@ -108,6 +108,8 @@ class Physics final : public Service {
   void syncBody(Rigidbody& b, bool poses);
   void syncJoint(Joint& j);
   void rebuildBody(Rigidbody& b);
+  bool needsBullet(const Rigidbody& b) const;
+  void wakePartners(const Rigidbody& b);
   void prepareQuery();
   void writeBack();
   void reportContacts();
@@ -127,6 +129,7 @@ class Physics final : public Service {
   std::vector<Behaviour*> tellScratch_;
   bool structureDirty_ = true;
   bool attachDirty_ = true;
+  bool partnersChanged_ = false;
 };
 
 // Scene-file types "BoxCollider", "SphereCollider", "CapsuleCollider", "MeshCollider",

@@ -649,6 +649,42 @@ TEST_F(PhysicsJoint, AJointWithoutABodyIsLoggedOnce) {
             1);
 }
 
+// An animated figure's bones: kinematic bodies with no solid collider, the root joined to the
+// world. Bullet is given none of them until a joint holds something dynamic.
+TEST_F(PhysicsJoint, ShapelessKinematicBodiesCostBulletNothingUntilAJointHoldsADynamicOne) {
+  SceneObject& root = world.createObject("Root");
+  root.setPosition({0.0f, 2.0f, 0.0f});
+  auto& rootBody = root.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+  auto& rootJoint = root.addComponent<FixedJoint>();
+  std::vector<Rigidbody*> bones;
+  for (int i = 0; i < 5; ++i) {
+    SceneObject& bone = world.createObject("Bone" + std::to_string(i), &root);
+    bone.setLocalPosition({0.3f * static_cast<float>(i), 0.0f, 0.0f});
+    bones.push_back(&bone.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true}));
+  }
+  auto activeOfAStep = [&] {
+    const uint64_t before = physics().work().activeObjects;
+    steps(1);
+    return physics().work().activeObjects - before;
+  };
+  EXPECT_EQ(activeOfAStep(), 0u);
+
+  // Made dynamic, the root hangs on its joint to the world.
+  rootBody.setKinematic(false);
+  EXPECT_EQ(activeOfAStep(), 1u);
+  steps(20);
+  EXPECT_NEAR(root.position().y, 2.0f, 0.02f) << "held by the joint";
+
+  // A ragdoll: the root kinematic again and a dynamic hip hanging from it, so the root stays in.
+  rootBody.setKinematic(true);
+  SceneObject& hip = world.createObject("Hip");
+  hip.setPosition({0.0f, 1.5f, 0.0f});
+  auto& hipBody = hip.addComponent<Rigidbody>();
+  rootJoint.setConnectedBody(&hipBody);
+  steps(20);
+  EXPECT_NEAR(hip.position().y, 1.5f, 0.02f) << "the hip hangs from the kinematic root";
+}
+
 // ---------------------------------------------------------------------------------------------
 // Static triangles for navigation
 

@@ -104,11 +104,13 @@ struct BodyState {
   bool haveSeen = false;
   bool listens = false;  // one of its solid colliders has a receiver
   bool listensNext = false;
+  bool parked = false;   // live, but kept out of Bullet: kinematic, shapeless and tied to nothing dynamic
 };
 
 struct JointState {
   std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
   bool dirty = true;
+  bool idle = false;  // both ends kinematic or the world: nothing for the solver to hold
 };
 
 // A pair of colliders touching after a step; a has the smaller id.
