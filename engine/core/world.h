@@ -178,6 +178,7 @@ class World {
 
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<SceneObject*> roots_;
+  uint64_t activityVersion_ = 1;  // moves on whenever an object's activity or parent changes
 
   std::vector<Behaviour*> behaviours_;  // started, sorted by (updateOrder, creationSeq)
   bool behavioursDirty_ = false;
