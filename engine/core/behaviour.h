@@ -17,10 +17,15 @@ class World;
 class Collider;     // physics
 struct Collision;   // physics
 
+class Behaviour;
+
 class Component : public Object {
  public:
   ~Component() override = default;
   SceneObject& object() const { return *owner_; }
+  // This component as a behaviour, or null: the per-frame passes ask it of every component
+  // without a cast.
+  Behaviour* asBehaviour();
   World& world() const;
   // Called once the component sits on its object (object() is valid), before addComponent returns.
   virtual void onAttach() {}
@@ -30,6 +35,7 @@ class Component : public Object {
  private:
   friend class SceneObject;
   SceneObject* owner_ = nullptr;
+  bool isBehaviour_ = false;  // set when it is put on its object
 };
 
 // Update keys: Main runs first, characters by number, then everything else in creation order.
@@ -100,5 +106,7 @@ class Behaviour : public Component {
   uint64_t creationSeq_ = 0;
   std::vector<uint32_t> routineSlots_;  // indices into the world's routine pool
 };
+
+inline Behaviour* Component::asBehaviour() { return isBehaviour_ ? static_cast<Behaviour*>(this) : nullptr; }
 
 }  // namespace eng

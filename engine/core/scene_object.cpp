@@ -200,7 +200,10 @@ void SceneObject::attach(std::unique_ptr<Component> c) {
   c->owner_ = this;
   Component& ref = *c;
   components_.push_back(std::move(c));
-  if (auto* b = dynamic_cast<Behaviour*>(&ref)) world_->registerBehaviour(*b);
+  if (auto* b = dynamic_cast<Behaviour*>(&ref)) {
+    ref.isBehaviour_ = true;
+    world_->registerBehaviour(*b);
+  }
   ref.onAttach();
 }
 
