@@ -489,9 +489,7 @@ void Physics::syncCollider(Collider& c, bool poses) {
                  : btCollisionObject::CF_KINEMATIC_OBJECT;
     if (c.isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     s.object->setCollisionFlags(flags);
-    // Statics sleep so Bullet's per-step AABB pass skips them (they are refreshed here when moved).
-    const bool isStatic = group == detail::kGroupStatic || group == detail::kGroupStaticTrigger;
-    s.object->forceActivationState(isStatic ? ISLAND_SLEEPING : DISABLE_DEACTIVATION);
+    s.object->forceActivationState(restingState(c));
     s.object->setWorldTransform(t);
     s.object->setInterpolationWorldTransform(t);
     const int mask = group == detail::kGroupController ? detail::kMaskController
@@ -538,6 +536,15 @@ void Physics::wakePartners(const Rigidbody& b) {
       partnersChanged_ = true;
     }
   }
+}
+
+// Statics, and triggers that nobody receives (they make no pair), sleep so Bullet's per-step AABB
+// pass skips them: the sync refreshes their bounds whenever it moves them, so queries see them
+// where they are. Kinematic solids stay awake, as they wake what they push.
+int Physics::restingState(const Collider& c) const {
+  const ColliderState& s = *c.state_;
+  const bool standsStill = !isController(c) && !s.body;
+  return standsStill || (c.isTrigger() && !s.hasReceiver) ? ISLAND_SLEEPING : DISABLE_DEACTIVATION;
 }
 
 void Physics::rebuildBody(Rigidbody& b) {
@@ -785,6 +792,7 @@ void Physics::syncReceivers(bool structure) {
     if (has == s.hasReceiver) continue;
     s.hasReceiver = has;
     mark(*s.object, s.inWorld, has);
+    if (s.inWorld) s.object->forceActivationState(restingState(*c));
   }
   for (Rigidbody* b : bodies_) {
     BodyState& s = *b->state_;

@@ -105,6 +105,7 @@ class Physics final : public Service {
   void syncAttachments();
   void syncReceivers(bool structure);
   void syncCollider(Collider& c, bool poses);
+  int restingState(const Collider& c) const;
   void syncBody(Rigidbody& b, bool poses);
   void syncJoint(Joint& j);
   void rebuildBody(Rigidbody& b);

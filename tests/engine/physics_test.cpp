@@ -365,6 +365,31 @@ TEST_F(PhysicsReceivers, AReceiverPutOnLaterHearsFromTheNextStep) {
   EXPECT_EQ(log.events, (std::vector<Event>{{"trigger enter", "Crate", 4}, {"trigger stay", "Crate", 5}}));
 }
 
+// A limb's trigger that nobody receives costs Bullet's own per-step pass nothing, yet a ray that
+// looks for triggers finds it where its figure was moved; with a receiver it is awake again.
+TEST_F(PhysicsReceivers, ATriggerNobodyReceivesSleepsYetRaysFindItWhereItWasMoved) {
+  SceneObject& npc = world.createObject("npc");
+  npc.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+  SceneObject& hand = world.createObject("Hand", &npc);
+  hand.setLocalPosition({0.0f, 1.0f, 0.0f});
+  hand.addComponent<SphereCollider>(SphereColliderDef{0.2f, Vec3(0.0f), true});
+  auto activeOfAStep = [&] {
+    const uint64_t before = physics().work().activeObjects;
+    steps(1);
+    return physics().work().activeObjects - before;
+  };
+  EXPECT_EQ(activeOfAStep(), 0u);
+  npc.setPosition({3.0f, 0.0f, 0.0f});
+  EXPECT_EQ(activeOfAStep(), 0u);
+  const auto hit = physics().raycast({3.0f, 1.0f, -5.0f}, kForward, 10.0f);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object, &hand);
+  EXPECT_NEAR(hit->point.z, -0.2f, 1e-3f);
+  npc.addComponent<Recorder>().physics = &physics();
+  steps(1);
+  EXPECT_EQ(activeOfAStep(), 1u);
+}
+
 // A receiver disabled drops its pairs; enabled again, it hears of the overlap afresh. It sits on
 // the body's object and hears of its child collider's contacts.
 TEST_F(PhysicsReceivers, AReceiverDisabledAndEnabledAgainDropsAndRemakesItsPairs) {
