@@ -1,5 +1,6 @@
 #include "app/run.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -108,6 +109,13 @@ std::string oneLine(std::string text) {
 }
 
 // Game time as the calendar counts it: whole days plus the clock.
+// The most memory the process has held resident, in MB, as the operating system counts it.
+long long peakResidentMb() {
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+  return static_cast<long long>(usage.ru_maxrss) / 1024;  // kilobytes on Linux
+}
+
 double gameClock(const game::Main& m) { return static_cast<double>(m.day) * 86400.0 + static_cast<double>(m.datetime); }
 
 // Prints what a watcher of the school would note: the status line at every new game hour and
@@ -352,6 +360,7 @@ int runGame(const RunOptions& options, std::ostream& out, std::ostream& err) {
                   wallSeconds > 0.0 ? simulated / wallSeconds : 0.0);
     out << buf;
   }
+  out << "school: peak memory " << peakResidentMb() << " MB\n";
   return kExitOk;
 }
 

@@ -417,7 +417,7 @@ void Animator::runIK() {
     SceneObject& o = object();
     // By index: a callback may add components (never remove them before the end of the frame).
     for (size_t i = 0; i < o.components().size(); ++i) {
-      auto* b = dynamic_cast<Behaviour*>(o.components()[i].get());
+      Behaviour* b = o.components()[i]->asBehaviour();
       if (!b || b == this || !b->started() || !b->isActiveAndEnabled()) continue;
       b->onAnimatorIK(0);
     }

@@ -12,6 +12,12 @@ Behaviour::~Behaviour() {
   if (registered_) world().unregisterBehaviour(*this);
 }
 
+void Behaviour::receiveContacts() {
+  if (receivesContacts_) return;
+  receivesContacts_ = true;
+  if (registered_) world().addContactReceiver(*this);
+}
+
 bool Behaviour::isActiveAndEnabled() const { return enabled_ && object().activeInHierarchy(); }
 
 void Behaviour::setUpdateOrder(int64_t key) {

@@ -17,10 +17,15 @@ class World;
 class Collider;     // physics
 struct Collision;   // physics
 
+class Behaviour;
+
 class Component : public Object {
  public:
   ~Component() override = default;
   SceneObject& object() const { return *owner_; }
+  // This component as a behaviour, or null: the per-frame passes ask it of every component
+  // without a cast.
+  Behaviour* asBehaviour();
   World& world() const;
   // Called once the component sits on its object (object() is valid), before addComponent returns.
   virtual void onAttach() {}
@@ -30,6 +35,7 @@ class Component : public Object {
  private:
   friend class SceneObject;
   SceneObject* owner_ = nullptr;
+  bool isBehaviour_ = false;  // set when it is put on its object
 };
 
 // Update keys: Main runs first, characters by number, then everything else in creation order.
@@ -61,6 +67,10 @@ class Behaviour : public Component {
   virtual void onCollisionEnter(const Collision& c) { (void)c; }
   virtual void onCollisionStay(const Collision& c) { (void)c; }
   virtual void onCollisionExit(const Collision& c) { (void)c; }
+  // The contact hooks above (onTrigger*, onCollision*) are called only on behaviours that
+  // receive contact events, and physics makes no pair of colliders that nobody receives: a
+  // behaviour overriding a contact hook calls receiveContacts() in its constructor.
+  bool receivesContacts() const { return receivesContacts_; }
 
   // Routines. start() runs the routine at once up to its first wait. On an inactive object it
   // logs the misuse and answers a dead handle. `name` appears in the log if the routine throws.
@@ -84,8 +94,14 @@ class Behaviour : public Component {
 
   bool started() const { return started_; }
 
+ protected:
+  // Its contact hooks are to be called; once set it stays. A behaviour already on its object
+  // starts receiving at the next physics step.
+  void receiveContacts();
+
  private:
   friend class World;
+  bool receivesContacts_ = false;
   bool enabled_ = true;
   bool started_ = false;
   bool registered_ = false;
@@ -93,5 +109,7 @@ class Behaviour : public Component {
   uint64_t creationSeq_ = 0;
   std::vector<uint32_t> routineSlots_;  // indices into the world's routine pool
 };
+
+inline Behaviour* Component::asBehaviour() { return isBehaviour_ ? static_cast<Behaviour*>(this) : nullptr; }
 
 }  // namespace eng

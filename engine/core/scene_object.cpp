@@ -18,15 +18,19 @@ SceneObject::~SceneObject() {
 }
 
 bool SceneObject::activeInHierarchy() const {
-  for (const SceneObject* o = this; o; o = o->parent_)
-    if (!o->active_) return false;
-  return true;
+  // Asked for every behaviour, collider and renderer each frame: the answer is kept until some
+  // object's activity or parent changes anywhere in the world.
+  if (activeSeen_ == world_->activityVersion_) return activeCached_;
+  activeCached_ = active_ && (!parent_ || parent_->activeInHierarchy());
+  activeSeen_ = world_->activityVersion_;
+  return activeCached_;
 }
 
 void SceneObject::setActive(bool active) {
   if (active_ == active) return;
   const bool was = activeInHierarchy();
   active_ = active;
+  ++world_->activityVersion_;
   if (was && !activeInHierarchy()) onHierarchyActivityChanged(true);
 }
 
@@ -43,6 +47,7 @@ void SceneObject::detachFromParent() {
   auto it = std::find(list.begin(), list.end(), this);
   if (it != list.end()) list.erase(it);
   parent_ = nullptr;
+  ++world_->activityVersion_;
 }
 
 void SceneObject::setParent(SceneObject* parent, bool keepWorldPose) {
@@ -63,6 +68,7 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorldPose) {
   const Vec3 ws = lossyScale();
   detachFromParent();
   parent_ = parent;
+  ++world_->activityVersion_;
   (parent ? parent->children_ : world_->roots_).push_back(this);
   markWorldDirty();
   if (keepWorldPose) {
@@ -194,7 +200,10 @@ void SceneObject::attach(std::unique_ptr<Component> c) {
   c->owner_ = this;
   Component& ref = *c;
   components_.push_back(std::move(c));
-  if (auto* b = dynamic_cast<Behaviour*>(&ref)) world_->registerBehaviour(*b);
+  if (auto* b = dynamic_cast<Behaviour*>(&ref)) {
+    ref.isBehaviour_ = true;
+    world_->registerBehaviour(*b);
+  }
   ref.onAttach();
 }
 

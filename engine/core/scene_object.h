@@ -174,6 +174,9 @@ class SceneObject final : public Object {
   std::string tag_ = "Untagged";
   int layer_ = 0;
   bool active_ = true;
+  // activeInHierarchy(), good while activeSeen_ is the world's activity version.
+  mutable bool activeCached_ = true;
+  mutable uint64_t activeSeen_ = 0;
   bool destroyPending_ = false;
   SceneObject* parent_ = nullptr;
   std::vector<SceneObject*> children_;

@@ -195,12 +195,21 @@ void World::registerBehaviour(Behaviour& b) {
   b.registered_ = true;
   b.creationSeq_ = nextCreationSeq_++;
   pendingStart_.push_back(&b);
+  if (b.receivesContacts_) contactReceivers_.push_back(&b);
+}
+
+void World::addContactReceiver(Behaviour& b) {
+  // Kept in creation order, the order of the components on an object.
+  auto at = std::find_if(contactReceivers_.begin(), contactReceivers_.end(),
+                         [&](const Behaviour* r) { return r->creationSeq_ > b.creationSeq_; });
+  contactReceivers_.insert(at, &b);
 }
 
 void World::unregisterBehaviour(Behaviour& b) {
   if (!b.registered_) return;
   b.registered_ = false;
   std::erase(behaviours_, &b);
+  if (b.receivesContacts_) std::erase(contactReceivers_, &b);
   std::replace(pendingStart_.begin(), pendingStart_.end(), &b, static_cast<Behaviour*>(nullptr));
   std::replace(snapshot_.begin(), snapshot_.end(), &b, static_cast<Behaviour*>(nullptr));
 }

@@ -118,6 +118,10 @@ class World {
   void requestSceneLoad(std::filesystem::path file);
   void destroyAllObjects();
 
+  // Behaviours that receive contact events (Behaviour::receivesContacts), in the order they were
+  // put on their objects; physics reads them each step.
+  const std::vector<Behaviour*>& contactReceivers() const { return contactReceivers_; }
+
   // Routines (see Behaviour::start); used by RoutineHandle.
   bool routineAlive(uint32_t index, uint32_t generation) const;
   void stopRoutine(uint32_t index, uint32_t generation);
@@ -144,6 +148,7 @@ class World {
 
   void registerBehaviour(Behaviour& b);
   void unregisterBehaviour(Behaviour& b);
+  void addContactReceiver(Behaviour& b);
   void behaviourLostActivity(Behaviour& b);
   RoutineHandle startRoutine(Behaviour& owner, Routine routine, std::string_view name);
   void stopAllRoutines(Behaviour& owner);
@@ -176,11 +181,13 @@ class World {
 
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<SceneObject*> roots_;
+  uint64_t activityVersion_ = 1;  // moves on whenever an object's activity or parent changes
 
   std::vector<Behaviour*> behaviours_;  // started, sorted by (updateOrder, creationSeq)
   bool behavioursDirty_ = false;
   std::vector<Behaviour*> pendingStart_;
   std::vector<Behaviour*> snapshot_;
+  std::vector<Behaviour*> contactReceivers_;
   uint64_t nextCreationSeq_ = 1;
 
   std::deque<detail::RoutineSlot> slots_;

@@ -209,7 +209,7 @@ CollisionFlags CharacterController::move(Vec3 delta) {
   object().setPosition(fromBt(end) - offset);
   const btTransform t = at(end);
   self->setWorldTransform(t);
-  if (s.inWorld) world.updateSingleAabb(self);
+  if (s.inWorld) world.refreshAabb(self);
   s.pose = detail::worldPose(object());
   grounded_ = grounded;
   flags_ = flags;

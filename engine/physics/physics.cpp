@@ -2,8 +2,12 @@
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
+#include <LinearMath/btAlignedAllocator.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <tuple>
 
@@ -172,13 +176,6 @@ void castRay(detail::PhysicsWorld& pw, const btVector3& from, const btVector3& t
   pw.broadphase->rayTest(from, to, broad);
 }
 
-std::vector<Behaviour*> behavioursOf(const SceneObject& o) {
-  std::vector<Behaviour*> out;
-  for (const auto& comp : o.components())
-    if (auto* b = dynamic_cast<Behaviour*>(comp.get())) out.push_back(b);
-  return out;
-}
-
 RaycastHit makeHit(Collider* c, Vec3 origin, Vec3 dir, float distance, const btVector3& normal) {
   RaycastHit h;
   h.collider = c;
@@ -222,10 +219,14 @@ struct PairFilter final : btOverlapFilterCallback {
     const auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
     const auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
     if (!o0 || !o1) return true;
-    // A dynamic body is pushed and reports its collisions.
-    if (!o0->isStaticOrKinematicObject() || !o1->isStaticOrKinematicObject()) return true;
     const bool trigger0 = (o0->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
     const bool trigger1 = (o1->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+    const bool dynamic = !o0->isStaticOrKinematicObject() || !o1->isStaticOrKinematicObject();
+    // A dynamic body against a solid is pushed, whether anybody listens or not.
+    if (dynamic && !trigger0 && !trigger1) return true;
+    // Everything else only tells, and is worth a pair only when one side has a receiver.
+    if (o0->getUserIndex2() != detail::kReceives && o1->getUserIndex2() != detail::kReceives) return false;
+    if (dynamic) return true;
     // Kinematic against kinematic or static: collisions are reported only with a dynamic body.
     if (!trigger0 && !trigger1) return false;
     // The limbs of one animated figure overlap at every joint; their triggers are not news.
@@ -237,6 +238,16 @@ struct PairFilter final : btOverlapFilterCallback {
 // The step being run, as stamped on the objects that moved before it. Only one thread steps a
 // world, and every step sets it first.
 int gStepStamp = 0;
+// Narrow phases run in the step under way; every step clears it first.
+uint64_t gNarrowPhases = 0;
+
+std::atomic<uint64_t> gBulletAllocations{0};
+void* countedBulletAlloc(size_t size) {
+  gBulletAllocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size);
+}
+// Bullet's default allocator is malloc and free too, so blocks from before the hook free alike.
+void countedBulletFree(void* p) { std::free(p); }
 
 // Two objects that nothing pushes and that have not moved since their pair was last looked at
 // still touch exactly as they did: their manifold is kept instead of being computed again. A
@@ -247,6 +258,7 @@ void nearCallbackKeepingRest(btBroadphasePair& pair, btCollisionDispatcher& disp
   if (pair.m_algorithm && o0->isStaticOrKinematicObject() && o1->isStaticOrKinematicObject() &&
       o0->getUserIndex3() != gStepStamp && o1->getUserIndex3() != gStepStamp)
     return;
+  if (dispatcher.needsCollision(o0, o1)) ++gNarrowPhases;
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
@@ -259,7 +271,15 @@ void stampIfMoved(btCollisionObject& o, btTransform& seen, bool& haveSeen, int s
 
 }  // namespace
 
-Physics::Physics(World& world) : world_(world), bullet_(std::make_unique<detail::PhysicsWorld>()) {
+uint64_t Physics::bulletAllocations() { return gBulletAllocations.load(std::memory_order_relaxed); }
+
+Physics::Physics(World& world) : world_(world) {
+  static const bool hooked = [] {
+    btAlignedAllocSetCustom(countedBulletAlloc, countedBulletFree);
+    return true;
+  }();
+  (void)hooked;
+  bullet_ = std::make_unique<detail::PhysicsWorld>();
   auto& b = *bullet_;
   b.pairFilter = std::make_unique<PairFilter>();
   b.config = std::make_unique<btDefaultCollisionConfiguration>();
@@ -267,7 +287,7 @@ Physics::Physics(World& world) : world_(world), bullet_(std::make_unique<detail:
   b.dispatcher->setNearCallback(nearCallbackKeepingRest);
   b.broadphase = std::make_unique<btDbvtBroadphase>();
   b.solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-  b.world = std::make_unique<btDiscreteDynamicsWorld>(b.dispatcher.get(), b.broadphase.get(), b.solver.get(),
+  b.world = std::make_unique<detail::CountingWorld>(b.dispatcher.get(), b.broadphase.get(), b.solver.get(),
                                                       b.config.get());
   b.world->setGravity(toBt(gravity_));
   b.world->getPairCache()->setOverlapFilterCallback(b.pairFilter.get());
@@ -469,9 +489,7 @@ void Physics::syncCollider(Collider& c, bool poses) {
                  : btCollisionObject::CF_KINEMATIC_OBJECT;
     if (c.isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     s.object->setCollisionFlags(flags);
-    // Statics sleep so Bullet's per-step AABB pass skips them (they are refreshed here when moved).
-    const bool isStatic = group == detail::kGroupStatic || group == detail::kGroupStaticTrigger;
-    s.object->forceActivationState(isStatic ? ISLAND_SLEEPING : DISABLE_DEACTIVATION);
+    s.object->forceActivationState(restingState(c));
     s.object->setWorldTransform(t);
     s.object->setInterpolationWorldTransform(t);
     const int mask = group == detail::kGroupController ? detail::kMaskController
@@ -483,8 +501,50 @@ void Physics::syncCollider(Collider& c, bool poses) {
     s.group = group;
   } else if (!(s.object->getWorldTransform() == t)) {
     s.object->setWorldTransform(t);
-    w.updateSingleAabb(s.object.get());
+    w.refreshAabb(s.object.get());
   }
+}
+
+namespace {
+// The joint's own body is the one on its object.
+bool jointEnds(const Joint& j, const Rigidbody& b) { return &j.object() == &b.object() || j.connectedBody() == &b; }
+}  // namespace
+
+// A kinematic body with no solid collider moves nothing and touches nothing, so Bullet is spared
+// its bounds, its velocity and its island; unless a joint ties it to a dynamic body (a ragdoll
+// hangs from it).
+bool Physics::needsBullet(const Rigidbody& b) const {
+  if (!b.isKinematic() || b.state_->solid) return true;
+  for (const Joint* j : joints_) {
+    if (!jointEnds(*j, b)) continue;
+    const Rigidbody* own = j->object().getComponent<Rigidbody>();
+    const Rigidbody* other = j->connectedBody();
+    const Rigidbody* partner = own == &b ? other : own;
+    if (partner && partner != &b && !partner->isKinematic()) return true;
+  }
+  return false;
+}
+
+// After `b` was rebuilt, a partner through a joint may now need Bullet or no longer need it.
+void Physics::wakePartners(const Rigidbody& b) {
+  for (const Joint* j : joints_) {
+    if (!jointEnds(*j, b)) continue;
+    for (Rigidbody* p : {j->object().getComponent<Rigidbody>(), j->connectedBody()}) {
+      if (!p || p == &b || p->state_->rebuild || (!p->state_->inWorld && !p->state_->parked)) continue;
+      if (needsBullet(*p) == p->state_->inWorld) continue;
+      p->state_->rebuild = true;
+      partnersChanged_ = true;
+    }
+  }
+}
+
+// Statics, and triggers that nobody receives (they make no pair), sleep so Bullet's per-step AABB
+// pass skips them: the sync refreshes their bounds whenever it moves them, so queries see them
+// where they are. Kinematic solids stay awake, as they wake what they push.
+int Physics::restingState(const Collider& c) const {
+  const ColliderState& s = *c.state_;
+  const bool standsStill = !isController(c) && !s.body;
+  return standsStill || (c.isTrigger() && !s.hasReceiver) ? ISLAND_SLEEPING : DISABLE_DEACTIVATION;
 }
 
 void Physics::rebuildBody(Rigidbody& b) {
@@ -499,9 +559,11 @@ void Physics::rebuildBody(Rigidbody& b) {
       js.constraint.reset();
       js.dirty = true;
     }
+    if (js.idle && jointEnds(*j, b)) js.dirty = true;
   }
   if (s.inWorld) w.removeRigidBody(&body);
   s.inWorld = false;
+  s.parked = false;
   for (Collider* c : s.children) c->state_->inCompound = false;
   s.children.clear();
   s.childTransforms.clear();
@@ -560,11 +622,13 @@ void Physics::rebuildBody(Rigidbody& b) {
   s.haveWritten = true;
   s.rebuild = false;
   if (b.object().activeInHierarchy()) {
-    if (s.solid) w.addRigidBody(&body, detail::kGroupBody, detail::kMaskBody);
+    if (!needsBullet(b)) s.parked = true;
+    else if (s.solid) w.addRigidBody(&body, detail::kGroupBody, detail::kMaskBody);
     else w.addRigidBody(&body, 0, 0);
-    s.inWorld = true;
+    s.inWorld = !s.parked;
   }
   body.setGravity(b.useGravity() ? toBt(gravity_) : btVector3(0, 0, 0));
+  if (!joints_.empty()) wakePartners(b);
 }
 
 void Physics::syncBody(Rigidbody& b, bool poses) {
@@ -575,8 +639,10 @@ void Physics::syncBody(Rigidbody& b, bool poses) {
   if (!live) {
     if (s.inWorld) w.removeRigidBody(s.body.get());
     s.inWorld = false;
+    s.parked = false;
     return;
   }
+  if (s.parked) return;
   if (!s.inWorld) {
     rebuildBody(b);
     return;
@@ -594,7 +660,7 @@ void Physics::syncBody(Rigidbody& b, bool poses) {
       body.setInterpolationWorldTransform(t);
       body.activate(true);
     }
-    w.updateSingleAabb(&body);
+    w.refreshAabb(&body);
   }
   s.written = pose;
   s.haveWritten = true;
@@ -611,7 +677,7 @@ void Physics::syncBody(Rigidbody& b, bool poses) {
   }
   if (childMoved) {
     s.compound->recalculateLocalAabb();
-    w.updateSingleAabb(&body);
+    w.refreshAabb(&body);
   }
 }
 
@@ -621,11 +687,12 @@ void Physics::syncJoint(Joint& j) {
     j.hadConnected_ = false;
     js.dirty = true;
   }
-  if (!js.dirty && js.constraint) return;
+  if (!js.dirty && (js.constraint || js.idle)) return;
   auto& w = *bullet_->world;
   if (js.constraint) w.removeConstraint(js.constraint.get());
   js.constraint.reset();
   js.dirty = false;
+  js.idle = false;
   Rigidbody* own = j.object().getComponent<Rigidbody>();
   if (!own) {
     logWarningOnce("joint:" + j.object().path(),
@@ -640,6 +707,15 @@ void Physics::syncJoint(Joint& j) {
                    j.object().path().c_str());
     other = nullptr;
   }
+  // Neither end can move under it: the solver is given nothing to hold (the rebuild of either
+  // body looks at the joint again).
+  if (own->isKinematic() && (!other || other->isKinematic())) {
+    js.idle = true;
+    return;
+  }
+  // A kinematic end kept out of Bullet is needed now that it holds a dynamic body.
+  for (Rigidbody* end : {own, other})
+    if (end && end->state_->parked) rebuildBody(*end);
   if (!own->state_->inWorld || (other && !other->state_->inWorld)) {
     js.dirty = true;  // try again once both bodies are simulated
     return;
@@ -690,12 +766,56 @@ void Physics::syncJoint(Joint& j) {
   js.constraint = std::move(c);
 }
 
+void Physics::syncReceivers(bool structure) {
+  auto& now = receiverScratch_;
+  now.clear();
+  for (const Behaviour* b : world_.contactReceivers())
+    if (b->isActiveAndEnabled()) now.push_back(&b->object());
+  std::sort(now.begin(), now.end());
+  now.erase(std::unique(now.begin(), now.end()), now.end());
+  if (!structure && now == receiverObjects_) return;
+  receiverObjects_.swap(now);
+  auto receives = [this](const SceneObject& o) {
+    return std::binary_search(receiverObjects_.begin(), receiverObjects_.end(), &o);
+  };
+  // A pair is judged when it is made, so an object whose answer changed is put in the broad
+  // phase again: its pairs are dropped and made anew under the new answer.
+  auto mark = [this](btCollisionObject& o, bool inWorld, bool has) {
+    o.setUserIndex2(has ? detail::kReceives : 0);
+    if (inWorld) bullet_->world->refreshBroadphaseProxy(&o);
+  };
+  for (Rigidbody* b : bodies_) b->state_->listensNext = false;
+  for (Collider* c : colliders_) {
+    ColliderState& s = *c->state_;
+    const bool has = receives(c->object()) || (s.body && receives(s.body->object()));
+    if (has && s.body && !c->isTrigger()) s.body->state_->listensNext = true;
+    if (has == s.hasReceiver) continue;
+    s.hasReceiver = has;
+    mark(*s.object, s.inWorld, has);
+    if (s.inWorld) s.object->forceActivationState(restingState(*c));
+  }
+  for (Rigidbody* b : bodies_) {
+    BodyState& s = *b->state_;
+    if (s.listensNext == s.listens) continue;
+    s.listens = s.listensNext;
+    mark(*s.body, s.inWorld, s.listens);
+  }
+}
+
 void Physics::sync(bool poses) {
   for (size_t i = 0; i < colliders_.size() && !attachDirty_; ++i)
     if (colliders_[i]->object().parent() != colliders_[i]->state_->parentSeen) attachDirty_ = true;
+  const bool structure = structureDirty_ || attachDirty_;
   if (attachDirty_) syncAttachments();
+  syncReceivers(structure);
   for (Collider* c : colliders_) syncCollider(*c, poses);
   for (Rigidbody* b : bodies_) syncBody(*b, poses);
+  // A body rebuilt above may have changed what its joint partners need, earlier in the list.
+  while (partnersChanged_) {
+    partnersChanged_ = false;
+    for (Rigidbody* b : bodies_)
+      if (b->state_->rebuild) syncBody(*b, poses);
+  }
   for (Joint* j : joints_) syncJoint(*j);
   structureDirty_ = false;
 }
@@ -733,11 +853,35 @@ void Physics::step(float dt) {
     if (bs.inWorld) stampIfMoved(*bs.body, bs.seen, bs.haveSeen, stamp);
   }
   gStepStamp = stamp;
+  gNarrowPhases = 0;
+  auto& w = *bullet_->world;
+  const uint64_t ownAabbsBefore = w.ownAabbUpdates;
   // No substeps: one Bullet step per fixed step, whatever the frame rate.
-  bullet_->world->stepSimulation(dt, 0, dt);
+  w.stepSimulation(dt, 0, dt);
   ++steps_;
+  work_.activeObjects += w.ownAabbUpdates - ownAabbsBefore;
+  work_.narrowPhases += gNarrowPhases;
   writeBack();
   reportContacts();
+  countStep();
+}
+
+void Physics::countStep() {
+  auto& pw = *bullet_;
+  ++work_.steps;
+  work_.pairs += static_cast<uint64_t>(pw.world->getPairCache()->getNumOverlappingPairs());
+  work_.aabbUpdates = pw.world->ownAabbUpdates + pw.world->engineAabbUpdates;
+  // The solver takes the points of responding pairs in awake islands within the manifold's
+  // processing threshold.
+  const int manifolds = pw.dispatcher->getNumManifolds();
+  for (int i = 0; i < manifolds; ++i) {
+    const btPersistentManifold* m = pw.dispatcher->getManifoldByIndexInternal(i);
+    const btCollisionObject* o0 = m->getBody0();
+    const btCollisionObject* o1 = m->getBody1();
+    if (!pw.dispatcher->needsResponse(o0, o1) || !(o0->isActive() || o1->isActive())) continue;
+    for (int p = 0; p < m->getNumContacts(); ++p)
+      if (m->getContactPoint(p).getDistance() <= m->getContactProcessingThreshold()) ++work_.contactsSolved;
+  }
 }
 
 void Physics::writeBack() {
@@ -761,7 +905,7 @@ void Physics::writeBack() {
     const btTransform t = toBt(cs.pose) * cs.offset;
     if (cs.object->getWorldTransform() == t) continue;
     cs.object->setWorldTransform(t);
-    w.updateSingleAabb(cs.object.get());
+    w.refreshAabb(cs.object.get());
   }
 }
 
@@ -779,6 +923,8 @@ void Physics::reportContacts() {
       Collider* c0 = detail::colliderOf(m->getBody0(), pt.m_index0);
       Collider* c1 = detail::colliderOf(m->getBody1(), pt.m_index1);
       if (!c0 || !c1 || c0 == c1) continue;
+      // Pushing pairs are made for everybody, but only receivers are told of them.
+      if (!c0->state_->hasReceiver && !c1->state_->hasReceiver) continue;
       if (c0->state_->body && c0->state_->body == c1->state_->body) continue;
       const bool trigger = c0->isTrigger() || c1->isTrigger();
       if (pt.getDistance() > (trigger ? 0.0f : kTouchDistance)) continue;
@@ -825,6 +971,7 @@ void Physics::reportContacts() {
     return c.state_ && c.state_->body ? c.state_->body->state_->velocityBefore : Vec3(0.0f);
   };
   auto tell = [&](Collider& self, Collider& other, bool trigger, Phase phase, const std::vector<ContactPoint>* pts) {
+    if (!self.state_ || !self.state_->hasReceiver) return;
     Collision col;
     if (!trigger) {
       col.collider = &other;
@@ -834,11 +981,17 @@ void Physics::reportContacts() {
       if (pts) col.contacts = *pts;
     }
     SceneObject* targets[2] = {&self.object(), nullptr};
-    if (self.state_ && self.state_->body && &self.state_->body->object() != &self.object())
+    if (self.state_->body && &self.state_->body->object() != &self.object())
       targets[1] = &self.state_->body->object();
     for (SceneObject* o : targets) {
       if (!o) continue;
-      for (Behaviour* b : behavioursOf(*o)) {
+      // The receivers on the object as they are now, in component order: a callback may add more.
+      auto& told = tellScratch_;
+      told.clear();
+      for (Behaviour* r : world_.contactReceivers())
+        if (&r->object() == o) told.push_back(r);
+      for (size_t k = 0; k < told.size(); ++k) {
+        Behaviour* b = told[k];
         if (!b->isActiveAndEnabled()) continue;
         if (trigger) {
           if (phase == Phase::Enter) b->onTriggerEnter(other);
@@ -870,7 +1023,10 @@ void Physics::reportContacts() {
       events.push_back({Phase::Enter, cur[j].trigger, cur[j].a, cur[j].b, j});
       ++j;
     } else if (i < prev.size() && (j >= cur.size() || key(prev[i]) < key(cur[j]))) {
-      if (prev[i].a && prev[i].b) events.push_back({Phase::Exit, prev[i].trigger, prev[i].a, prev[i].b, SIZE_MAX});
+      const Collider* a = prev[i].a.get();
+      const Collider* b = prev[i].b.get();
+      if (a && b && (a->state_->hasReceiver || b->state_->hasReceiver))
+        events.push_back({Phase::Exit, prev[i].trigger, prev[i].a, prev[i].b, SIZE_MAX});
       ++i;
     } else {
       events.push_back({Phase::Stay, cur[j].trigger, cur[j].a, cur[j].b, j});
@@ -878,6 +1034,7 @@ void Physics::reportContacts() {
       ++j;
     }
   }
+  work_.contactEvents += events.size();
   prev.clear();
   for (const auto& t : cur) prev.push_back({t.idA, t.idB, t.trigger, Ref<Collider>(t.a), Ref<Collider>(t.b)});
   for (const Event& e : events) {

@@ -8,7 +8,10 @@
 //      and exit (first step apart, or after a collider was disabled or its object deactivated;
 //      a destroyed collider's pairs are dropped without exit). Pairs of two static colliders
 //      never report; trigger pairs need a body or a controller on one side, collision pairs a
-//      dynamic body. Behaviours on the collider's object and on its body's object are told.
+//      dynamic body. Behaviours on the collider's object and on its body's object are told if
+//      they receive contact events (Behaviour::receivesContacts). A pair with no receiver on
+//      either side is not made at all, except a dynamic body against a solid, which is pushed;
+//      a collider that gains or loses a receiver has its pairs made or dropped at the next step.
 #include <memory>
 #include <optional>
 #include <vector>
@@ -25,6 +28,18 @@ namespace eng {
 namespace detail {
 struct PhysicsWorld;
 }
+
+// The work of this world's steps, summed over every step so far: a bench divides the change over
+// its frames by the change of `steps`.
+struct PhysicsWork {
+  uint64_t steps = 0;
+  uint64_t pairs = 0;           // broad-phase pairs standing after each step
+  uint64_t narrowPhases = 0;    // pairs whose narrow phase ran (a resting pair's manifold is kept)
+  uint64_t contactsSolved = 0;  // contact points handed to the solver
+  uint64_t aabbUpdates = 0;     // bounds recomputed: by the engine for what it moved, and by Bullet
+  uint64_t activeObjects = 0;   // objects whose bounds Bullet's own pass recomputes each step
+  uint64_t contactEvents = 0;   // enter, stay and exit events built
+};
 
 // Rays longer than this are cut to it (Bullet needs a finite end point).
 inline constexpr float kMaxRayDistance = 10000.0f;
@@ -62,6 +77,9 @@ class Physics final : public Service {
   int colliderCount() const { return static_cast<int>(colliders_.size()); }
   int bodyCount() const { return static_cast<int>(bodies_.size()); }
   uint64_t stepCount() const { return steps_; }
+  const PhysicsWork& work() const { return work_; }
+  // Blocks Bullet has allocated since the process started, in every world (its allocator hook).
+  static uint64_t bulletAllocations();
   const std::vector<Collider*>& colliders() const { return colliders_; }
 
   // The world these physics belong to.
@@ -85,13 +103,18 @@ class Physics final : public Service {
 
   void sync(bool poses);
   void syncAttachments();
+  void syncReceivers(bool structure);
   void syncCollider(Collider& c, bool poses);
+  int restingState(const Collider& c) const;
   void syncBody(Rigidbody& b, bool poses);
   void syncJoint(Joint& j);
   void rebuildBody(Rigidbody& b);
+  bool needsBullet(const Rigidbody& b) const;
+  void wakePartners(const Rigidbody& b);
   void prepareQuery();
   void writeBack();
   void reportContacts();
+  void countStep();
 
   World& world_;
   Vec3 gravity_{0.0f, -9.81f, 0.0f};
@@ -101,8 +124,13 @@ class Physics final : public Service {
   std::vector<Joint*> joints_;
   uint64_t nextId_ = 1;
   uint64_t steps_ = 0;
+  PhysicsWork work_;
+  std::vector<const SceneObject*> receiverObjects_;  // sorted: objects with an active receiver
+  std::vector<const SceneObject*> receiverScratch_;
+  std::vector<Behaviour*> tellScratch_;
   bool structureDirty_ = true;
   bool attachDirty_ = true;
+  bool partnersChanged_ = false;
 };
 
 // Scene-file types "BoxCollider", "SphereCollider", "CapsuleCollider", "MeshCollider",

@@ -359,7 +359,7 @@ void Render::visibilityPass() {
       r->seenPass_ = pass;
       const auto& comps = obj.components();
       for (size_t k = 0; k < comps.size(); ++k)
-        if (auto* b = dynamic_cast<Behaviour*>(comps[k].get()); b && b->isActiveAndEnabled()) b->onWillRenderObject();
+        if (Behaviour* b = comps[k]->asBehaviour(); b && b->isActiveAndEnabled()) b->onWillRenderObject();
     }
   }
 }

@@ -102,7 +102,9 @@ int Character::GetNearest0(int type0) {
     int n;
     eng::SceneObject* head;
   };
-  std::vector<Scored> candidates;
+  // Kept from call to call (the fast tick asks this of every NPC); nothing below calls back here.
+  static std::vector<Scored> candidates;
+  candidates.clear();
   const int count = static_cast<int>(Main::ch.size());
   for (int n = 0; n < count; ++n) {
     if (n == no) continue;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -69,7 +70,8 @@ TEST_F(RunTest, RealSceneRunsAndDumpsTheFrameAndObjects) {
   ASSERT_EQ(runHere({"--frames", "10", "--seed", "3", "--dump", dump.string()}), app::kExitOk) << err_.str();
   EXPECT_EQ(err_.str(), "");
   EXPECT_TRUE(out_.str().starts_with("school: ran 10 frames (0.2 s of frame time), ")) << out_.str();
-  EXPECT_TRUE(out_.str().ends_with(" objects, seed 3\n")) << out_.str();
+  EXPECT_NE(out_.str().find(" objects, seed 3\n"), std::string::npos) << out_.str();
+  EXPECT_TRUE(std::regex_search(out_.str(), std::regex("\nschool: peak memory [1-9][0-9]* MB\n$"))) << out_.str();
 
   const nlohmann::json j = nlohmann::json::parse(readFile(dump));
   EXPECT_EQ(j.at("frame"), 10);

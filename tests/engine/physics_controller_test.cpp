@@ -25,6 +25,7 @@ CharacterControllerDef standing() {
 }
 
 struct TriggerLog final : Behaviour {
+  TriggerLog() { receiveContacts(); }
   std::vector<std::string> events;
   void onTriggerEnter(Collider& o) override { events.push_back("enter:" + o.object().name()); }
   void onTriggerExit(Collider& o) override { events.push_back("exit:" + o.object().name()); }

@@ -184,6 +184,7 @@ struct Event {
 };
 
 struct Recorder final : Behaviour {
+  Recorder() { receiveContacts(); }
   Physics* physics = nullptr;
   std::vector<Event> events;
   std::vector<Collision> collisions;
@@ -319,6 +320,101 @@ TEST_F(PhysicsTrigger, ABodysObjectHearsOfItsChildCollidersContacts) {
   steps(1);
   ASSERT_EQ(npcLog.events.size(), 1u);
   EXPECT_EQ(npcLog.events.front(), (Event{"trigger enter", "Zone", 1}));
+}
+
+// Contact receivers: pairs only where somebody listens, or where a body is pushed.
+
+// Overrides a contact hook but does not say that it receives contact events.
+struct Deaf final : Behaviour {
+  int heard = 0;
+  void onTriggerEnter(Collider&) override { ++heard; }
+  void onTriggerStay(Collider&) override { ++heard; }
+};
+
+using PhysicsReceivers = PhysicsWorld;
+
+TEST_F(PhysicsReceivers, OnlyPushingPairsAreMadeWhileNobodyReceives) {
+  SceneObject& ground = floor();
+  SceneObject& zone = box("Zone", {5.0f, 1.0f, 0.0f}, Vec3(2.0f), true);
+  auto& deaf = zone.addComponent<Deaf>();
+  SceneObject& visitor = box("Visitor", {5.0f, 1.0f, 0.0f}, Vec3(0.5f));
+  visitor.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+  SceneObject& crate = box("Crate", {0.0f, 1.0f, 0.0f}, Vec3(0.5f));
+  crate.addComponent<Rigidbody>();
+  steps(60);
+  const PhysicsWork before = physics().work();
+  steps(1);
+  const PhysicsWork& after = physics().work();
+  // The crate rests on the floor, its only pair; the visitor in the zone makes none.
+  EXPECT_EQ(after.pairs - before.pairs, 1u);
+  EXPECT_EQ(after.contactEvents, 0u);
+  EXPECT_NEAR(crate.position().y, 0.25f, 0.02f);
+  EXPECT_EQ(deaf.heard, 0);
+  (void)ground;
+}
+
+TEST_F(PhysicsReceivers, AReceiverPutOnLaterHearsFromTheNextStep) {
+  SceneObject& zone = box("Zone", {0.0f, 0.0f, 0.0f}, Vec3(2.0f), true);
+  SceneObject& crate = box("Crate", {0.0f, 0.0f, 0.0f}, Vec3(0.5f));
+  crate.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+  steps(3);
+  EXPECT_EQ(physics().work().pairs, 0u);
+  auto& log = zone.addComponent<Recorder>();
+  log.physics = &physics();
+  steps(2);
+  EXPECT_EQ(log.events, (std::vector<Event>{{"trigger enter", "Crate", 4}, {"trigger stay", "Crate", 5}}));
+}
+
+// A limb's trigger that nobody receives costs Bullet's own per-step pass nothing, yet a ray that
+// looks for triggers finds it where its figure was moved; with a receiver it is awake again.
+TEST_F(PhysicsReceivers, ATriggerNobodyReceivesSleepsYetRaysFindItWhereItWasMoved) {
+  SceneObject& npc = world.createObject("npc");
+  npc.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+  SceneObject& hand = world.createObject("Hand", &npc);
+  hand.setLocalPosition({0.0f, 1.0f, 0.0f});
+  hand.addComponent<SphereCollider>(SphereColliderDef{0.2f, Vec3(0.0f), true});
+  auto activeOfAStep = [&] {
+    const uint64_t before = physics().work().activeObjects;
+    steps(1);
+    return physics().work().activeObjects - before;
+  };
+  EXPECT_EQ(activeOfAStep(), 0u);
+  npc.setPosition({3.0f, 0.0f, 0.0f});
+  EXPECT_EQ(activeOfAStep(), 0u);
+  const auto hit = physics().raycast({3.0f, 1.0f, -5.0f}, kForward, 10.0f);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object, &hand);
+  EXPECT_NEAR(hit->point.z, -0.2f, 1e-3f);
+  npc.addComponent<Recorder>().physics = &physics();
+  steps(1);
+  EXPECT_EQ(activeOfAStep(), 1u);
+}
+
+// A receiver disabled drops its pairs; enabled again, it hears of the overlap afresh. It sits on
+// the body's object and hears of its child collider's contacts.
+TEST_F(PhysicsReceivers, AReceiverDisabledAndEnabledAgainDropsAndRemakesItsPairs) {
+  box("Zone", {0.0f, 0.0f, 0.0f}, Vec3(2.0f), true);
+  SceneObject& npc = world.createObject("npc");
+  npc.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+  world.createObject("Hand", &npc).addComponent<SphereCollider>(SphereColliderDef{0.2f});
+  auto& log = npc.addComponent<Recorder>();
+  log.physics = &physics();
+  auto pairsOfAStep = [&] {
+    const uint64_t before = physics().work().pairs;
+    steps(1);
+    return physics().work().pairs - before;
+  };
+  EXPECT_EQ(pairsOfAStep(), 1u);
+  steps(1);
+  log.setEnabled(false);
+  EXPECT_EQ(pairsOfAStep(), 0u);
+  log.setEnabled(true);
+  EXPECT_EQ(pairsOfAStep(), 1u);
+  steps(1);
+  std::vector<std::string> heard;
+  for (const auto& e : log.events) heard.push_back(e.what + " " + e.other + " " + std::to_string(e.step));
+  EXPECT_EQ(heard, (std::vector<std::string>{"trigger enter Zone 1", "trigger stay Zone 2", "trigger enter Zone 4",
+                                             "trigger stay Zone 5"}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -576,6 +672,42 @@ TEST_F(PhysicsJoint, AJointWithoutABodyIsLoggedOnce) {
   EXPECT_EQ(std::count_if(log.lines().begin(), log.lines().end(),
                           [](const std::string& l) { return l.find("/Loose") != std::string::npos; }),
             1);
+}
+
+// An animated figure's bones: kinematic bodies with no solid collider, the root joined to the
+// world. Bullet is given none of them until a joint holds something dynamic.
+TEST_F(PhysicsJoint, ShapelessKinematicBodiesCostBulletNothingUntilAJointHoldsADynamicOne) {
+  SceneObject& root = world.createObject("Root");
+  root.setPosition({0.0f, 2.0f, 0.0f});
+  auto& rootBody = root.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+  auto& rootJoint = root.addComponent<FixedJoint>();
+  std::vector<Rigidbody*> bones;
+  for (int i = 0; i < 5; ++i) {
+    SceneObject& bone = world.createObject("Bone" + std::to_string(i), &root);
+    bone.setLocalPosition({0.3f * static_cast<float>(i), 0.0f, 0.0f});
+    bones.push_back(&bone.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true}));
+  }
+  auto activeOfAStep = [&] {
+    const uint64_t before = physics().work().activeObjects;
+    steps(1);
+    return physics().work().activeObjects - before;
+  };
+  EXPECT_EQ(activeOfAStep(), 0u);
+
+  // Made dynamic, the root hangs on its joint to the world.
+  rootBody.setKinematic(false);
+  EXPECT_EQ(activeOfAStep(), 1u);
+  steps(20);
+  EXPECT_NEAR(root.position().y, 2.0f, 0.02f) << "held by the joint";
+
+  // A ragdoll: the root kinematic again and a dynamic hip hanging from it, so the root stays in.
+  rootBody.setKinematic(true);
+  SceneObject& hip = world.createObject("Hip");
+  hip.setPosition({0.0f, 1.5f, 0.0f});
+  auto& hipBody = hip.addComponent<Rigidbody>();
+  rootJoint.setConnectedBody(&hipBody);
+  steps(20);
+  EXPECT_NEAR(hip.position().y, 1.5f, 0.02f) << "the hip hangs from the kinematic root";
 }
 
 // ---------------------------------------------------------------------------------------------

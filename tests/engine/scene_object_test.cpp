@@ -41,6 +41,28 @@ TEST_F(SceneObjectTest, PathLookupFindsActiveObjectsOnly) {
   EXPECT_TRUE(spawn.activeSelf());
 }
 
+// Each change is asked about right after the same objects were asked about before it, so an
+// answer kept from before the change would show.
+TEST_F(SceneObjectTest, ActivityInTheHierarchyFollowsEveryAncestorAndEveryMove) {
+  auto seen = [&] {
+    std::string s;
+    for (const SceneObject* o : {&waypoint, &spawn, &canvas, &game, &button}) s += o->activeInHierarchy() ? '1' : '0';
+    return s;
+  };
+  EXPECT_EQ(seen(), "11111");
+  canvas.setActive(false);
+  EXPECT_EQ(seen(), "11000");
+  game.setParent(&waypoint, false);  // Game and its Spawn move out from under the inactive Canvas
+  EXPECT_EQ(seen(), "11011");
+  waypoint.setActive(false);
+  EXPECT_EQ(seen(), "00000");
+  game.setParent(nullptr, false);
+  EXPECT_EQ(seen(), "00011");
+  canvas.setActive(true);
+  waypoint.setActive(true);
+  EXPECT_EQ(seen(), "11111");
+}
+
 TEST_F(SceneObjectTest, ChildLookupByRelativePathIncludesInactive) {
   game.setActive(false);
   EXPECT_EQ(canvas.find("Game/Spawn"), &button);

@@ -44,6 +44,9 @@ inline btTransform toBt(const Pose& p) { return btTransform(toBt(p.rotation), to
 inline constexpr int kKindCollider = 1;  // a Collider*
 inline constexpr int kKindBody = 2;      // a BodyState* whose compound children are colliders
 
+// Collision object user index 2: some collider it stands for has a contact receiver.
+inline constexpr int kReceives = 1;
+
 // Broadphase groups. Static pairs are never made; controllers skip static solids (they sweep
 // against them) and each other (nothing to report).
 inline constexpr int kGroupStatic = 1 << 6;
@@ -80,6 +83,7 @@ struct ColliderState {
   Pose pose;  // of the collider's object at the last sync
   btTransform seen = btTransform::getIdentity();  // Bullet pose at the last step, to stamp moves
   bool haveSeen = false;
+  bool hasReceiver = false;  // a receiving behaviour on its object or its body's object
 };
 
 struct BodyState {
@@ -98,11 +102,15 @@ struct BodyState {
   Vec3 velocityBefore{0.0f};
   btTransform seen = btTransform::getIdentity();
   bool haveSeen = false;
+  bool listens = false;  // one of its solid colliders has a receiver
+  bool listensNext = false;
+  bool parked = false;   // live, but kept out of Bullet: kinematic, shapeless and tied to nothing dynamic
 };
 
 struct JointState {
   std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
   bool dirty = true;
+  bool idle = false;  // both ends kinematic or the world: nothing for the solver to hold
 };
 
 // A pair of colliders touching after a step; a has the smaller id.
@@ -126,6 +134,29 @@ struct PreviousTouch {
   Ref<Collider> a, b;
 };
 
+// Bullet's world, counting the bounds its own per-step pass recomputes (the objects it keeps
+// active) and those the engine refreshes by hand.
+class CountingWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void updateAabbs() override {
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* o = m_collisionObjects[i];
+      if (m_forceUpdateAllAabbs || o->isActive()) {
+        ++ownAabbUpdates;
+        updateSingleAabb(o);
+      }
+    }
+  }
+  // The engine's refresh of an object it moved.
+  void refreshAabb(btCollisionObject* o) {
+    ++engineAabbUpdates;
+    updateSingleAabb(o);
+  }
+  uint64_t ownAabbUpdates = 0;
+  uint64_t engineAabbUpdates = 0;
+};
+
 // Members in creation order; freed in reverse.
 struct PhysicsWorld {
   // First, so it outlives the pair cache that calls it.
@@ -134,7 +165,7 @@ struct PhysicsWorld {
   std::unique_ptr<btCollisionDispatcher> dispatcher;
   std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-  std::unique_ptr<btDiscreteDynamicsWorld> world;
+  std::unique_ptr<CountingWorld> world;
   std::vector<PreviousTouch> previous;
   std::vector<Touch> current;
   std::vector<uint32_t> touchOrder;  // reused scratch of reportContacts
