@@ -132,8 +132,8 @@ TEST_F(RunTest, SameSeedGivesTheSameDump) {
   // runs start from copies of one store.
   ASSERT_EQ(runHere({"--frames", "60"}), app::kExitOk) << err_.str();
   fs::copy(dir_ / "data", dir_ / "data2", fs::copy_options::recursive);
-  ASSERT_EQ(runHere({"--frames", "120", "--seed", "4294967295", "--dump", a.string()}), app::kExitOk) << err_.str();
-  ASSERT_EQ(run({"--frames", "120", "--seed", "4294967295", "--dump", b.string(), "--data", (dir_ / "data2").string()}),
+  ASSERT_EQ(runHere({"--frames", "600", "--seed", "4294967295", "--dump", a.string()}), app::kExitOk) << err_.str();
+  ASSERT_EQ(run({"--frames", "600", "--seed", "4294967295", "--dump", b.string(), "--data", (dir_ / "data2").string()}),
             app::kExitOk)
       << err_.str();
   const std::string first = readFile(a);
