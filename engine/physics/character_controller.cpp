@@ -102,7 +102,7 @@ CollisionFlags CharacterController::move(Vec3 delta) {
     return CollisionFlags::None;
   }
   physics_->prepareQuery();
-  physics_->syncCollider(*this, true);
+  physics_->syncCollider(*this, true, false);
   detail::ColliderState& s = *state_;
   if (!s.shape) return CollisionFlags::None;
   auto& world = *physics_->bullet_->world;

@@ -366,6 +366,8 @@ void Physics::detachFromCompound(Collider& c) {
 
 void Physics::removeCollider(Collider& c) {
   ColliderState& s = *c.state_;
+  if (s.lazy) std::erase(lazy_, &c);
+  s.lazy = false;
   if (s.inWorld) bullet_->world->removeCollisionObject(s.object.get());
   s.inWorld = false;
   detachFromCompound(c);
@@ -443,11 +445,24 @@ void Physics::syncAttachments() {
   attachDirty_ = false;
 }
 
-void Physics::syncCollider(Collider& c, bool poses) {
+void Physics::syncCollider(Collider& c, bool poses, bool mayWait) {
   ColliderState& s = *c.state_;
   auto& w = *bullet_->world;
   const bool live = c.enabled() && c.object().activeInHierarchy();
   const bool forBody = s.body && !c.isTrigger();
+  // While no collider has a receiver, a trigger makes no pair and only a query can see it: a
+  // limb's trigger on a walking figure waits, pose and bounds, for a query that can.
+  if (mayWait && live && s.inWorld && s.havePose && !s.shapeDirty && c.isTrigger() && !isController(c)) {
+    if (!s.lazy) {
+      s.lazy = true;
+      lazy_.push_back(&c);
+    }
+    return;
+  }
+  if (s.lazy) {
+    s.lazy = false;
+    lazyStale_ = true;
+  }
   if (poses || !s.havePose) {
     s.pose = worldPose(c.object());
     s.havePose = true;
@@ -808,7 +823,14 @@ void Physics::sync(bool poses) {
   const bool structure = structureDirty_ || attachDirty_;
   if (attachDirty_) syncAttachments();
   syncReceivers(structure);
-  for (Collider* c : colliders_) syncCollider(*c, poses);
+  // Waiting is only for steps that change no attachment; otherwise everything is brought up to date.
+  const bool mayWait = receiverObjects_.empty() && !structure;
+  if (!mayWait) refreshWaiting(kAllLayers, true);
+  for (Collider* c : colliders_) syncCollider(*c, poses, mayWait);
+  if (lazyStale_) {
+    std::erase_if(lazy_, [](const Collider* c) { return !c->state_->lazy; });
+    lazyStale_ = false;
+  }
   for (Rigidbody* b : bodies_) syncBody(*b, poses);
   // A body rebuilt above may have changed what its joint partners need, earlier in the list.
   while (partnersChanged_) {
@@ -824,7 +846,24 @@ void Physics::prepareQuery() {
   if (structureDirty_) sync(false);
 }
 
-void Physics::syncTransforms() { sync(true); }
+void Physics::refreshWaiting(LayerMask mask, bool hitTriggers) {
+  if (lazy_.empty() || !hitTriggers) return;
+  size_t kept = 0;
+  for (Collider* c : lazy_) {
+    if (!layerInMask(c->layer(), mask)) {
+      lazy_[kept++] = c;
+      continue;
+    }
+    c->state_->lazy = false;
+    syncCollider(*c, true, false);
+  }
+  lazy_.resize(kept);
+}
+
+void Physics::syncTransforms() {
+  sync(true);
+  refreshWaiting(kAllLayers, true);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Step
@@ -900,7 +939,7 @@ void Physics::writeBack() {
   // Triggers riding on bodies follow them now, so their overlaps are reported this step.
   for (Collider* c : colliders_) {
     ColliderState& cs = *c->state_;
-    if (!cs.inWorld || !cs.body || cs.body->isKinematic()) continue;
+    if (!cs.inWorld || cs.lazy || !cs.body || cs.body->isKinematic()) continue;
     cs.pose = worldPose(c->object());
     const btTransform t = toBt(cs.pose) * cs.offset;
     if (cs.object->getWorldTransform() == t) continue;
@@ -1057,6 +1096,7 @@ std::optional<RaycastHit> Physics::raycast(Vec3 origin, Vec3 direction, float ma
   const float length = std::min(maxDistance, kMaxRayDistance);
   if (dir == Vec3(0.0f) || !(length > 0.0f)) return std::nullopt;
   prepareQuery();
+  refreshWaiting(mask, hitTriggers);
   ClosestRay cb(mask, hitTriggers);
   castRay(*bullet_, toBt(origin), toBt(origin + dir * length), cb);
   if (!cb.collider) return std::nullopt;
@@ -1070,6 +1110,7 @@ std::vector<RaycastHit> Physics::raycastAll(Vec3 origin, Vec3 direction, float m
   const float length = std::min(maxDistance, kMaxRayDistance);
   if (dir == Vec3(0.0f) || !(length > 0.0f)) return out;
   prepareQuery();
+  refreshWaiting(mask, hitTriggers);
   AllRay cb(mask, hitTriggers);
   castRay(*bullet_, toBt(origin), toBt(origin + dir * length), cb);
   std::stable_sort(cb.hits.begin(), cb.hits.end(), [](const AllRay::Hit& a, const AllRay::Hit& b) {
@@ -1091,6 +1132,7 @@ std::vector<Collider*> Physics::overlapSphere(Vec3 center, float radius, LayerMa
   std::vector<Collider*> out;
   if (!(radius > 0.0f)) return out;
   prepareQuery();
+  refreshWaiting(mask, hitTriggers);
   btSphereShape sphere(radius);
   btCollisionObject probe;
   probe.setCollisionShape(&sphere);

@@ -84,6 +84,7 @@ struct ColliderState {
   btTransform seen = btTransform::getIdentity();  // Bullet pose at the last step, to stamp moves
   bool haveSeen = false;
   bool hasReceiver = false;  // a receiving behaviour on its object or its body's object
+  bool lazy = false;         // in Physics::lazy_: its pose and bounds wait for a query
 };
 
 struct BodyState {
