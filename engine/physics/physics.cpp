@@ -457,6 +457,8 @@ void Physics::syncCollider(Collider& c, bool poses, bool mayWait) {
       s.lazy = true;
       lazy_.push_back(&c);
     }
+    const int layer = c.layer();
+    if (layer >= 0 && layer < 32) lazyLayers_ |= LayerMask{1} << layer;
     return;
   }
   if (s.lazy) {
@@ -826,6 +828,7 @@ void Physics::sync(bool poses) {
   // Waiting is only for steps that change no attachment; otherwise everything is brought up to date.
   const bool mayWait = receiverObjects_.empty() && !structure;
   if (!mayWait) refreshWaiting(kAllLayers, true);
+  lazyLayers_ = 0;
   for (Collider* c : colliders_) syncCollider(*c, poses, mayWait);
   if (lazyStale_) {
     std::erase_if(lazy_, [](const Collider* c) { return !c->state_->lazy; });
@@ -847,7 +850,9 @@ void Physics::prepareQuery() {
 }
 
 void Physics::refreshWaiting(LayerMask mask, bool hitTriggers) {
-  if (lazy_.empty() || !hitTriggers) return;
+  // Most queries (sight lines on the default layers) see none of the waiting limbs: answered
+  // from the layers they were on at the step, without a look at each.
+  if (lazy_.empty() || !hitTriggers || (mask != kAllLayers && (mask & lazyLayers_) == 0)) return;
   size_t kept = 0;
   for (Collider* c : lazy_) {
     if (!layerInMask(c->layer(), mask)) {
@@ -858,6 +863,8 @@ void Physics::refreshWaiting(LayerMask mask, bool hitTriggers) {
     syncCollider(*c, true, false);
   }
   lazy_.resize(kept);
+  // What still waits is on layers outside the mask.
+  lazyLayers_ = mask == kAllLayers ? 0 : lazyLayers_ & ~mask;
 }
 
 void Physics::syncTransforms() {

@@ -132,6 +132,7 @@ class Physics final : public Service {
   std::vector<Behaviour*> tellScratch_;
   std::vector<Collider*> lazy_;  // triggers whose pose waits for a query that can see them
   bool lazyStale_ = false;
+  LayerMask lazyLayers_ = 0;  // the layers (0..31) of the waiting triggers at the last step
   bool structureDirty_ = true;
   bool attachDirty_ = true;
   bool partnersChanged_ = false;
