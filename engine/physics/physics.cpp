@@ -262,13 +262,6 @@ void nearCallbackKeepingRest(btBroadphasePair& pair, btCollisionDispatcher& disp
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
-void stampIfMoved(btCollisionObject& o, btTransform& seen, bool& haveSeen, int stamp) {
-  if (haveSeen && o.getWorldTransform() == seen) return;
-  seen = o.getWorldTransform();
-  haveSeen = true;
-  o.setUserIndex3(stamp);
-}
-
 }  // namespace
 
 uint64_t Physics::bulletAllocations() { return gBulletAllocations.load(std::memory_order_relaxed); }
@@ -509,6 +502,7 @@ void Physics::syncCollider(Collider& c, bool poses, bool mayWait) {
     s.object->forceActivationState(restingState(c));
     s.object->setWorldTransform(t);
     s.object->setInterpolationWorldTransform(t);
+    detail::stampMove(*s.object, steps_ + 1);
     const int mask = group == detail::kGroupController ? detail::kMaskController
                      : group == detail::kGroupBody     ? detail::kMaskBody
                      : group == detail::kGroupStaticTrigger ? detail::kMaskStaticTrigger
@@ -518,6 +512,7 @@ void Physics::syncCollider(Collider& c, bool poses, bool mayWait) {
     s.group = group;
   } else if (!(s.object->getWorldTransform() == t)) {
     s.object->setWorldTransform(t);
+    detail::stampMove(*s.object, steps_ + 1);
     w.refreshAabb(s.object.get());
   }
 }
@@ -633,6 +628,7 @@ void Physics::rebuildBody(Rigidbody& b) {
   else body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
 
   const btTransform t = btTransform(toBt(bodyPose.rotation), toBt(bodyPose.position));
+  if (!(body.getWorldTransform() == t)) detail::stampMove(body, steps_ + 1);
   body.setWorldTransform(t);
   body.setInterpolationWorldTransform(t);
   s.written = bodyPose;
@@ -670,6 +666,7 @@ void Physics::syncBody(Rigidbody& b, bool poses) {
   const bool moved = !s.haveWritten || pose.position != s.written.position || pose.rotation != s.written.rotation;
   if (moved) {
     const btTransform t = btTransform(toBt(pose.rotation), toBt(pose.position));
+    if (!(body.getWorldTransform() == t)) detail::stampMove(body, steps_ + 1);
     body.setWorldTransform(t);
     // A kinematic body's velocity comes from the move (interpolation transform = where it was);
     // a dynamic body moved by hand is teleported.
@@ -889,16 +886,8 @@ void Physics::step(float dt) {
     if (lin != 1.0f) body.setLinearVelocity(body.getLinearVelocity() * lin);
     if (ang != 1.0f) body.setAngularVelocity(body.getAngularVelocity() * ang);
   }
-  const int stamp = static_cast<int>((steps_ + 1) & 0x3fffffff);
-  for (Collider* c : colliders_) {
-    detail::ColliderState& cs = *c->state_;
-    if (cs.inWorld) stampIfMoved(*cs.object, cs.seen, cs.haveSeen, stamp);
-  }
-  for (Rigidbody* b : bodies_) {
-    BodyState& bs = *b->state_;
-    if (bs.inWorld) stampIfMoved(*bs.body, bs.seen, bs.haveSeen, stamp);
-  }
-  gStepStamp = stamp;
+  // Moves were stamped where the engine set them (sync, write-back, controllers).
+  gStepStamp = detail::stepStamp(steps_ + 1);
   gNarrowPhases = 0;
   auto& w = *bullet_->world;
   const uint64_t ownAabbsBefore = w.ownAabbUpdates;
@@ -951,6 +940,7 @@ void Physics::writeBack() {
     const btTransform t = toBt(cs.pose) * cs.offset;
     if (cs.object->getWorldTransform() == t) continue;
     cs.object->setWorldTransform(t);
+    detail::stampMove(*cs.object, steps_ + 1);
     w.refreshAabb(cs.object.get());
   }
 }
