@@ -213,6 +213,29 @@ void BM_SchoolFrameEveryoneKnowsTheMurderer(benchmark::State& state) {
 }
 BENCHMARK(BM_SchoolFrameEveryoneKnowsTheMurderer)->Unit(benchmark::kMicrosecond);
 
+// One physics step of the loaded school with nothing moving: no frame runs between the steps, so
+// no figure is animated and no character moves; what is left is the step's fixed cost.
+void BM_SchoolPhysicsStepAtRest(benchmark::State& state) {
+  LoadedSchool school(5);
+  if (!school.ok()) {
+    state.SkipWithError("the school did not load");
+    return;
+  }
+  auto& physics = school.world().service<eng::Physics>();
+  const float dt = school.world().time().fixedDeltaTime();
+  physics.step(dt);
+  const eng::PhysicsWork before = physics.work();
+  for (auto _ : state) physics.step(dt);
+  const eng::PhysicsWork& after = physics.work();
+  const double steps = static_cast<double>(after.steps - before.steps);
+  if (steps > 0.0) {
+    state.counters["pairs"] = static_cast<double>(after.pairs - before.pairs) / steps;
+    state.counters["aabbUpdates"] = static_cast<double>(after.aabbUpdates - before.aabbUpdates) / steps;
+    state.counters["activeObjects"] = static_cast<double>(after.activeObjects - before.activeObjects) / steps;
+  }
+}
+BENCHMARK(BM_SchoolPhysicsStepAtRest)->Unit(benchmark::kMicrosecond);
+
 // Sends an NPC on a planned walk to a point at least 15 m off.
 void sendWalking(game::Character& c) {
   c.goal = nullptr;

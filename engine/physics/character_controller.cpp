@@ -102,7 +102,7 @@ CollisionFlags CharacterController::move(Vec3 delta) {
     return CollisionFlags::None;
   }
   physics_->prepareQuery();
-  physics_->syncCollider(*this, true);
+  physics_->syncCollider(*this, true, false);
   detail::ColliderState& s = *state_;
   if (!s.shape) return CollisionFlags::None;
   auto& world = *physics_->bullet_->world;
@@ -117,6 +117,7 @@ CollisionFlags CharacterController::move(Vec3 delta) {
   // Pushed out of whatever it overlaps first (spawned in a wall, stood up under a shelf):
   // sweeps that start inside a surface report nothing useful.
   btVector3 pos = toBt(pose.position + offset);
+  const btTransform before = self->getWorldTransform();
   for (int i = 0; i < kRecoverIterations; ++i) {
     self->setWorldTransform(at(pos));
     Penetration pen(self);
@@ -208,6 +209,7 @@ CollisionFlags CharacterController::move(Vec3 delta) {
 
   object().setPosition(fromBt(end) - offset);
   const btTransform t = at(end);
+  if (!(before == t)) detail::stampMove(*self, physics_->steps_ + 1);
   self->setWorldTransform(t);
   if (s.inWorld) world.refreshAabb(self);
   s.pose = detail::worldPose(object());

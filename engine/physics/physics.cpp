@@ -262,13 +262,6 @@ void nearCallbackKeepingRest(btBroadphasePair& pair, btCollisionDispatcher& disp
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
-void stampIfMoved(btCollisionObject& o, btTransform& seen, bool& haveSeen, int stamp) {
-  if (haveSeen && o.getWorldTransform() == seen) return;
-  seen = o.getWorldTransform();
-  haveSeen = true;
-  o.setUserIndex3(stamp);
-}
-
 }  // namespace
 
 uint64_t Physics::bulletAllocations() { return gBulletAllocations.load(std::memory_order_relaxed); }
@@ -366,6 +359,8 @@ void Physics::detachFromCompound(Collider& c) {
 
 void Physics::removeCollider(Collider& c) {
   ColliderState& s = *c.state_;
+  if (s.lazy) std::erase(lazy_, &c);
+  s.lazy = false;
   if (s.inWorld) bullet_->world->removeCollisionObject(s.object.get());
   s.inWorld = false;
   detachFromCompound(c);
@@ -443,11 +438,26 @@ void Physics::syncAttachments() {
   attachDirty_ = false;
 }
 
-void Physics::syncCollider(Collider& c, bool poses) {
+void Physics::syncCollider(Collider& c, bool poses, bool mayWait) {
   ColliderState& s = *c.state_;
   auto& w = *bullet_->world;
   const bool live = c.enabled() && c.object().activeInHierarchy();
   const bool forBody = s.body && !c.isTrigger();
+  // While no collider has a receiver, a trigger makes no pair and only a query can see it: a
+  // limb's trigger on a walking figure waits, pose and bounds, for a query that can.
+  if (mayWait && live && s.inWorld && s.havePose && !s.shapeDirty && c.isTrigger() && !isController(c)) {
+    if (!s.lazy) {
+      s.lazy = true;
+      lazy_.push_back(&c);
+    }
+    const int layer = c.layer();
+    if (layer >= 0 && layer < 32) lazyLayers_ |= LayerMask{1} << layer;
+    return;
+  }
+  if (s.lazy) {
+    s.lazy = false;
+    lazyStale_ = true;
+  }
   if (poses || !s.havePose) {
     s.pose = worldPose(c.object());
     s.havePose = true;
@@ -492,6 +502,7 @@ void Physics::syncCollider(Collider& c, bool poses) {
     s.object->forceActivationState(restingState(c));
     s.object->setWorldTransform(t);
     s.object->setInterpolationWorldTransform(t);
+    detail::stampMove(*s.object, steps_ + 1);
     const int mask = group == detail::kGroupController ? detail::kMaskController
                      : group == detail::kGroupBody     ? detail::kMaskBody
                      : group == detail::kGroupStaticTrigger ? detail::kMaskStaticTrigger
@@ -501,6 +512,7 @@ void Physics::syncCollider(Collider& c, bool poses) {
     s.group = group;
   } else if (!(s.object->getWorldTransform() == t)) {
     s.object->setWorldTransform(t);
+    detail::stampMove(*s.object, steps_ + 1);
     w.refreshAabb(s.object.get());
   }
 }
@@ -616,6 +628,7 @@ void Physics::rebuildBody(Rigidbody& b) {
   else body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
 
   const btTransform t = btTransform(toBt(bodyPose.rotation), toBt(bodyPose.position));
+  if (!(body.getWorldTransform() == t)) detail::stampMove(body, steps_ + 1);
   body.setWorldTransform(t);
   body.setInterpolationWorldTransform(t);
   s.written = bodyPose;
@@ -653,6 +666,7 @@ void Physics::syncBody(Rigidbody& b, bool poses) {
   const bool moved = !s.haveWritten || pose.position != s.written.position || pose.rotation != s.written.rotation;
   if (moved) {
     const btTransform t = btTransform(toBt(pose.rotation), toBt(pose.position));
+    if (!(body.getWorldTransform() == t)) detail::stampMove(body, steps_ + 1);
     body.setWorldTransform(t);
     // A kinematic body's velocity comes from the move (interpolation transform = where it was);
     // a dynamic body moved by hand is teleported.
@@ -808,7 +822,15 @@ void Physics::sync(bool poses) {
   const bool structure = structureDirty_ || attachDirty_;
   if (attachDirty_) syncAttachments();
   syncReceivers(structure);
-  for (Collider* c : colliders_) syncCollider(*c, poses);
+  // Waiting is only for steps that change no attachment; otherwise everything is brought up to date.
+  const bool mayWait = receiverObjects_.empty() && !structure;
+  if (!mayWait) refreshWaiting(kAllLayers, true);
+  lazyLayers_ = 0;
+  for (Collider* c : colliders_) syncCollider(*c, poses, mayWait);
+  if (lazyStale_) {
+    std::erase_if(lazy_, [](const Collider* c) { return !c->state_->lazy; });
+    lazyStale_ = false;
+  }
   for (Rigidbody* b : bodies_) syncBody(*b, poses);
   // A body rebuilt above may have changed what its joint partners need, earlier in the list.
   while (partnersChanged_) {
@@ -824,7 +846,28 @@ void Physics::prepareQuery() {
   if (structureDirty_) sync(false);
 }
 
-void Physics::syncTransforms() { sync(true); }
+void Physics::refreshWaiting(LayerMask mask, bool hitTriggers) {
+  // Most queries (sight lines on the default layers) see none of the waiting limbs: answered
+  // from the layers they were on at the step, without a look at each.
+  if (lazy_.empty() || !hitTriggers || (mask != kAllLayers && (mask & lazyLayers_) == 0)) return;
+  size_t kept = 0;
+  for (Collider* c : lazy_) {
+    if (!layerInMask(c->layer(), mask)) {
+      lazy_[kept++] = c;
+      continue;
+    }
+    c->state_->lazy = false;
+    syncCollider(*c, true, false);
+  }
+  lazy_.resize(kept);
+  // What still waits is on layers outside the mask.
+  lazyLayers_ = mask == kAllLayers ? 0 : lazyLayers_ & ~mask;
+}
+
+void Physics::syncTransforms() {
+  sync(true);
+  refreshWaiting(kAllLayers, true);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Step
@@ -843,16 +886,8 @@ void Physics::step(float dt) {
     if (lin != 1.0f) body.setLinearVelocity(body.getLinearVelocity() * lin);
     if (ang != 1.0f) body.setAngularVelocity(body.getAngularVelocity() * ang);
   }
-  const int stamp = static_cast<int>((steps_ + 1) & 0x3fffffff);
-  for (Collider* c : colliders_) {
-    detail::ColliderState& cs = *c->state_;
-    if (cs.inWorld) stampIfMoved(*cs.object, cs.seen, cs.haveSeen, stamp);
-  }
-  for (Rigidbody* b : bodies_) {
-    BodyState& bs = *b->state_;
-    if (bs.inWorld) stampIfMoved(*bs.body, bs.seen, bs.haveSeen, stamp);
-  }
-  gStepStamp = stamp;
+  // Moves were stamped where the engine set them (sync, write-back, controllers).
+  gStepStamp = detail::stepStamp(steps_ + 1);
   gNarrowPhases = 0;
   auto& w = *bullet_->world;
   const uint64_t ownAabbsBefore = w.ownAabbUpdates;
@@ -900,11 +935,12 @@ void Physics::writeBack() {
   // Triggers riding on bodies follow them now, so their overlaps are reported this step.
   for (Collider* c : colliders_) {
     ColliderState& cs = *c->state_;
-    if (!cs.inWorld || !cs.body || cs.body->isKinematic()) continue;
+    if (!cs.inWorld || cs.lazy || !cs.body || cs.body->isKinematic()) continue;
     cs.pose = worldPose(c->object());
     const btTransform t = toBt(cs.pose) * cs.offset;
     if (cs.object->getWorldTransform() == t) continue;
     cs.object->setWorldTransform(t);
+    detail::stampMove(*cs.object, steps_ + 1);
     w.refreshAabb(cs.object.get());
   }
 }
@@ -1057,6 +1093,7 @@ std::optional<RaycastHit> Physics::raycast(Vec3 origin, Vec3 direction, float ma
   const float length = std::min(maxDistance, kMaxRayDistance);
   if (dir == Vec3(0.0f) || !(length > 0.0f)) return std::nullopt;
   prepareQuery();
+  refreshWaiting(mask, hitTriggers);
   ClosestRay cb(mask, hitTriggers);
   castRay(*bullet_, toBt(origin), toBt(origin + dir * length), cb);
   if (!cb.collider) return std::nullopt;
@@ -1070,6 +1107,7 @@ std::vector<RaycastHit> Physics::raycastAll(Vec3 origin, Vec3 direction, float m
   const float length = std::min(maxDistance, kMaxRayDistance);
   if (dir == Vec3(0.0f) || !(length > 0.0f)) return out;
   prepareQuery();
+  refreshWaiting(mask, hitTriggers);
   AllRay cb(mask, hitTriggers);
   castRay(*bullet_, toBt(origin), toBt(origin + dir * length), cb);
   std::stable_sort(cb.hits.begin(), cb.hits.end(), [](const AllRay::Hit& a, const AllRay::Hit& b) {
@@ -1091,6 +1129,7 @@ std::vector<Collider*> Physics::overlapSphere(Vec3 center, float radius, LayerMa
   std::vector<Collider*> out;
   if (!(radius > 0.0f)) return out;
   prepareQuery();
+  refreshWaiting(mask, hitTriggers);
   btSphereShape sphere(radius);
   btCollisionObject probe;
   probe.setCollisionShape(&sphere);

@@ -104,7 +104,9 @@ class Physics final : public Service {
   void sync(bool poses);
   void syncAttachments();
   void syncReceivers(bool structure);
-  void syncCollider(Collider& c, bool poses);
+  void syncCollider(Collider& c, bool poses, bool mayWait);
+  // Brings the waiting triggers that a query with this mask can see to their current pose.
+  void refreshWaiting(LayerMask mask, bool hitTriggers);
   int restingState(const Collider& c) const;
   void syncBody(Rigidbody& b, bool poses);
   void syncJoint(Joint& j);
@@ -128,6 +130,9 @@ class Physics final : public Service {
   std::vector<const SceneObject*> receiverObjects_;  // sorted: objects with an active receiver
   std::vector<const SceneObject*> receiverScratch_;
   std::vector<Behaviour*> tellScratch_;
+  std::vector<Collider*> lazy_;  // triggers whose pose waits for a query that can see them
+  bool lazyStale_ = false;
+  LayerMask lazyLayers_ = 0;  // the layers (0..31) of the waiting triggers at the last step
   bool structureDirty_ = true;
   bool attachDirty_ = true;
   bool partnersChanged_ = false;

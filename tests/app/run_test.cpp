@@ -190,7 +190,7 @@ TEST_F(RunTest, DumpRepeatsForTheSameSeedAndDiffersForAnother) {
     const fs::path data = dir_ / ("data-" + name);
     fs::copy(dir_ / "data", data, fs::copy_options::recursive);
     const fs::path file = dir_ / (name + ".json");
-    EXPECT_EQ(run({"--frames", "120", "--seed", seed, "--dump", file.string(), "--data", data.string()}), app::kExitOk)
+    EXPECT_EQ(run({"--frames", "600", "--seed", seed, "--dump", file.string(), "--data", data.string()}), app::kExitOk)
         << err_.str();
     return readFile(file);
   };

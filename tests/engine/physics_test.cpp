@@ -390,6 +390,47 @@ TEST_F(PhysicsReceivers, ATriggerNobodyReceivesSleepsYetRaysFindItWhereItWasMove
   EXPECT_EQ(activeOfAStep(), 1u);
 }
 
+// A walking figure's limb triggers, on the layer the sight lines skip: stepping moves none of
+// them in Bullet, a query that cannot see them leaves them waiting, and one that can finds each
+// at its current pose. A receiver anywhere makes every trigger keep up again.
+TEST_F(PhysicsReceivers, LimbTriggersWaitForAQueryThatCanSeeThem) {
+  constexpr int kLimbLayer = 2;
+  SceneObject& npc = world.createObject("npc");
+  npc.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+  for (int i = 0; i < 4; ++i) {
+    SceneObject& limb = world.createObject("Limb" + std::to_string(i), &npc);
+    limb.setLayer(kLimbLayer);
+    limb.setLocalPosition({0.0f, 0.5f * static_cast<float>(i + 1), 0.0f});
+    limb.addComponent<SphereCollider>(SphereColliderDef{0.1f, Vec3(0.0f), true});
+  }
+  auto aabbsOfAStep = [&] {
+    const uint64_t before = physics().work().aabbUpdates;
+    steps(1);
+    return physics().work().aabbUpdates - before;
+  };
+  steps(1);
+  for (int i = 1; i <= 3; ++i) {
+    npc.setPosition({static_cast<float>(i), 0.0f, 0.0f});
+    EXPECT_EQ(aabbsOfAStep(), 0u) << "step " << i;
+  }
+  const uint64_t before = physics().work().aabbUpdates;
+  EXPECT_FALSE(physics().raycast({3.0f, 1.5f, -5.0f}, kForward, 10.0f, kDefaultRaycastLayers));
+  EXPECT_FALSE(physics().raycast({3.0f, 1.5f, -5.0f}, kForward, 10.0f, kAllLayers, false));
+  EXPECT_EQ(physics().work().aabbUpdates, before) << "queries that cannot see the limbs leave them waiting";
+  const auto hit = physics().raycast({3.0f, 1.5f, -5.0f}, kForward, 10.0f, kAllLayers, true);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object->name(), "Limb2");
+  EXPECT_NEAR(hit->point.z, -0.1f, 1e-3f);
+  EXPECT_EQ(physics().overlapSphere({3.0f, 2.0f, 0.0f}, 0.05f).size(), 1u);
+
+  // With a receiver in the world every trigger is kept up to date, step by step.
+  SceneObject& zone = box("Zone", {-10.0f, 0.0f, 0.0f}, Vec3(1.0f), true);
+  zone.addComponent<Recorder>().physics = &physics();
+  steps(1);
+  npc.setPosition({4.0f, 0.0f, 0.0f});
+  EXPECT_EQ(aabbsOfAStep(), 4u);
+}
+
 // A receiver disabled drops its pairs; enabled again, it hears of the overlap afresh. It sits on
 // the body's object and hears of its child collider's contacts.
 TEST_F(PhysicsReceivers, AReceiverDisabledAndEnabledAgainDropsAndRemakesItsPairs) {

@@ -44,6 +44,11 @@ inline btTransform toBt(const Pose& p) { return btTransform(toBt(p.rotation), to
 inline constexpr int kKindCollider = 1;  // a Collider*
 inline constexpr int kKindBody = 2;      // a BodyState* whose compound children are colliders
 
+// Collision object user index 3: the step before which the engine last moved the object, so a
+// pair of two objects that nothing pushes is looked at again only when one of them moved.
+inline int stepStamp(uint64_t step) { return static_cast<int>(step & 0x3fffffff); }
+inline void stampMove(btCollisionObject& o, uint64_t nextStep) { o.setUserIndex3(stepStamp(nextStep)); }
+
 // Collision object user index 2: some collider it stands for has a contact receiver.
 inline constexpr int kReceives = 1;
 
@@ -81,9 +86,8 @@ struct ColliderState {
   bool live = false;
   bool havePose = false;
   Pose pose;  // of the collider's object at the last sync
-  btTransform seen = btTransform::getIdentity();  // Bullet pose at the last step, to stamp moves
-  bool haveSeen = false;
   bool hasReceiver = false;  // a receiving behaviour on its object or its body's object
+  bool lazy = false;         // in Physics::lazy_: its pose and bounds wait for a query
 };
 
 struct BodyState {
@@ -100,8 +104,6 @@ struct BodyState {
   Pose written;        // object pose last given to or taken from Bullet
   bool haveWritten = false;
   Vec3 velocityBefore{0.0f};
-  btTransform seen = btTransform::getIdentity();
-  bool haveSeen = false;
   bool listens = false;  // one of its solid colliders has a receiver
   bool listensNext = false;
   bool parked = false;   // live, but kept out of Bullet: kinematic, shapeless and tied to nothing dynamic
