@@ -3,10 +3,17 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <system_error>
+
+#include "bench/loaded_school.h"
 
 #include "engine/navigation/navigation.h"
 #include "engine/core/random.h"
+#include "engine/core/world.h"
+#include "game/core/game.h"
+#include "game/core/main.h"
 
 namespace {
 
@@ -93,5 +100,58 @@ void BM_NavNearestPoint(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_NavNearestPoint);
+
+// The school's mesh built from its scene with no cache, as the first start on a fresh data
+// folder builds it (the static triangles gathered from the scene included). Arg: threads.
+void BM_NavBuildSchoolCold(benchmark::State& state) {
+  eng::setLogThreshold(eng::LogLevel::Error);
+  game::registerComponents();
+  game::Main::resetAllStatics();
+  bench::DataFolder data("school-navbench-cold-");
+  std::unique_ptr<eng::World> world = bench::schoolWorld(data.path());
+  eng::NavBuildDef def;
+  def.settings.threads = static_cast<int>(state.range(0));
+  int polygons = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::error_code ignored;
+    std::filesystem::remove_all(data.path() / "navcache", ignored);
+    state.ResumeTiming();
+    const eng::NavBuildResult r = world->service<eng::Navigation>().buildFromScene(def);
+    if (!r.ok() || r.loadedFromCache) state.SkipWithError("the school's mesh was not built");
+    polygons = r.polygons;
+  }
+  state.counters["polygons"] = polygons;
+  world.reset();
+  game::Main::resetAllStatics();
+}
+BENCHMARK(BM_NavBuildSchoolCold)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// A start of the school on a data folder that holds the mesh's cache: a new world, the scene and
+// the canvas loaded, the mesh read from the cache and the first frame run. The world's teardown
+// is not timed.
+void BM_SchoolStartWithNavCache(benchmark::State& state) {
+  eng::setLogThreshold(eng::LogLevel::Error);
+  game::registerComponents();
+  bench::DataFolder data("school-navbench-start-");
+  {
+    game::Main::resetAllStatics();
+    std::unique_ptr<eng::World> world = bench::schoolWorld(data.path());
+    if (!world->service<eng::Navigation>().buildFromScene().cacheWritten) state.SkipWithError("cache not written");
+    game::Main::resetAllStatics();
+  }
+  for (auto _ : state) {
+    game::Main::resetAllStatics();
+    std::unique_ptr<eng::World> world = bench::schoolWorld(data.path());
+    if (!world->service<eng::Navigation>().buildFromScene().loadedFromCache)
+      state.SkipWithError("not loaded from the cache");
+    world->step();
+    state.PauseTiming();
+    world.reset();
+    game::Main::resetAllStatics();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_SchoolStartWithNavCache)->Unit(benchmark::kMillisecond);
 
 }  // namespace

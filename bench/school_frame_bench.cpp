@@ -4,23 +4,17 @@
 // Benchmark's mean, the median and 99th-percentile frame, the heap blocks a frame takes and the
 // physics work of a step.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
-#include <memory>
-#include <string>
 #include <vector>
 
 #include "bench/alloc_count.h"
+#include "bench/loaded_school.h"
 
-#include "engine/core/log.h"
-#include "engine/core/scene_file.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
-#include "engine/navigation/navigation.h"
 #include "engine/physics/physics.h"
 #include "game/character/character.h"
 #include "game/core/call_log.h"
@@ -29,56 +23,25 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-fs::path assets() {
-#ifdef SCHOOL_ASSET_DIR
-  return fs::path(SCHOOL_ASSET_DIR);
-#else
-  return fs::path(__FILE__).parent_path().parent_path() / "assets";
-#endif
-}
-
 // The loaded school at 10:10 with `zombies` zombies about, the 10:00 lesson starting; the world
-// lives as long as the fixture. With `navigation` the mesh is built from the scene as `school run`
-// does, so paths can be planned; without it every path is empty.
-class LoadedSchool {
+// lives as long as the fixture. With `navigation` paths can be planned; without it every path is
+// empty.
+class LessonSchool {
  public:
-  explicit LoadedSchool(int zombies, bool navigation = false)
-      : data_(fs::temp_directory_path() / ("school-bench-" + std::to_string(::getpid()))) {
-    eng::setLogThreshold(eng::LogLevel::Error);
-    game::registerComponents();
-    game::Main::resetAllStatics();
-    fs::create_directories(data_);
-    eng::WorldDef def;
-    def.assetRoot = assets();
-    def.dataDir = data_;
-    world_ = std::make_unique<eng::World>(def);
-    eng::loadScene(*world_, assets() / "scenes" / "school.json");
-    eng::loadScene(*world_, assets() / "ui" / "canvas.json");
-    if (navigation && !world_->service<eng::Navigation>().buildFromScene().ok()) return;
-    main_ = world_->find("/Main")->getComponent<game::Main>();
-    // Loading takes 46 frames; the first frame of the loop starts the day and brings a zombie.
-    world_->run(47);
-    if (!main_->loadComplete || game::Main::castSize() < 63) return;
+  explicit LessonSchool(int zombies, bool navigation = false) : school_("school-bench-", navigation) {
+    if (!school_.ok()) return;
+    game::Main& main = school_.main();
     game::Main::isTopMenu = false;
-    if (eng::SceneObject* at = main_->SpawnZ.get()) main_->spawnZombies(zombies - 1, at->position());
+    if (eng::SceneObject* at = main.SpawnZ.get()) main.spawnZombies(zombies - 1, at->position());
     // 10:10, the counter still at the 09:00 lesson: the 10:00 lesson starts in the next frame.
-    main_->datetime = 36600.0f;
-    main_->timeSchedule = 3.0f;
-    world_->run(120);
+    main.datetime = 36600.0f;
+    main.timeSchedule = 3.0f;
+    world().run(120);
     ok_ = true;
   }
-  ~LoadedSchool() {
-    world_.reset();
-    std::error_code ignored;
-    fs::remove_all(data_, ignored);
-  }
-  LoadedSchool(const LoadedSchool&) = delete;
-  LoadedSchool& operator=(const LoadedSchool&) = delete;
 
   bool ok() const { return ok_; }
-  eng::World& world() { return *world_; }
+  eng::World& world() { return school_.world(); }
 
   // Every NPC's fast tick falls due in the next frame.
   static void dueFastTicks() {
@@ -87,9 +50,7 @@ class LoadedSchool {
   }
 
  private:
-  fs::path data_;
-  std::unique_ptr<eng::World> world_;
-  game::Main* main_ = nullptr;
+  bench::LoadedSchool school_;
   bool ok_ = false;
 };
 
@@ -141,7 +102,7 @@ class FrameRecorder {
 };
 
 void BM_SchoolFrameMidLesson(benchmark::State& state) {
-  LoadedSchool school(5);
+  LessonSchool school(5);
   if (!school.ok()) {
     state.SkipWithError("the school did not load");
     return;
@@ -154,7 +115,7 @@ void BM_SchoolFrameMidLesson(benchmark::State& state) {
 BENCHMARK(BM_SchoolFrameMidLesson)->Unit(benchmark::kMicrosecond);
 
 void BM_SchoolFrameTwentyZombies(benchmark::State& state) {
-  LoadedSchool school(20);
+  LessonSchool school(20);
   if (!school.ok()) {
     state.SkipWithError("the school did not load");
     return;
@@ -168,14 +129,14 @@ BENCHMARK(BM_SchoolFrameTwentyZombies)->Unit(benchmark::kMicrosecond);
 
 // A frame in which every NPC runs its fast tick (nearest-character queries, errands).
 void BM_SchoolFrameEveryFastTick(benchmark::State& state) {
-  LoadedSchool school(20);
+  LessonSchool school(20);
   if (!school.ok()) {
     state.SkipWithError("the school did not load");
     return;
   }
   FrameRecorder rec(state, school.world());
   for (auto _ : state) {
-    LoadedSchool::dueFastTicks();
+    LessonSchool::dueFastTicks();
     rec.frame([&] { school.world().step(); });
   }
   rec.report(state);
@@ -184,7 +145,7 @@ BENCHMARK(BM_SchoolFrameEveryFastTick)->Unit(benchmark::kMicrosecond);
 
 // A frame after a murder that every NPC knows of: each casts its sight lines to the culprit.
 void BM_SchoolFrameEveryoneKnowsTheMurderer(benchmark::State& state) {
-  LoadedSchool school(20);
+  LessonSchool school(20);
   if (!school.ok()) {
     state.SkipWithError("the school did not load");
     return;
@@ -216,7 +177,7 @@ BENCHMARK(BM_SchoolFrameEveryoneKnowsTheMurderer)->Unit(benchmark::kMicrosecond)
 // One physics step of the loaded school with nothing moving: no frame runs between the steps, so
 // no figure is animated and no character moves; what is left is the step's fixed cost.
 void BM_SchoolPhysicsStepAtRest(benchmark::State& state) {
-  LoadedSchool school(5);
+  LessonSchool school(5);
   if (!school.ok()) {
     state.SkipWithError("the school did not load");
     return;
@@ -251,7 +212,7 @@ void sendWalking(game::Character& c) {
 
 // A frame in which every NPC walks a planned path, and is given a new one on arrival.
 void BM_SchoolFrameEveryoneWalking(benchmark::State& state) {
-  LoadedSchool school(20, true);
+  LessonSchool school(20, true);
   if (!school.ok()) {
     state.SkipWithError("the school did not load");
     return;

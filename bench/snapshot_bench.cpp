@@ -2,66 +2,32 @@
 // first day): what `school run --dump` pays once and `--dump-every` every N frames. The text
 // is made as the file gets it; the file write itself is not measured.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <memory>
+#include <cstddef>
 #include <string>
 
-#include "engine/core/log.h"
-#include "engine/core/scene_file.h"
+#include "bench/loaded_school.h"
+
 #include "engine/core/world.h"
-#include "game/core/game.h"
-#include "game/core/main.h"
 #include "game/core/snapshot.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-fs::path assets() {
-#ifdef SCHOOL_ASSET_DIR
-  return fs::path(SCHOOL_ASSET_DIR);
-#else
-  return fs::path(__FILE__).parent_path().parent_path() / "assets";
-#endif
-}
-
+// The school 2 s into the first day, its game started from the menu.
 class SnapshotSchool {
  public:
-  SnapshotSchool() : data_(fs::temp_directory_path() / ("school-snapshot-bench-" + std::to_string(::getpid()))) {
-    eng::setLogThreshold(eng::LogLevel::Error);
-    game::registerComponents();
-    game::Main::resetAllStatics();
-    fs::create_directories(data_);
-    eng::WorldDef def;
-    def.assetRoot = assets();
-    def.dataDir = data_;
-    world_ = std::make_unique<eng::World>(def);
-    eng::loadScene(*world_, assets() / "scenes" / "school.json");
-    eng::loadScene(*world_, assets() / "ui" / "canvas.json");
-    game::Main* main = world_->find("/Main")->getComponent<game::Main>();
-    world_->run(47);  // loading
-    if (!main->loadComplete || game::Main::castSize() < 63) return;
-    main->onButtonClick(1, 1);
-    world_->run(120);
+  SnapshotSchool() : school_("school-snapshot-bench-") {
+    if (!school_.ok()) return;
+    school_.main().onButtonClick(1, 1);
+    school_.world().run(120);
     ok_ = true;
   }
-  ~SnapshotSchool() {
-    world_.reset();
-    game::Main::resetAllStatics();
-    std::error_code ignored;
-    fs::remove_all(data_, ignored);
-  }
-  SnapshotSchool(const SnapshotSchool&) = delete;
-  SnapshotSchool& operator=(const SnapshotSchool&) = delete;
 
   bool ok() const { return ok_; }
-  const eng::World& world() const { return *world_; }
+  const eng::World& world() const { return school_.world(); }
 
  private:
-  fs::path data_;
-  std::unique_ptr<eng::World> world_;
+  bench::LoadedSchool school_;
   bool ok_ = false;
 };
 
