@@ -3,16 +3,15 @@
 // and pose until the next new goal) or with a new state and newGoalTanomu, which has the
 // dispatcher run the next pass at once.
 //
-// The schedule's own routines here are the short forms: the morning, lesson, locker and home
-// routines walk to their goal and stand; free time stands (the maids go to the cafe); the clubs
+// The schedule's own routines here are the short forms: the morning, locker and home routines
+// walk to their goal and stand there while the state lasts; the class room walks to the seat and
+// ends (the character stays there without a routine until the next goal); free time stands (the maids go to the cafe); the clubs
 // walk to their meeting point and stand; shops, the cafe, the assembly and the measurement end;
 // the toilet walks to its place and empties the bladder; following and calling walk to the goal,
 // stay 10 s and end; the flight, accident and capture routines walk and end; the zombies' frame
 // moves them while their routines wait.
-#include <algorithm>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/routine.h"
@@ -34,12 +33,8 @@ constexpr float kLongWait = 3600.0f;      // s between the checks of a routine t
 // goes on without it.
 eng::SceneObject* findPlace(eng::World& w, std::string_view path) {
   if (eng::SceneObject* o = w.find(path)) return o;
-  static std::vector<std::string> reported;
-  if (std::find(reported.begin(), reported.end(), path) == reported.end()) {
-    reported.emplace_back(path);
-    eng::logWarning("state routine: no '%.*s' in the scene; the character stays where it is",
-                    static_cast<int>(path.size()), path.data());
-  }
+  eng::logWarningOnce(path, "state routine: no '%.*s' in the scene; the character stays where it is",
+                      static_cast<int>(path.size()), path.data());
   return nullptr;
 }
 
@@ -89,10 +84,12 @@ eng::Routine Character::stateFreeTime() {
 
 eng::Routine Character::stateGotoGate() {
   if (hasGoal(*this)) co_await walkPlannedPath(false);
+  co_await standWhileInState(st::gotoGate);
 }
 
 eng::Routine Character::stateGotoSchool() {
   if (hasGoal(*this)) co_await walkPlannedPath(false);
+  co_await standWhileInState(st::gotoSchool);
 }
 
 eng::Routine Character::stateGotoClassRoom() {
@@ -102,29 +99,35 @@ eng::Routine Character::stateGotoClassRoom() {
 
 eng::Routine Character::stateLocker() {
   if (hasGoal(*this)) co_await walkPlannedPath(false);
+  co_await standWhileInState(st::gotoLocker);
 }
 
 eng::Routine Character::stateLocker2() {
   if (hasGoal(*this)) co_await walkPlannedPath(false);
+  co_await standWhileInState(st::gotoLocker2);
 }
 
 eng::Routine Character::stateGotoGate2() {
   if (hasGoal(*this)) co_await walkPlannedPath(false);
+  co_await standWhileInState(st::gotoGate2);
 }
 
 eng::Routine Character::stateAfterSchool() {
   stackPoint = 0;
   co_await walkPlannedPath(true);
+  co_await standWhileInState(st::afterSchool);
 }
 
 eng::Routine Character::stateHome() {
   stackPoint = 0;
   if (hasGoal(*this)) co_await walkPlannedPath(false);
+  co_await standWhileInState(st::home);
 }
 
 eng::Routine Character::stateHome2() {
   stackPoint = 0;
   if (hasGoal(*this)) co_await walkPlannedPath(false);
+  co_await standWhileInState(st::home2);
 }
 
 // ---- clubs -----------------------------------------------------------------------------------
