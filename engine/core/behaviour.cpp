@@ -26,8 +26,8 @@ void Behaviour::setUpdateOrder(int64_t key) {
   if (started_) world().behavioursDirty_ = true;
 }
 
-RoutineHandle Behaviour::start(Routine routine, std::string_view name) {
-  return world().startRoutine(*this, std::move(routine), name);
+RoutineHandle Behaviour::start(Routine routine, std::string_view name, PauseMode pause) {
+  return world().startRoutine(*this, std::move(routine), name, pause);
 }
 
 void Behaviour::stopAll() { world().stopAllRoutines(*this); }

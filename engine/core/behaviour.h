@@ -74,7 +74,9 @@ class Behaviour : public Component {
 
   // Routines. start() runs the routine at once up to its first wait. On an inactive object it
   // logs the misuse and answers a dead handle. `name` appears in the log if the routine throws.
-  RoutineHandle start(Routine routine, std::string_view name = "routine");
+  // While the world is paused a routine is not resumed and its waits do not advance, unless it
+  // is started with PauseMode::RunsWhilePaused (an interface that works during the pause).
+  RoutineHandle start(Routine routine, std::string_view name = "routine", PauseMode pause = PauseMode::Stops);
   // Stops every routine this behaviour started, including a running one (it finishes its
   // current step and is never resumed). Routines started afterwards are unaffected.
   void stopAll();
@@ -83,8 +85,9 @@ class Behaviour : public Component {
   // order. For inspection (the world snapshot, tests): it allocates, so not for the frame.
   std::vector<std::string_view> runningRoutineNames() const;
 
-  // Delayed named calls, run in the routine pass once `delay` seconds of frame time have passed;
-  // dropped when the object is deactivated or destroyed.
+  // Delayed named calls, run in the routine pass once `delay` seconds of unpaused frame time have
+  // passed (none runs while the world is paused); dropped when the object is deactivated or
+  // destroyed.
   void invoke(std::string_view name, float delay, std::function<void()> fn);
   // Like invoke, then again every `interval` seconds (interval <= 0: once).
   void invokeRepeating(std::string_view name, float delay, float interval, std::function<void()> fn);

@@ -21,6 +21,9 @@
 
 namespace eng {
 
+// Whether a routine stops with the world's pause (the default) or runs on through it.
+enum class PauseMode : uint8_t { Stops, RunsWhilePaused };
+
 class Behaviour;
 class World;
 class Routine;
@@ -43,6 +46,7 @@ struct RoutineSlot {
   bool (*test)(void*) = nullptr;  // Until: predicate stored in the waiting frame
   void* testContext = nullptr;
   int running = 0;         // frames of this routine on the call stack
+  bool runsWhilePaused = false;  // resumed, and its waits count, while the world is paused
   bool stopped = false;
   bool finished = false;
   bool inUse = false;
@@ -155,7 +159,8 @@ struct NextFrame {
 inline NextFrame nextFrame() { return {}; }
 
 // Resumes on the first frame whose time is at least `t` seconds after the wait began, and never
-// in the frame it began. `t` is frame time; scale it by game speed at the call site.
+// in the frame it began. `t` is frame time; scale it by game speed at the call site. Paused
+// frames (World::setPaused) do not count, unless the routine was started to run while paused.
 struct Seconds {
   float t;
   bool await_ready() const noexcept { return false; }

@@ -233,7 +233,10 @@ void World::snapshotBehaviours() {
 // Routines
 
 uint64_t detail::schedulerFrame(const RoutineSlot& slot) { return slot.owner->world().time_.frameCount(); }
-double detail::schedulerTime(const RoutineSlot& slot) { return slot.owner->world().time_.timeAsDouble(); }
+double detail::schedulerTime(const RoutineSlot& slot) {
+  const World& w = slot.owner->world();
+  return slot.runsWhilePaused ? w.time_.timeAsDouble() : w.unpausedTime();
+}
 
 void detail::logRoutineException(const RoutineSlot* slot, const char* what) {
   if (!slot) {
@@ -285,7 +288,7 @@ size_t World::liveRoutineCount() const {
   return n;
 }
 
-RoutineHandle World::startRoutine(Behaviour& owner, Routine routine, std::string_view name) {
+RoutineHandle World::startRoutine(Behaviour& owner, Routine routine, std::string_view name, PauseMode pause) {
   if (!routine.valid()) return {};
   if (!owner.object().activeInHierarchy()) {
     logWarning("start: routine '%.*s' not started because '%s' is inactive; activate the object first",
@@ -306,6 +309,7 @@ RoutineHandle World::startRoutine(Behaviour& owner, Routine routine, std::string
   s.name.assign(name);
   s.stopped = s.finished = false;
   s.running = 0;
+  s.runsWhilePaused = pause == PauseMode::RunsWhilePaused;
   s.wait = detail::WaitKind::None;
   s.test = nullptr;
   s.testContext = nullptr;
@@ -364,16 +368,21 @@ void World::runRoutines() {
     return !s.inUse || s.generation != e.second;
   });
   slotSnapshot_.assign(liveSlots_.begin(), liveSlots_.end());
+  // A paused frame's time is taken off the waits' clock, so a wait that spans a pause ends after
+  // its own length of unpaused time.
+  if (paused_) pausedTime_ += time_.deltaTime_;
   const uint64_t frame = time_.frame_;
   const double now = time_.time_;
+  const double unpaused = unpausedTime();
   for (const auto& [index, generation] : slotSnapshot_) {
     detail::RoutineSlot& s = slots_[index];
     if (!s.inUse || s.generation != generation || s.stopped || s.finished || s.running || frame < s.dueFrame)
       continue;
+    if (paused_ && !s.runsWhilePaused) continue;
     bool due = false;
     switch (s.wait) {
       case detail::WaitKind::NextFrame: due = true; break;
-      case detail::WaitKind::Seconds: due = now + kTimeSlack >= s.dueTime; break;
+      case detail::WaitKind::Seconds: due = (s.runsWhilePaused ? now : unpaused) + kTimeSlack >= s.dueTime; break;
       case detail::WaitKind::Until: due = s.test && s.test(s.testContext); break;
       case detail::WaitKind::None:
       case detail::WaitKind::Child: break;
@@ -393,7 +402,7 @@ void World::addInvoke(Behaviour& owner, std::string_view name, float delay, floa
                owner.object().path().c_str());
     return;
   }
-  invokes_.push_back({&owner, std::string(name), time_.time_ + std::max(0.0f, delay),
+  invokes_.push_back({&owner, std::string(name), unpausedTime() + std::max(0.0f, delay),
                       static_cast<double>(interval), nextInvokeSeq_++, false, std::move(fn)});
 }
 
@@ -408,7 +417,8 @@ bool World::hasInvoke(const Behaviour& owner, std::string_view name) const {
 }
 
 void World::runInvokes() {
-  const double now = time_.time_;
+  if (paused_) return;
+  const double now = unpausedTime();
   const uint64_t limit = nextInvokeSeq_;  // calls added during this pass wait for the next frame
   dueInvokes_.clear();
   for (const Invoke& inv : invokes_)

@@ -122,6 +122,12 @@ class World {
   // put on their objects; physics reads them each step.
   const std::vector<Behaviour*>& contactReceivers() const { return contactReceivers_; }
 
+  // The pause gate: while set, no routine resumes (but those started to run while paused), no
+  // routine wait advances and no delayed call runs. Read in the routine pass of each frame, so a
+  // behaviour's update may set it for the same frame.
+  void setPaused(bool paused) { paused_ = paused; }
+  bool paused() const { return paused_; }
+
   // Routines (see Behaviour::start); used by RoutineHandle.
   bool routineAlive(uint32_t index, uint32_t generation) const;
   void stopRoutine(uint32_t index, uint32_t generation);
@@ -150,7 +156,9 @@ class World {
   void unregisterBehaviour(Behaviour& b);
   void addContactReceiver(Behaviour& b);
   void behaviourLostActivity(Behaviour& b);
-  RoutineHandle startRoutine(Behaviour& owner, Routine routine, std::string_view name);
+  RoutineHandle startRoutine(Behaviour& owner, Routine routine, std::string_view name, PauseMode pause);
+  // Frame time less the paused frames: the clock of waits and delayed calls.
+  double unpausedTime() const { return time_.time_ - pausedTime_; }
   void stopAllRoutines(Behaviour& owner);
   void resumeSlot(uint32_t index);
   void releaseSlot(uint32_t index);
@@ -189,6 +197,9 @@ class World {
   std::vector<Behaviour*> snapshot_;
   std::vector<Behaviour*> contactReceivers_;
   uint64_t nextCreationSeq_ = 1;
+
+  bool paused_ = false;
+  double pausedTime_ = 0.0;  // frame time of the frames whose routine pass was paused
 
   std::deque<detail::RoutineSlot> slots_;
   std::vector<uint32_t> freeSlots_;

@@ -8,6 +8,7 @@
 // declares them. References to objects and components never own them: the scene does, and a
 // reference may read empty at any time.
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -404,8 +405,51 @@ class Character : public eng::Behaviour {
   // except while the character flees or attends a body or a culprit.
   void newGoal();
   void newGoal0(int state0, eng::SceneObject* goal0);
+  // The talk stack (character_record.cpp): push saves `state` in the next free slot (the top
+  // slot over and over once the stack is full), pop takes the last one back (slot 0 again when
+  // empty); neither acts on the player while it does not walk by itself.
   void pushTalk();
   void popTalk();
+  // The dispatcher (npc/dispatcher.cpp), made unstarted; only newGoal starts it. One pass resets
+  // the character, draws its speed and path bias and starts the routine of its state; a routine
+  // that ends with newGoalTanomu gets the next pass in the same frame (at most eight passes of
+  // one character in one frame, then one frame's wait).
+  eng::Routine eventSystem();
+  // The state routines the dispatcher starts (npc/state_routines.cpp), made unstarted.
+  eng::Routine stateFreeTime();
+  eng::Routine stateEscape();
+  eng::Routine stateEscape2();
+  eng::Routine stateGotoAccident();
+  eng::Routine stateGotoCapture();
+  eng::Routine stateLocker();
+  eng::Routine stateLocker2();
+  eng::Routine stateGotoGate();
+  eng::Routine stateGotoGate2();
+  eng::Routine stateTennisClub();
+  eng::Routine stateSwimmingClub();
+  eng::Routine stateGotoClassRoom();
+  eng::Routine stateGotoSchool();
+  eng::Routine stateAfterSchool();
+  eng::Routine stateGotoShop();
+  eng::Routine stateGotoToilet();
+  eng::Routine stateFollowMe();
+  eng::Routine stateCall();
+  eng::Routine stateZombie();
+  eng::Routine stateGameClub();
+  eng::Routine stateHome();
+  eng::Routine statekarateClub();
+  eng::Routine stateGotoShop2();
+  eng::Routine stateAttack();
+  eng::Routine stateBaskeClub();
+  eng::Routine stateAllSchoolMeetings();
+  eng::Routine statePhysicalMeasure();
+  eng::Routine stateHome2();
+  eng::Routine stateCafe();
+  eng::Routine stateCafeMaid();
+  eng::Routine stateZombie2();
+  // The place free time walks to: the principal a reachable point about 5 m away (goalPos, no
+  // goal); everybody else keeps its goal.
+  void getFreeTimeGoal();
   eng::SceneObject* getMyDesk(int no2) const;
   // Ragdoll switch (ragdoll.cpp: flag true animated, false limp; flag2 true trigger colliders),
   // balloon, message line and floating text (speech.cpp): the texts land in the balloon
@@ -450,6 +494,7 @@ class Character : public eng::Behaviour {
   // ragdoll.cpp. personalSpace: see path_planning.cpp.
   void personalSpace();
   void playerRightHandSetJoint();
+  // Ends this character's talk and its partner's, each through stopTalking (npc/dispatcher.cpp).
   void stopTaklingEachOther();
 
   // Scene binding of the model (binding.cpp): the bones, renderers, label and hair of character
@@ -509,6 +554,23 @@ class Character : public eng::Behaviour {
   void LookAtMe(int no2);
 
  private:
+  // The dispatcher's pass and the frame of a state routine that runs the next pass when the
+  // routine asks for it (npc/dispatcher.cpp); `passes` counts the passes of frame `frame`.
+  eng::Routine dispatchPass(int passes, uint64_t frame);
+  eng::Routine runStateRoutine(eng::Routine inner, int passes, uint64_t frame);
+  void releaseSeatsAndVehicles();
+  float drawSpeed(int state0) const;
+  eng::Vec3 drawBias(int state0);
+  eng::Routine routineOfState(int state0, bool& plansPath);
+  void finishLesson(bool last, float& pause);
+  void clubRule(eng::Routine& chosen);
+  void lessonRules(eng::Routine& chosen);
+  // The walk of a state routine: toward the planned path (planned first unless `planned`), until
+  // the character arrives or the path gives out.
+  eng::Routine walkPlannedPath(bool planned);
+  eng::Routine standWhileInState(int state0);
+  eng::Routine meetClub(int state0);  // a club's meeting point, then stand there
+
   // The update's own steps (update.cpp, needs.cpp); true ends the frame.
   bool retryModelBinding();
   bool findAnimator();

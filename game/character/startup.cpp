@@ -398,13 +398,4 @@ void Character::LineRender() {
   lr->setPositions(std::move(points));
 }
 
-void Character::stopTaklingEachOther() {
-  Character* partner = Main::character(talkingNo);
-  for (Character* c : {static_cast<Character*>(this), partner}) {
-    if (!c || !c->isCommunicate) continue;
-    c->isCommunicate = false;
-    c->talkingNo = -1;
-  }
-}
-
 }  // namespace game

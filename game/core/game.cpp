@@ -9,6 +9,7 @@
 #include "game/character/visibility.h"
 #include "game/character/ik_component.h"
 #include "game/core/main.h"
+#include "game/world/chair.h"
 #include "game/world/one_room.h"
 #include "game/world/point.h"
 
@@ -22,6 +23,7 @@ void registerComponents() {
   eng::registerRenderComponents();
   eng::registerUiComponents();
   registerOneRoom();
+  chair::registerComponent();
   Main::registerComponent();
   IK::registerComponent();
   IsRendered::registerComponent();

@@ -20,6 +20,7 @@
 #include "game/character/character.h"
 #include "game/core/main.h"
 #include "game/core/records.h"
+#include "game/world/chair.h"
 
 namespace game {
 namespace {
@@ -758,6 +759,11 @@ nlohmann::ordered_json worldSnapshot(const eng::World& world, const SnapshotOpti
   out.add("texts", std::move(parts.texts));
   out.add("cameras", std::move(parts.cameras));
   out.add("routines", routinesSnapshot(world, m));
+  Json chairs = Json::array();
+  world.forEachObject([&chairs](eng::SceneObject& o) {
+    if (const chair* c = o.getComponent<chair>()) chairs.push_back(Json{{"path", o.path()}, {"reserveNo", c->reserveNo}});
+  });
+  out.add("chairs", std::move(chairs));
   return out.take();
 }
 

@@ -16,6 +16,7 @@
 //   cameras       every enabled camera that is active: path, position, rotation, field of view
 //                 and whether it is the main camera
 //   routines      how many are alive, the manager's and each character's by name
+//   chairs        every chair that one character can hold: its object's path and reserveNo
 //
 // Numbers and flags are written as they are, floats by their shortest decimal that reads back
 // to the same float (a non-finite one as null), vectors as [x, y, z], references to objects and

@@ -24,6 +24,7 @@
 #include "game/character/character.h"
 #include "game/core/clock_time.h"
 #include "game/core/main.h"
+#include "game/world/chair.h"
 #include "game/core/save_data.h"
 #include "game/ads/ad_event_utils.h"
 #include "game/ads/platform_options.h"
@@ -135,6 +136,8 @@ void Main::onStart() {
 }
 
 void Main::update() {
+  // Pause stops everything: the routines, their waits and the delayed calls of every object.
+  world().setPaused(pause);
   if (!startUpDone_) return;
   notePlayerLook();
   if (!loadComplete) {
@@ -515,7 +518,11 @@ void Main::resetCastCounters() {
 void Main::findCafe() {
   eng::World& w = world();
   CafeChair.clear();
-  for (eng::SceneObject* o : w.findAllWithTag("CafeChair")) CafeChair.emplace_back(o);
+  // Every cafe chair is a chair a customer can hold, whether or not its scene gave it one.
+  for (eng::SceneObject* o : w.findAllWithTag("CafeChair")) {
+    if (!o->getComponent<chair>()) o->addComponent<chair>();
+    CafeChair.emplace_back(o);
+  }
   CafeFood.clear();
   for (eng::SceneObject* o : w.findAllWithTag("CafeFood")) CafeFood.emplace_back(o);
 }

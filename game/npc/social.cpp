@@ -87,21 +87,6 @@ void Character::informationUpdate() {
   AVGEval = count > 0 ? total / static_cast<float>(count) : 0.0f;
 }
 
-void Character::stateCheckUpdate() {
-  noteCall(Call::stateCheckUpdate, no);
-  if (state != st::freetime || type >= 40) return;
-  const Main* m = manager(*this);
-  if (!m) return;
-  const int seconds = static_cast<int>(m->datetime);
-  const int hour = seconds / 3600;
-  const int minute = seconds % 3600 / 60;
-  const bool lessonHour = hour == 8 || hour == 9 || hour == 10 || hour == 11 || hour == 13 || hour == 14;
-  if (!lessonHour || minute >= 30) return;
-  state = st::gotoClassRoom;
-  goal = getMyDesk(no);
-  newGoal();
-}
-
 eng::Routine Character::statePee() {
   urine = 0.0f;
   emotion -= 50.0f;

@@ -289,4 +289,48 @@ TEST_F(RoutineTest, DelayedCallsRunOnceDueAndCanBeCancelled) {
   EXPECT_EQ(ran.size(), 4u);
 }
 
+// ---- the pause gate -------------------------------------------------------------------------
+
+TEST_F(RoutineTest, WaitSpanningAPauseEndsAfterItsLengthOfUnpausedTime) {
+  // 10.5 s is 630 frames; a 30 s pause (1,800 frames) from frame 60 moves the end to 2,430.
+  probe.start(probe.waitSeconds(10.5f), "door");
+  world.run(60);
+  world.setPaused(true);
+  world.run(1800);
+  world.setPaused(false);
+  world.run(569);
+  EXPECT_EQ(events(), (std::vector<std::string>{"begin@0"}));
+  world.run(1);
+  EXPECT_EQ(events(), (std::vector<std::string>{"begin@0", "end@2430"}));
+}
+
+TEST_F(RoutineTest, PausedWorldResumesNoRoutineAndRunsNoDelayedCall) {
+  bool flag = false;
+  std::vector<std::string> ran;
+  probe.start(probe.ticker("tick"), "tick");
+  probe.start(probe.waitFlag(&flag), "flag");
+  world.setPaused(true);
+  flag = true;
+  probe.invoke("later", 0.0f, [&] { ran.push_back("later@" + std::to_string(probe.frame())); });
+  world.run(5);
+  // Started while paused: its first step runs, its next does not.
+  probe.start(probe.waitSeconds(0.0f), "zero");
+  world.run(5);
+  EXPECT_EQ(events(), (std::vector<std::string>{"tick@0", "wait-flag@0", "begin@5"}));
+  EXPECT_TRUE(ran.empty());
+  world.setPaused(false);
+  world.step();
+  EXPECT_EQ(events(), (std::vector<std::string>{"tick@0", "wait-flag@0", "begin@5", "tick@11", "flag-seen@11",
+                                                "end@11"}));
+  EXPECT_EQ(ran, (std::vector<std::string>{"later@11"}));
+}
+
+TEST_F(RoutineTest, RoutineThatRunsWhilePausedKeepsFrameTime) {
+  probe.start(probe.waitSeconds(0.5f), "menu", eng::PauseMode::RunsWhilePaused);
+  probe.start(probe.ticker("game"), "game");
+  world.setPaused(true);
+  world.run(30);
+  EXPECT_EQ(events(), (std::vector<std::string>{"begin@0", "game@0", "end@30"}));
+}
+
 }  // namespace

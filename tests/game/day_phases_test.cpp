@@ -177,15 +177,15 @@ TEST_F(DayPhases, GotoSchoolStartsTheDayForEverySchoolCharacterOnce) {
   for (bool f : Main::startStudy) EXPECT_FALSE(f);
   for (int no = 0; no < kCast; ++no) {
     if (no == Main::playerNo || no == 9) continue;
-    EXPECT_EQ(ch(no).state, st::gotoGate) << no;
+    EXPECT_EQ(askedState(ch(no)), st::gotoGate) << no;
     EXPECT_EQ(calls.count(Call::newGoal, no), 1) << no;
   }
   // The player is not moved, and one who flees keeps fleeing; both get the morning's refill.
-  EXPECT_EQ(player().state, st::freetime);
+  EXPECT_EQ(askedState(player()), st::freetime);
   EXPECT_EQ(player().money, 2000);
-  EXPECT_EQ(ch(9).state, st::escape);
+  EXPECT_EQ(askedState(ch(9)), st::escape);
   EXPECT_EQ(ch(9).hp, 80.0f);
-  EXPECT_EQ(zombie.state, st::zombie);
+  EXPECT_EQ(askedState(zombie), st::zombie);
   EXPECT_EQ(calls.count(Call::newGoal, zombie.no), 0);
 
   EXPECT_EQ(ch(5).money, 1000);
@@ -264,13 +264,13 @@ TEST_F(DayPhases, GotoSchoolRevivesDeadStaffButNotDeadStudents) {
     EXPECT_TRUE(c.anim->enabled());
     EXPECT_TRUE(c.rb->isKinematic());  // animated body again
     // Revived to free time, then sent to the gate with everyone else.
-    EXPECT_EQ(c.state, st::gotoGate);
+    EXPECT_EQ(askedState(c), st::gotoGate);
   }
 
   EXPECT_TRUE(lying.isDead);
   EXPECT_EQ(lying.hp, 80.0f);
   EXPECT_TRUE(lying.skinRender->enabled());
-  EXPECT_EQ(lying.state, st::freetime);
+  EXPECT_EQ(askedState(lying), st::freetime);
   EXPECT_EQ(calls.count(Call::newGoal, lying.no), 0);
 
   // A buried student stays buried: no body stood up at home.
@@ -311,7 +311,7 @@ TEST_F(DayPhases, GotoSchoolBringsBackThoseWhoWentHome) {
   EXPECT_TRUE(c.myMegane->enabled());
   EXPECT_TRUE(c.armBand->enabled());
   EXPECT_TRUE(c.Baloon->activeSelf());
-  EXPECT_EQ(c.state, st::gotoGate);
+  EXPECT_EQ(askedState(c), st::gotoGate);
 }
 
 TEST_F(DayPhases, GotoSchoolTurnsZombifiedStaffBackIntoStaff) {
@@ -328,10 +328,10 @@ TEST_F(DayPhases, GotoSchoolTurnsZombifiedStaffBackIntoStaff) {
   for (const auto& [no, type] : expected) {
     EXPECT_EQ(ch(no).type, type) << no;
     EXPECT_EQ(ch(no).shoes, 0) << no;
-    EXPECT_EQ(ch(no).state, st::gotoGate) << no;
+    EXPECT_EQ(askedState(ch(no)), st::gotoGate) << no;
   }
   EXPECT_EQ(ch(20).type, 51);
-  EXPECT_EQ(ch(20).state, st::zombie);
+  EXPECT_EQ(askedState(ch(20)), st::zombie);
   EXPECT_EQ(calls.count(Call::newGoal, 20), 0);
 }
 
@@ -369,18 +369,18 @@ TEST_F(DayPhases, GotoClassRoomPutsOneClassAtPeAndTheRestAtTheirDesks) {
       const Character& x = ch(no);
       const bool pe = Main::getMyClassNo(no) == c + 1 && (x.type == 0 || x.type == 1);
       if (no == 30) {
-        EXPECT_EQ(x.state, st::gotoCapture);
+        EXPECT_EQ(askedState(x), st::gotoCapture);
       } else if (pe && x.type == 0) {
         EXPECT_EQ(x.taikuNo, sport) << no;
         if (no != Main::playerNo) {
-          EXPECT_EQ(x.state, st::gotoLocker) << no;
+          EXPECT_EQ(askedState(x), st::gotoLocker) << no;
         }
       } else if (pe) {
         EXPECT_EQ(x.state, st::freetime) << no;
       } else {
         EXPECT_EQ(x.taikuNo, 0) << no;
         if (no == Main::playerNo) continue;
-        EXPECT_EQ(x.state, st::gotoClassRoom) << no;
+        EXPECT_EQ(askedState(x), st::gotoClassRoom) << no;
         EXPECT_EQ(x.goal.get(), deskOf(no)) << no;
         EXPECT_NE(x.goal.get(), nullptr) << no;
       }
@@ -451,16 +451,16 @@ TEST_F(DayPhases, TaikuClassOfThePlayersClassGivesThePlayerTheSport) {
   EXPECT_FALSE(Main::startStudy[0]);
   for (int k = 1; k < Main::classMax; ++k) EXPECT_TRUE(Main::startStudy[static_cast<size_t>(k)]);
   EXPECT_EQ(player().taikuNo, 4);
-  EXPECT_EQ(player().state, st::freetime);  // not moved while the player plays
+  EXPECT_EQ(askedState(player()), st::freetime);  // not moved while the player plays
   EXPECT_EQ(calls.count(Call::newGoal, player().no), 0);
   // Already on the way to the lockers: no new trip, and the sport is left as it was.
   EXPECT_EQ(calls.count(Call::newGoal, 4), 0);
   for (int no : {0, 1, 3, 5, 6, 7}) {
-    EXPECT_EQ(ch(no).state, st::gotoLocker) << no;
+    EXPECT_EQ(askedState(ch(no)), st::gotoLocker) << no;
     EXPECT_EQ(ch(no).taikuNo, 4) << no;
   }
-  EXPECT_EQ(ch(8).state, st::freetime);
-  EXPECT_EQ(ch(48).state, st::freetime);
+  EXPECT_EQ(askedState(ch(8)), st::freetime);
+  EXPECT_EQ(askedState(ch(48)), st::freetime);
   EXPECT_EQ(calls.count(Call::newGoal, 48), 1);
   EXPECT_EQ(calls.count(Call::newGoal, 49), 0);
 }
@@ -506,7 +506,7 @@ TEST_F(DayPhases, AnAssemblyCallsEveryoneButTheClerk) {
   for (int no = 0; no < kCast; ++no) {
     if (no == Main::playerNo) continue;
     const int want = no == kClerk ? st::freetime : no == 3 ? st::gotoAccident : st::allSchoolMeetings;
-    EXPECT_EQ(ch(no).state, want) << no;
+    EXPECT_EQ(askedState(ch(no)), want) << no;
   }
   // Nobody has PE and nobody goes to a desk while it lasts.
   const std::vector<int> before = requests();
@@ -530,7 +530,7 @@ TEST_F(DayPhases, TheMeasurementCallsTheGirlsAndTheNurseOnly) {
   for (int no = 0; no < kCast; ++no) {
     if (no == Main::playerNo) continue;
     const bool called = (no < Main::TeacherStartNo && !kBoys.count(no)) || no == kNurse;
-    EXPECT_EQ(ch(no).state, called ? st::physicalMeasure : st::freetime) << no;
+    EXPECT_EQ(askedState(ch(no)), called ? st::physicalMeasure : st::freetime) << no;
   }
   // A nurse recorded as male is not sent.
   main->state = st::finStudy;
@@ -563,8 +563,8 @@ TEST_F(DayPhases, AnAssemblyAndAMeasurementCanFollowOnTheSameMorning) {
   }
   // The girls went from the assembly to the measurement; the boys stayed where the assembly
   // put them, since the break moves nobody who is not in a lesson.
-  EXPECT_EQ(ch(0).state, st::physicalMeasure);
-  EXPECT_EQ(ch(7).state, st::allSchoolMeetings);
+  EXPECT_EQ(askedState(ch(0)), st::physicalMeasure);
+  EXPECT_EQ(askedState(ch(7)), st::allSchoolMeetings);
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -598,7 +598,7 @@ TEST_F(DayPhases, SetMyStateChoosesTheGoalOfThePhase) {
     c.goal = nullptr;
     const int asked = calls.count(Call::newGoal, c.no);
     main->setMyState(k.no);
-    EXPECT_EQ(c.state, k.phase);
+    EXPECT_EQ(askedState(c), k.phase);
     EXPECT_EQ(c.goal.get(), k.goal);
     EXPECT_EQ(calls.count(Call::newGoal, c.no), asked + 1);
   }
@@ -633,12 +633,12 @@ TEST_F(DayPhases, FreeTimeEndsTheLesson) {
   for (bool f : Main::startStudy) EXPECT_FALSE(f);
   EXPECT_EQ(chimes(), 0);
   for (int no = 8; no < 16; ++no) {
-    EXPECT_EQ(ch(no).state, st::freetime) << no;
+    EXPECT_EQ(askedState(ch(no)), st::freetime) << no;
     EXPECT_EQ(ch(no).taikuNo, 0) << no;
   }
-  for (int no : {0, 16, 47, 48, 55}) EXPECT_EQ(ch(no).state, st::finStudy) << no;
-  EXPECT_EQ(ch(20).state, st::allSchoolMeetings);
-  EXPECT_EQ(ch(21).state, st::escape);
+  for (int no : {0, 16, 47, 48, 55}) EXPECT_EQ(askedState(ch(no)), st::finStudy) << no;
+  EXPECT_EQ(askedState(ch(20)), st::allSchoolMeetings);
+  EXPECT_EQ(askedState(ch(21)), st::escape);
 
   const std::vector<int> before = requests();
   main->FreeTime();
@@ -713,19 +713,22 @@ TEST_F(DayPhases, LunchSendsEveryoneButTheClerkToTheShop) {
   EXPECT_EQ(chimes(), 1);
   EXPECT_TRUE(Main::startStudy[3]);
   EXPECT_EQ(ch(kClerk).preTalkText, "忙しくなるわよ");
-  EXPECT_EQ(ch(kClerk).state, st::freetime);
+  EXPECT_EQ(askedState(ch(kClerk)), st::freetime);
   EXPECT_EQ(ch(kClerk).taikuNo, 1);
   for (int no = 0; no < kCast; ++no) {
     if (no == kClerk) continue;
     EXPECT_EQ(ch(no).taikuNo, 0) << no;
     if (no == Main::playerNo || (no >= 3 && no <= 6)) continue;
-    EXPECT_EQ(ch(no).state, st::gotoShop) << no;
-    EXPECT_EQ(ch(no).goal.get(), shop2) << no;
+    EXPECT_EQ(askedState(ch(no)), st::gotoShop) << no;
+    // The shop hands the principal straight on to free time, which picks a point of its own.
+    if (no != kPrincipal) {
+      EXPECT_EQ(ch(no).goal.get(), shop2) << no;
+    }
   }
-  EXPECT_EQ(ch(3).state, st::gotoAccident);
-  EXPECT_EQ(ch(4).state, st::gotoCapture);
-  EXPECT_EQ(ch(5).state, st::waitShop);
-  EXPECT_EQ(ch(6).state, st::escape);
+  EXPECT_EQ(askedState(ch(3)), st::gotoAccident);
+  EXPECT_EQ(askedState(ch(4)), st::gotoCapture);
+  EXPECT_EQ(askedState(ch(5)), st::waitShop);
+  EXPECT_EQ(askedState(ch(6)), st::escape);
 
   // The rest of the lunch window does nothing more; a jump back to lunch from another phase
   // replays it.
@@ -755,9 +758,9 @@ TEST_F(DayPhases, ClubTimeSendsEveryoneToTheClubsAndGivesTheBonusWithoutAMission
   for (bool f : Main::startStudy) EXPECT_FALSE(f);
   for (int no = 0; no < kCast; ++no)
     if (no != Main::playerNo && no != 3) {
-      EXPECT_EQ(ch(no).state, st::finStudyAll) << no;
+      EXPECT_EQ(askedState(ch(no)), st::finStudyAll) << no;
     }
-  EXPECT_EQ(ch(3).state, st::gotoAccident);
+  EXPECT_EQ(askedState(ch(3)), st::gotoAccident);
   EXPECT_EQ(player().inteli, 5.0f);
   EXPECT_EQ(main->mis1.locked[1], 0);
   const std::vector<int> before = requests();
@@ -778,7 +781,7 @@ TEST_F(DayPhases, AfterSchoolSendsEveryoneOutThroughTheGate) {
   for (int no = 0; no < kCast; ++no) {
     EXPECT_EQ(ch(no).taikuNo, 0) << no;
     if (no != Main::playerNo) {
-      EXPECT_EQ(ch(no).state, st::gotoGate2) << no;
+      EXPECT_EQ(askedState(ch(no)), st::gotoGate2) << no;
     }
   }
   const std::vector<int> before = requests();
@@ -803,9 +806,9 @@ TEST_F(DayPhases, IdleCharactersAreSentHomeOnlyAtNight) {
     main->checkAfterSchool();
     EXPECT_EQ(ch(0).state, k.sent ? st::afterSchool : st::freetime);
     EXPECT_EQ(ch(kNurse).state, k.sent ? st::afterSchool : st::freetime);
-    EXPECT_EQ(ch(10).state, st::gotoGate2);
-    EXPECT_EQ(ch(11).state, st::freetime);
-    EXPECT_EQ(ch(12).state, st::freetime);
+    EXPECT_EQ(askedState(ch(10)), st::gotoGate2);
+    EXPECT_EQ(askedState(ch(11)), st::freetime);
+    EXPECT_EQ(askedState(ch(12)), st::freetime);
     ch(11).isDead = false;
     ch(12).isExit = false;
   }
@@ -848,7 +851,7 @@ TEST_F(DayPhases, NextDayPutsEveryoneAtTheirMorningPlaces) {
   }
   EXPECT_EQ(player().object().position(), home->position());
   EXPECT_NEAR(std::abs(glm::dot(player().object().rotation(), eng::euler(0.0f, 100.0f, 0.0f))), 1.0f, 1e-5f);
-  EXPECT_EQ(player().state, st::afterSchool);  // the player who plays is not sent
+  EXPECT_EQ(askedState(player()), st::afterSchool);  // the player who plays is not sent
   EXPECT_EQ(calls.count(Call::newGoal, player().no), 0);
   for (int no = 8; no < kCast; ++no) {
     if (no == 30) continue;
@@ -860,7 +863,7 @@ TEST_F(DayPhases, NextDayPutsEveryoneAtTheirMorningPlaces) {
   }
   for (int no = 0; no < kCast; ++no) {
     if (no == Main::playerNo || no == 30) continue;
-    EXPECT_EQ(ch(no).state, st::gotoGate) << no;
+    EXPECT_EQ(askedState(ch(no)), st::gotoGate) << no;
     EXPECT_EQ(calls.count(Call::newGoal, no), 1) << no;
     EXPECT_EQ(ch(no).shoes, 0) << no;
   }
@@ -871,7 +874,7 @@ TEST_F(DayPhases, NextDayPutsEveryoneAtTheirMorningPlaces) {
   // The dead stay where they lie, and the daily refill waits for a regular morning.
   EXPECT_TRUE(dead.isDead);
   EXPECT_EQ(dead.object().position(), deadAt);
-  EXPECT_EQ(dead.state, st::afterSchool);
+  EXPECT_EQ(askedState(dead), st::afterSchool);
   EXPECT_EQ(dead.shoes, 1);
 
   // The morning start of 07:00 then finds the day begun.
@@ -884,7 +887,7 @@ TEST_F(DayPhases, NextDayWithAutoAlsoSendsThePlayerToTheGate) {
   Main::Auto = true;
   player().state = st::afterSchool;
   main->NextDay();
-  EXPECT_EQ(player().state, st::gotoGate);
+  EXPECT_EQ(askedState(player()), st::gotoGate);
   EXPECT_EQ(calls.count(Call::newGoal, player().no), 1);
   EXPECT_EQ(player().object().position(), home->position());
   Main::Auto = false;
@@ -906,7 +909,7 @@ TEST_F(DayPhases, EmptySlotsAreSkippedByEveryPhase) {
   main->physicalMeasure();
   main->AllSchoolMeetings();
   main->setMyState(13);
-  EXPECT_EQ(ch(14).state, st::allSchoolMeetings);
+  EXPECT_EQ(askedState(ch(14)), st::allSchoolMeetings);
 }
 
 }  // namespace

@@ -24,6 +24,14 @@ struct GameFixture : ::testing::Test {
   }
   ~GameFixture() override { Main::resetAllStatics(); }
 
+  // The state the last restart of `c` asked for: the dispatcher may have moved it on at once (a
+  // club member already in kit, an errand that ends in its first step). Its state when it has
+  // had none.
+  int askedState(const Character& c) const {
+    const CallNote n = calls.last(Call::newGoal, c.no);
+    return n.order != 0 ? n.a : c.state;
+  }
+
   // Appends one character as the next number.
   Character& spawn(int type = 0, int sex = 0, int fname = 0, int lname = 0) {
     auto& o = world.createObject("ch" + std::to_string(Main::castSize()));

@@ -682,7 +682,8 @@ TEST_F(IkTest, GlanceAdmirationOnlyForAMaleStudentNearTheFemalePlayerInCostumeFo
     EXPECT_EQ(c.state == Character::st::FollowMe && calls.count(Call::newGoal, c.no) > before, k.admires) << k.name;
     if (k.admires) {
       EXPECT_EQ(c.goalNo, 2) << k.name;
-      EXPECT_FALSE(c.goal) << k.name;
+      // The dispatcher plans the walk toward the followed character's object.
+      EXPECT_EQ(c.goal.get(), &p.object()) << k.name;
     }
   }
 }

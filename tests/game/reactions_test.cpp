@@ -278,7 +278,8 @@ TEST_F(ReactionsTest, ZombieSightingByTable) {
     if (!k.item.empty()) w.holdItem = &world.createObject(k.item);
     eng::SceneObject* wl = k.wall ? &wall(Vec3(0.0f, 1.6f, 3.0f), Vec3(20.0f, 3.0f, 0.1f)) : nullptr;
     EXPECT_EQ(w.spotZombie(), k.reacts);
-    EXPECT_EQ(w.state, k.newState);
+    // The state asked for: the attack's routine hands an unarmed character on at once.
+    EXPECT_EQ(k.reacts ? calls.last(Call::newGoal, w.no).a : w.state, k.newState);
     EXPECT_EQ(w.targetNo, k.reacts ? z.no : -1);
     EXPECT_EQ(w.preTalkText, k.reacts ? "ゾンビだ" : "");
     EXPECT_EQ(calls.count(Call::newGoal, w.no), k.reacts ? 1 : 0);

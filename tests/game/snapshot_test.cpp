@@ -23,6 +23,7 @@
 #include "engine/ui/ui_widgets.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
+#include "game/world/chair.h"
 #include "tests/game/game_fixture.h"
 
 namespace game {
@@ -189,7 +190,8 @@ TEST(SnapshotWithoutGame, SceneWithoutManagerGivesObjectsAndStatics) {
 
   const Json j = worldSnapshot(world);
   EXPECT_EQ(keysOf(j), (std::vector<std::string>{"frame", "time", "objects", "main", "characters", "texts", "cameras",
-                                                 "routines"}));
+                                                 "routines", "chairs"}));
+  EXPECT_EQ(j.at("chairs"), Json::array());
   const Json& objects = j.at("objects");
   ASSERT_EQ(objects.size(), 3u);
   EXPECT_EQ(objects[1], Json::parse(R"({"path": "/Hall/Desk", "active": true, "activeInHierarchy": false,
@@ -268,6 +270,15 @@ TEST_F(SnapshotTest, RoutinesAreCountedAndNamedPerCharacter) {
   EXPECT_EQ(j.at("routines").at("alive"), 1);
   EXPECT_EQ(j.at("routines").at("characters").at(2), Json::array());
   EXPECT_EQ(j.at("characters").at(2).at("routine"), nullptr);
+}
+
+TEST_F(SnapshotTest, ChairsShowTheirHolderActiveOrNot) {
+  eng::SceneObject& cafe = world.createObject("Cafe");
+  world.createObject("Chair", &cafe).addComponent<game::chair>().reserveNo = 4;
+  world.createObject("Chair (1)", &cafe).addComponent<game::chair>();
+  cafe.setActive(false);
+  EXPECT_EQ(worldSnapshot(world).at("chairs"), Json::parse(R"j([{"path": "/Cafe/Chair", "reserveNo": 4},
+                                                              {"path": "/Cafe/Chair (1)", "reserveNo": -1}])j"));
 }
 
 TEST_F(SnapshotTest, ReputationMatrixOnlyWhenAsked) {

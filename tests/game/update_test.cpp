@@ -587,8 +587,11 @@ TEST_F(UpdateFixture, HungerSendsToTheShopOrTheCafeAtEvenOdds) {
       c.state = st::freetime;
       c.hungry = 80.0f;
       c.goal.reset();
+      const int asked = calls.count(Call::newGoal, c.no);
       fastTickOf(c);
-      out.push_back({c.state, c.goal.get()});
+      // The state asked for: an errand's routine may hand the character on at once.
+      const bool restarted = calls.count(Call::newGoal, c.no) > asked;
+      out.push_back({restarted ? calls.last(Call::newGoal, c.no).a : c.state, c.goal.get()});
     }
     return out;
   };
@@ -630,7 +633,7 @@ TEST_F(UpdateFixture, PoliceAlwaysGoToTheTownShop) {
   c.hungry = 85.0f;
   c.state = st::freetime;
   fastTickOf(c);
-  EXPECT_EQ(c.state, st::gotoShop2);
+  EXPECT_EQ(calls.last(Call::newGoal, c.no).a, st::gotoShop2);
   EXPECT_EQ(c.goal.get(), townShop);
 }
 

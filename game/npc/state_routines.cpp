@@ -1,0 +1,267 @@
+// The routines of the states, as the dispatcher starts them. Each is made unstarted by its
+// factory and ends either standing in its state (no newGoalTanomu: the character keeps its state
+// and pose until the next new goal) or with a new state and newGoalTanomu, which has the
+// dispatcher run the next pass at once.
+//
+// The schedule's own routines here are the short forms: the morning, locker and home routines
+// walk to their goal and stand there while the state lasts; the class room walks to the seat and
+// ends (the character stays there without a routine until the next goal); free time stands (the maids go to the cafe); the clubs
+// walk to their meeting point and stand; shops, the cafe, the assembly and the measurement end;
+// the toilet walks to its place and empties the bladder; following and calling walk to the goal,
+// stay 10 s and end; the flight, accident and capture routines walk and end; the zombies' frame
+// moves them while their routines wait.
+#include <string>
+#include <string_view>
+
+#include "engine/core/log.h"
+#include "engine/core/routine.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
+#include "game/character/character.h"
+#include "game/core/main.h"
+
+namespace game {
+
+namespace {
+
+using st = Character::st;
+
+constexpr float kStayWithCaller = 10.0f;  // s, frame time
+constexpr float kLongWait = 3600.0f;      // s between the checks of a routine that waits for ever
+
+// A scene object a routine walks to; a missing one is logged once per path, and the routine
+// goes on without it.
+eng::SceneObject* findPlace(eng::World& w, std::string_view path) {
+  if (eng::SceneObject* o = w.find(path)) return o;
+  eng::logWarningOnce(path, "state routine: no '%.*s' in the scene; the character stays where it is",
+                      static_cast<int>(path.size()), path.data());
+  return nullptr;
+}
+
+bool hasGoal(const Character& c) { return c.goal || c.goalNo >= 0; }
+
+}  // namespace
+
+// ---- walking and standing --------------------------------------------------------------------
+
+eng::Routine Character::walkPlannedPath(bool planned) {
+  isGoal = false;
+  isGoal2 = false;
+  if (!planned) calcPath();
+  co_await eng::until([no = no] {
+    const Character* c = Main::character(no);
+    return !c || c->isGoal || c->isGoal2;
+  });
+}
+
+eng::Routine Character::standWhileInState(int state0) {
+  co_await eng::until([no = no, state0] {
+    const Character* c = Main::character(no);
+    return !c || c->state != state0;
+  });
+}
+
+void Character::getFreeTimeGoal() {
+  if (type != 3) return;
+  goal = {};
+  goalNo = -1;
+  goalPos = getEscapePos(5.0f);
+}
+
+// ---- the school day --------------------------------------------------------------------------
+
+eng::Routine Character::stateFreeTime() {
+  stackPoint = 0;
+  if (type == NaokoType) {
+    state = st::cafeMaid;
+    newGoalTanomu = true;
+    co_return;
+  }
+  getFreeTimeGoal();
+  if (type == 3) co_await walkPlannedPath(false);
+  co_await standWhileInState(st::freetime);
+}
+
+eng::Routine Character::stateGotoGate() {
+  if (hasGoal(*this)) co_await walkPlannedPath(false);
+  co_await standWhileInState(st::gotoGate);
+}
+
+eng::Routine Character::stateGotoSchool() {
+  if (hasGoal(*this)) co_await walkPlannedPath(false);
+  co_await standWhileInState(st::gotoSchool);
+}
+
+eng::Routine Character::stateGotoClassRoom() {
+  stackPoint = 0;
+  co_await walkPlannedPath(true);
+}
+
+eng::Routine Character::stateLocker() {
+  if (hasGoal(*this)) co_await walkPlannedPath(false);
+  co_await standWhileInState(st::gotoLocker);
+}
+
+eng::Routine Character::stateLocker2() {
+  if (hasGoal(*this)) co_await walkPlannedPath(false);
+  co_await standWhileInState(st::gotoLocker2);
+}
+
+eng::Routine Character::stateGotoGate2() {
+  if (hasGoal(*this)) co_await walkPlannedPath(false);
+  co_await standWhileInState(st::gotoGate2);
+}
+
+eng::Routine Character::stateAfterSchool() {
+  stackPoint = 0;
+  co_await walkPlannedPath(true);
+  co_await standWhileInState(st::afterSchool);
+}
+
+eng::Routine Character::stateHome() {
+  stackPoint = 0;
+  if (hasGoal(*this)) co_await walkPlannedPath(false);
+  co_await standWhileInState(st::home);
+}
+
+eng::Routine Character::stateHome2() {
+  stackPoint = 0;
+  if (hasGoal(*this)) co_await walkPlannedPath(false);
+  co_await standWhileInState(st::home2);
+}
+
+// ---- clubs -----------------------------------------------------------------------------------
+
+namespace {
+
+std::string_view meetingPoint(int state) {
+  switch (state) {
+    case st::toTennisClub: return "/WayPoint/tennis";
+    case st::toSwimmingClub: return "/WayPoint/pool";
+    case st::toGameClub: return "/WayPoint/game";
+    case st::toKarateClub: return "/WayPoint/karate";
+    default: return "/WayPoint/baske";
+  }
+}
+
+}  // namespace
+
+eng::Routine Character::meetClub(int state0) {
+  stackPoint = 0;
+  if (eng::SceneObject* at = findPlace(world(), meetingPoint(state0))) {
+    goal = at;
+    goalNo = -1;
+    co_await walkPlannedPath(false);
+  }
+  co_await standWhileInState(state0);
+}
+
+eng::Routine Character::stateTennisClub() { return meetClub(st::toTennisClub); }
+eng::Routine Character::stateSwimmingClub() { return meetClub(st::toSwimmingClub); }
+eng::Routine Character::stateGameClub() { return meetClub(st::toGameClub); }
+eng::Routine Character::statekarateClub() { return meetClub(st::toKarateClub); }
+eng::Routine Character::stateBaskeClub() { return meetClub(st::toBaskeClub); }
+
+// ---- errands ---------------------------------------------------------------------------------
+
+namespace {
+
+// The end of a routine that hands the character to free time.
+void toFreeTime(Character& c) {
+  c.state = Character::st::freetime;
+  c.newGoalTanomu = true;
+}
+
+}  // namespace
+
+eng::Routine Character::stateGotoShop() {
+  toFreeTime(*this);
+  co_return;
+}
+
+eng::Routine Character::stateGotoShop2() {
+  state = st::home;
+  newGoalTanomu = true;
+  co_return;
+}
+
+eng::Routine Character::stateCafe() {
+  toFreeTime(*this);
+  co_return;
+}
+
+eng::Routine Character::stateCafeMaid() { co_await standWhileInState(st::cafeMaid); }
+
+eng::Routine Character::stateAllSchoolMeetings() {
+  toFreeTime(*this);
+  co_return;
+}
+
+eng::Routine Character::statePhysicalMeasure() {
+  toFreeTime(*this);
+  co_return;
+}
+
+eng::Routine Character::stateGotoToilet() {
+  co_await walkPlannedPath(true);
+  urine = 0.0f;
+  toFreeTime(*this);
+}
+
+eng::Routine Character::stateFollowMe() {
+  co_await walkPlannedPath(true);
+  co_await eng::seconds(kStayWithCaller);
+  toFreeTime(*this);
+}
+
+eng::Routine Character::stateCall() {
+  co_await walkPlannedPath(true);
+  co_await eng::seconds(kStayWithCaller);
+  toFreeTime(*this);
+}
+
+// ---- emergencies and zombies -----------------------------------------------------------------
+
+eng::Routine Character::stateEscape() {
+  stackPoint = 0;
+  if (!hasGoal(*this)) goalPos = getEscapePos(10.0f);
+  co_await walkPlannedPath(false);
+  toFreeTime(*this);
+}
+
+eng::Routine Character::stateEscape2() {
+  stackPoint = 0;
+  if (!hasGoal(*this)) goalPos = getEscapePos(10.0f);
+  co_await walkPlannedPath(false);
+  toFreeTime(*this);
+}
+
+eng::Routine Character::stateGotoAccident() {
+  stackPoint = 0;
+  co_await walkPlannedPath(true);
+  toFreeTime(*this);
+}
+
+eng::Routine Character::stateGotoCapture() {
+  stackPoint = 0;
+  co_await walkPlannedPath(true);
+  toFreeTime(*this);
+}
+
+eng::Routine Character::stateAttack() {
+  stackPoint = 0;
+  toFreeTime(*this);
+  co_return;
+}
+
+eng::Routine Character::stateZombie() {
+  stackPoint = 0;
+  for (;;) co_await eng::seconds(kLongWait);
+}
+
+eng::Routine Character::stateZombie2() {
+  stackPoint = 0;
+  for (;;) co_await eng::seconds(kLongWait);
+}
+
+}  // namespace game
