@@ -29,6 +29,8 @@ namespace {
 // Collision pairs count as touching up to this gap, so a body resting on the floor (whose
 // contact distance wobbles around zero) does not flicker between exit and enter.
 constexpr btScalar kTouchDistance = 0.01f;
+// How deep a resting contact settles, in metres (see the solver set-up in the constructor).
+constexpr btScalar kRestingDepth = 0.001f;
 constexpr btScalar kDefaultFriction = 0.6f;
 
 bool isController(const Collider& c) { return c.shape() == ColliderShape::CharacterCapsule; }
@@ -283,6 +285,11 @@ Physics::Physics(World& world) : world_(world) {
   b.world = std::make_unique<detail::CountingWorld>(b.dispatcher.get(), b.broadphase.get(), b.solver.get(),
                                                       b.config.get());
   b.world->setGravity(toBt(gravity_));
+  // Resting contacts settle a millimetre deep instead of exactly at the surface. Bullet drops the
+  // contact of a body's collider as soon as the collider's exact bounds stop touching the other
+  // object's, so a ball resting on a floor at zero depth would lose it at the first hair of
+  // separation, fall for a step every two seconds and never sleep.
+  b.world->getSolverInfo().m_linearSlop = kRestingDepth;
   b.world->getPairCache()->setOverlapFilterCallback(b.pairFilter.get());
   // Static colliders are refreshed by hand when they move; refreshing every box of the school
   // each step costs more than the whole step otherwise does.

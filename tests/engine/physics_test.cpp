@@ -604,6 +604,48 @@ TEST_F(PhysicsRigidbody, SleepingBodiesStayPutUntilWoken) {
   EXPECT_LT(crate.position().y, y);
 }
 
+// A ball dropped on a floor settles touching it by a hair and keeps its contact: it falls asleep
+// and stays asleep, with no pair left for the narrow phase.
+TEST_F(PhysicsRigidbody, ABallDroppedOnAFloorFallsAsleepAndStaysAsleep) {
+  struct Case {
+    const char* name;
+    Vec3 floorAt, floorSize, ballAt;
+  };
+  const Case cases[] = {
+      {"the school's north ground", {147.5f, -1.5f, -266.0f}, {185.0f, 3.0f, 68.0f}, {153.0f, 0.2f, -277.0f}},
+      {"a small floor at the origin", {0.0f, -0.5f, 0.0f}, {40.0f, 1.0f, 40.0f}, {0.3f, 0.2f, -0.7f}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    World w;
+    w.time().setFixedDeltaTime(kDt);
+    SceneObject& ground = w.createObject("Ground");
+    ground.setPosition(k.floorAt);
+    ground.addComponent<BoxCollider>(BoxColliderDef{k.floorSize});
+    SceneObject& ball = w.createObject("Ball");
+    ball.setPosition(k.ballAt);
+    ball.addComponent<SphereCollider>(SphereColliderDef{0.11f});
+    RigidbodyDef def;
+    def.mass = 0.45f;
+    auto& rb = ball.addComponent<Rigidbody>(def);
+    Physics& physics = w.service<Physics>();
+    auto stepFor = [&](float seconds) {
+      for (int i = 0; i < static_cast<int>(seconds / kDt); ++i) physics.step(kDt);
+    };
+    stepFor(6.0f);
+    EXPECT_TRUE(rb.isSleeping());
+    const uint64_t narrowPhasesBefore = physics.work().narrowPhases;
+    int awakeSteps = 0;
+    for (int i = 0; i < 200; ++i) {
+      physics.step(kDt);
+      awakeSteps += !rb.isSleeping();
+    }
+    EXPECT_EQ(awakeSteps, 0);
+    EXPECT_EQ(physics.work().narrowPhases, narrowPhasesBefore);
+    EXPECT_NEAR(ball.position().y, k.floorAt.y + 0.5f * k.floorSize.y + 0.11f, 0.005f);
+  }
+}
+
 // Builds a small stack and lets it fall over; answers the final poses.
 std::vector<Vec3> tumble() {
   World w;

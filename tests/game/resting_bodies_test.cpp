@@ -1,6 +1,6 @@
 // The loose bodies of the real school come to rest: every class-room chair and desk, every
 // teacher's desk and every fish stands where it was put, upright on what is under it, and sleeps
-// a few seconds after the load.
+// a few seconds after the load; so does every ball, however it lies.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -88,6 +88,18 @@ TEST_F(RestingBodies, EveryFishLiesOnTheSeabedAsleep) {
   for (const Piece& p : named("Shark", 0.45f)) fish.push_back(p);
   ASSERT_EQ(fish.size(), 9u);
   expectAtRestOnTheGround(fish, 0.03f);
+}
+
+TEST_F(RestingBodies, EveryBallLiesOnTheGroundAsleep) {
+  std::vector<Piece> balls;
+  for (const char* name : {"ball", "ball2", "ball3"})
+    for (const Piece& p : named(name, 0.11f)) balls.push_back(p);
+  ASSERT_EQ(balls.size(), 3u);
+  for (const Piece& p : balls) {
+    SCOPED_TRACE(p.object->path());
+    EXPECT_TRUE(p.object->getComponent<eng::Rigidbody>()->isSleeping());
+    EXPECT_NEAR(p.object->position().y - p.halfHeight, groundUnder(*game->world, *p.object), 0.03f);
+  }
 }
 
 }  // namespace
