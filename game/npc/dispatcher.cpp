@@ -25,9 +25,9 @@ namespace {
 
 using st = Character::st;
 
-// Chained passes of one character in one frame before the dispatcher lets a frame go by: a
-// routine that ends at once with newGoalTanomu (free time of a maid, a shop without a clerk)
-// would otherwise spin the frame for ever.
+// Chained passes of one character in one frame before the dispatcher lets a frame go by: states
+// whose routines hand the character on in their first step would otherwise hold the frame for
+// ever.
 constexpr int kPassesPerFrame = 8;
 constexpr float kOwnSeatReach = 2.0f;  // m: a student this close to its seat has had the lesson
 constexpr float kLessonMarks = 5.0f;   // inteli

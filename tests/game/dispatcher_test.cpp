@@ -16,6 +16,7 @@
 #include "game/core/main.h"
 #include "game/world/chair.h"
 #include "tests/game/game_fixture.h"
+#include "tests/game/nav_school_fixture.h"
 
 namespace {
 
@@ -451,6 +452,82 @@ TEST_F(Dispatcher, LessonCheckSendsFreeTimeToClassInTheFirstHalfHour) {
   crowd.state = st::freetime;
   crowd.stateCheckUpdate();
   EXPECT_EQ(crowd.state, st::freetime);
+}
+
+TEST_F(Dispatcher, FrozenCharacterWaitsWithoutRepeatingTheReset) {
+  for (int no = 0; no < Main::castSize(); ++no) ch(no).setEnabled(false);
+  Character& c = ch(5);
+  c.freeze = true;
+  c.cafeState = 2;
+  c.state = st::freetime;
+  c.newGoal();
+  EXPECT_EQ(c.cafeState, 0);
+  EXPECT_EQ(c.runningRoutineNames(), (std::vector<std::string_view>{"eventSystem"}));
+  c.cafeState = 2;  // set while frozen: the reset is not run again
+  world.run(3);
+  EXPECT_EQ(routineOf(c), "");
+  c.freeze = false;
+  world.step();
+  EXPECT_EQ(c.cafeState, 2);
+  EXPECT_EQ(routineOf(c), "stateFreeTime");
+}
+
+TEST_F(Dispatcher, ThePauseOfTheGameHoldsTheRoutines) {
+  for (int no = 0; no < Main::castSize(); ++no) ch(no).setEnabled(false);
+  Character& c = ch(5);
+  c.freeze = true;
+  c.state = st::freetime;
+  c.newGoal();
+  c.freeze = false;
+  Main::pause = true;
+  world.run(5);
+  EXPECT_TRUE(world.paused());
+  EXPECT_EQ(routineOf(c), "");
+  Main::pause = false;
+  world.step();
+  EXPECT_EQ(routineOf(c), "stateFreeTime");
+}
+
+// The path bias on the school's mesh: a reachable point around the character, by the state the
+// pass found before a talk's end gave back the saved one.
+using DispatcherOnTheMesh = game::testing::NavSchool;
+
+TEST_F(DispatcherOnTheMesh, PathBiasByState) {
+  struct Case {
+    std::string_view name;
+    int state;
+    int goalNo;
+    float r;  // 0: no bias
+  };
+  const Case cases[] = {
+      {"capture", st::gotoCapture, -1, 1.5f},   {"tennis", st::toTennisClub, -1, 1.5f},
+      {"swimming", st::toSwimmingClub, -1, 1.5f}, {"follow", st::FollowMe, -1, 1.5f},
+      {"call", st::Call, -1, 1.5f},              {"game club", st::toGameClub, -1, 1.5f},
+      {"karate", st::toKarateClub, -1, 1.5f},    {"basketball", st::toBaskeClub, -1, 1.5f},
+      {"toilet", st::actToilet, -1, 0.3f},
+      {"free time toward a character", st::freetime, 1, 1.0f},
+      {"free time", st::freetime, -1, 0.0f},     {"class room", st::gotoClassRoom, -1, 0.0f},
+  };
+  eng::LogCapture quiet;
+  quiet.silence(true);
+  const eng::Vec3 at = floorAt("/WayPoint/way");
+  // 0 to 2 stand aside: 1 is the character free time walks toward, 2 the player.
+  for (int i = 0; i < 3; ++i) make(at + eng::Vec3(3.0f, 0.0f, static_cast<float>(i)));
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Character& c = make(at, 1);
+    c.stateStack.assign(Character::stateStackSize, Character::stateInfo{});
+    c.state = k.state;
+    c.goalNo = k.goalNo;
+    c.newGoal();
+    const float d = glm::length(c.goalBias);
+    if (k.r == 0.0f) {
+      EXPECT_EQ(d, 0.0f);
+    } else {
+      EXPECT_GT(d, 0.0f);
+      EXPECT_LE(d, k.r + 0.5f);
+    }
+  }
 }
 
 }  // namespace
