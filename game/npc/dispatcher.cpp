@@ -11,10 +11,12 @@
 #include "engine/core/routine.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
+#include "engine/render/render_types.h"
 #include "game/character/frame_helpers.h"
 #include "game/core/call_log.h"
 #include "game/core/main.h"
 #include "game/core/snapshot.h"
+#include "game/core/text.h"
 #include "game/world/chair.h"
 
 namespace game {
@@ -32,13 +34,7 @@ constexpr int kPassesPerFrame = 8;
 constexpr float kOwnSeatReach = 2.0f;  // m: a student this close to its seat has had the lesson
 constexpr float kLessonMarks = 5.0f;   // inteli
 
-const eng::Vec4 kWhite(1.0f, 1.0f, 1.0f, 1.0f);
-
 float uniform(const Character& c, float a, float b) { return c.world().random().range(a, b); }
-
-std::string_view pick(std::string_view japanese, std::string_view english) {
-  return Main::English ? english : japanese;
-}
 
 // The club a state belongs to, by club number (1 tennis, 2 swimming, 3 game, 4 karate, 5
 // basketball): its state and the costumes of its members (-1: any costume).
@@ -326,13 +322,13 @@ eng::Routine Character::routineOfState(int state0, bool& plansPath) {
 // ---- the inline states and the rules ----------------------------------------------------------
 
 void Character::finishLesson(bool last, float& pause) {
-  if (type == 1) showTalkText(last ? pick("本日の授業はここまで", "That's enough for today.")
-                                   : pick("今日はここまで", "I'll finish\n my lecture."));
+  if (type == 1) showTalkText(last ? shown(game::Text{"本日の授業はここまで", "That's enough for today."})
+                                   : shown(game::Text{"今日はここまで", "I'll finish\n my lecture."}));
   if (type != 0) return;
   const eng::SceneObject* seat = getMyDesk(no);
   if (!seat || eng::distance(seat->position(), object().position()) > kOwnSeatReach) return;
-  showTalkText(last ? pick("全部終わったあ！", "We've finished at last.") : pick("終わったあ", "We've finished."));
-  pointText("+5 智力", kWhite);
+  showTalkText(last ? shown(game::Text{"全部終わったあ！", "We've finished at last."}) : shown(game::Text{"終わったあ", "We've finished."}));
+  pointText("+5 智力", eng::kWhite);
   inteli += kLessonMarks;
   if (last) pause = uniform(*this, 2.0f, 5.0f) / Main::speed4;
 }
