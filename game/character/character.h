@@ -415,7 +415,8 @@ class Character : public eng::Behaviour {
   // that ends with newGoalTanomu gets the next pass in the same frame (at most eight passes of
   // one character in one frame, then one frame's wait).
   eng::Routine eventSystem();
-  // The state routines the dispatcher starts (npc/state_routines.cpp), made unstarted.
+  // The state routines the dispatcher starts (npc/state_routines.cpp; the morning and the class
+  // room npc/morning_lessons.cpp), made unstarted.
   eng::Routine stateFreeTime();
   eng::Routine stateEscape();
   eng::Routine stateEscape2();

@@ -72,21 +72,22 @@ int Main::getMyClassNo(int no2) {
   return classMax;
 }
 
-// The character's own view of the same seats: the principal's and the nurse's places are the
-// ones its start-up bound (principalDesk, nurse).
+// The character's own view of the same seats, by the type of character no2: the principal's and
+// the nurse's places are the ones its start-up bound (principalDesk, nurse).
 eng::SceneObject* Character::getMyDesk(int no2) const {
-  if (const Character* c = Main::character(no2)) {
-    switch (c->type) {
-      case 2: return object().world().find("/School/shopChair");
-      case 3: return principalDesk.get();
-      case 4: return nurse.get();
-      default: break;
-    }
-  }
-  if (no2 >= Main::TeacherStartNo && no2 < Main::TeacherStartNo + Main::classMax) {
-    const int room = no2 - Main::TeacherStartNo;
-    return object().world().find(room == 0 ? std::string("/School/ClassRoom/Teacher")
-                                           : "/School/ClassRoom (" + std::to_string(room) + ")/Teacher");
+  const Character* c = Main::character(no2);
+  switch (c ? c->type : 0) {
+    case 1:
+      if (no2 >= Main::TeacherStartNo && no2 < Main::TeacherStartNo + Main::classMax) {
+        const int room = no2 - Main::TeacherStartNo;
+        return object().world().find(room == 0 ? std::string("/School/ClassRoom/Teacher")
+                                               : "/School/ClassRoom (" + std::to_string(room) + ")/Teacher");
+      }
+      return nullptr;
+    case 2: return object().world().find("/School/shopChair");
+    case 3: return principalDesk.get();
+    case 4: return nurse.get();
+    default: break;
   }
   if (no2 < 0 || no2 >= static_cast<int>(Main::studentChair.size())) return nullptr;
   return Main::studentChair[static_cast<size_t>(no2)].get();

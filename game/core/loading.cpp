@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
+#include "game/character/character.h"
 #include "game/core/main.h"
 #include "game/core/records.h"
 #include "game/ads/receiver.h"
@@ -90,6 +91,10 @@ void Main::endOfLoading() {
   // this frame have not run their own start yet, and an inactive one would never run it; the
   // set-up below also reaches into their models. The first frame of the game loop hides them.
   hideCastPending_ = true;
+  // Their models are bound in the next frame too, once their start has run, and before the
+  // phase of that frame sends the school to its morning: the binding puts a character into free
+  // time, which must not undo the phase's state.
+  bindCastPending_ = true;
 
   setFixedHair();
   setupCastPass();
@@ -115,6 +120,15 @@ void Main::endOfLoading() {
   }
 
   loadComplete = true;
+}
+
+void Main::bindLoadedCast() {
+  bindCastPending_ = false;
+  for (int no = 0; no < castSize(); ++no) {
+    Character* c = character(no);
+    if (!c || c->playerHipmaster) continue;
+    c->setupNPC(no, !c->freeze && !c->sleep && !c->isDead);
+  }
 }
 
 void Main::hideCastWhileShielded() {

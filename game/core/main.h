@@ -512,6 +512,7 @@ class Main : public eng::Behaviour {
   std::string startUpError_;                    // why the start stopped, empty when it did not
   bool storeAttached_ = false;                  // this manager bound the save store
   bool hideCastPending_ = false;                // the closed switch hides the cast next frame
+  bool bindCastPending_ = false;                // the last loading frame's cast is bound next frame
   int loadingStall_ = 0;
   uint32_t refreshListener_ = 0;
   bool refreshListening_ = false;
@@ -525,6 +526,9 @@ class Main : public eng::Behaviour {
   std::optional<PlayerLook> lastPlayerLook_;
   void notePlayerLook();
   void hideCastWhileShielded();
+  // The characters of the last loading frame get their models bound (and their first state)
+  // before the first day phase, as every student did in its own loading frame.
+  void bindLoadedCast();
   void wireButtons();
   void findClockHands();
   void bindLockItems();

@@ -144,6 +144,7 @@ void Main::update() {
     loadingStep();
     return;
   }
+  if (bindCastPending_) bindLoadedCast();
   if (hideCastPending_) hideCastWhileShielded();
   gameLoop();
 }

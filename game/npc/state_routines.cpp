@@ -3,9 +3,9 @@
 // and pose until the next new goal) or with a new state and newGoalTanomu, which has the
 // dispatcher run the next pass at once.
 //
-// The schedule's own routines here are the short forms: the morning, locker and home routines
-// walk to their goal and stand there while the state lasts; the class room walks to the seat and
-// ends (the character stays there without a routine until the next goal); free time stands (the maids go to the cafe); the clubs
+// The schedule's own routines here are the short forms: the locker and home routines walk to
+// their goal and stand there while the state lasts (the morning and the class room are
+// morning_lessons.cpp's); free time stands (the maids go to the cafe); the clubs
 // walk to their meeting point and stand; shops, the cafe, the assembly and the measurement end;
 // the toilet walks to its place and empties the bladder; following and calling walk to the goal,
 // stay 10 s and end; the flight, accident and capture routines walk and end; the zombies' frame
@@ -80,21 +80,6 @@ eng::Routine Character::stateFreeTime() {
   getFreeTimeGoal();
   if (type == 3) co_await walkPlannedPath(false);
   co_await standWhileInState(st::freetime);
-}
-
-eng::Routine Character::stateGotoGate() {
-  if (hasGoal(*this)) co_await walkPlannedPath(false);
-  co_await standWhileInState(st::gotoGate);
-}
-
-eng::Routine Character::stateGotoSchool() {
-  if (hasGoal(*this)) co_await walkPlannedPath(false);
-  co_await standWhileInState(st::gotoSchool);
-}
-
-eng::Routine Character::stateGotoClassRoom() {
-  stackPoint = 0;
-  co_await walkPlannedPath(true);
 }
 
 eng::Routine Character::stateLocker() {

@@ -222,7 +222,7 @@ TEST_F(StartupTest, RestartGuards) {
   EXPECT_EQ(p.state, 7);
   Main::Auto = true;
   p.newGoal0(12, nullptr);
-  EXPECT_EQ(p.state, 12);
+  EXPECT_EQ(calls.last(Call::newGoal, p.no).a, 12);  // without a seat it goes on to free time
   EXPECT_EQ(calls.count(Call::newGoal, p.no), 1);
   Main::Auto = false;
 

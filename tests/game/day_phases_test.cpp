@@ -381,6 +381,8 @@ TEST_F(DayPhases, GotoClassRoomPutsOneClassAtPeAndTheRestAtTheirDesks) {
         EXPECT_EQ(x.taikuNo, 0) << no;
         if (no == Main::playerNo) continue;
         EXPECT_EQ(askedState(x), st::gotoClassRoom) << no;
+        // The principal's class-room round takes a free-time spot of its own at once.
+        if (x.type == 3) continue;
         EXPECT_EQ(x.goal.get(), deskOf(no)) << no;
         EXPECT_NE(x.goal.get(), nullptr) << no;
       }
@@ -599,7 +601,10 @@ TEST_F(DayPhases, SetMyStateChoosesTheGoalOfThePhase) {
     const int asked = calls.count(Call::newGoal, c.no);
     main->setMyState(k.no);
     EXPECT_EQ(askedState(c), k.phase);
-    EXPECT_EQ(c.goal.get(), k.goal);
+    // The principal's class-room round takes a free-time spot of its own at once.
+    if (!(k.phase == st::gotoClassRoom && c.type == 3)) {
+      EXPECT_EQ(c.goal.get(), k.goal);
+    }
     EXPECT_EQ(calls.count(Call::newGoal, c.no), asked + 1);
   }
   // A home place, when there is one, is the evening's goal.

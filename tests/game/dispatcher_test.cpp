@@ -60,12 +60,12 @@ TEST_F(Dispatcher, RoutineTableByStateAndKind) {
     int state;
     int type;
     std::string_view routine;  // empty: none
-    bool plansPath;
+    bool plansPath;  // by the pass, or by the routine's first step
   };
   const Case cases[] = {
       {st::freetime, 0, "stateFreeTime", false},      {st::gotoGate, 0, "stateGotoGate", false},
       {st::gotoGate2, 0, "stateGotoGate2", false},    {st::gotoLocker2, 0, "stateLocker2", false},
-      {st::gotoClassRoom, 0, "stateGotoClassRoom", true}, {st::gotoSchool, 0, "stateGotoSchool", false},
+      {st::gotoClassRoom, 0, "stateGotoClassRoom", true}, {st::gotoSchool, 2, "stateGotoSchool", true},
       {st::afterSchool, 0, "stateAfterSchool", true}, {st::actToilet, 0, "stateGotoToilet", true},
       {st::FollowMe, 0, "stateFollowMe", true},       {st::Call, 0, "stateCall", true},
       {st::home, 0, "stateHome", false},              {st::home2, 0, "stateHome2", false},
@@ -79,6 +79,8 @@ TEST_F(Dispatcher, RoutineTableByStateAndKind) {
       {st::freetime, 50, "", false},                  {st::gotoClassRoom, 50, "", false},
       {st::zombie, 50, "stateZombie", false},         {st::zombie2, 54, "stateZombie2", false},
   };
+  // The shop clerk's seat: the morning walks there, planning its walk in its first step.
+  world.createObject("shopChair", &world.createObject("School"));
   for (const Case& k : cases) {
     SCOPED_TRACE(std::to_string(k.state) + " type " + std::to_string(k.type));
     Character& c = other(k.type);
@@ -379,9 +381,10 @@ TEST_F(Dispatcher, ChainedPassRunsInTheSameCall) {
   d.newGoal();
   ASSERT_EQ(routineOf(d), "stateGotoClassRoom");
   d.isGoal = true;
-  // Only the routines move on: the frame's own steps stay out of this fixture.
+  // Only the routines move on: the frame's own steps stay out of this fixture. The class room
+  // ends 3 s after the arrival.
   for (int no = 0; no < Main::castSize(); ++no) ch(no).setEnabled(false);
-  world.step();
+  world.run(190);
   EXPECT_EQ(d.state, st::gotoClassRoom);
   EXPECT_TRUE(d.runningRoutineNames().empty());
 }
@@ -400,7 +403,8 @@ TEST_F(Dispatcher, LessonCheckSendsFreeTimeToClassInTheFirstHalfHour) {
   ch(48).type = 1;
   ch(50).type = 1;
   ch(54).type = 2;
-  ch(55).type = 3;
+  // The principal's chair goes by number: a principal's own routine would go wandering at once.
+  ch(55).type = 1;
   ch(56).type = 4;
 
   struct Clock {
@@ -436,7 +440,7 @@ TEST_F(Dispatcher, LessonCheckSendsFreeTimeToClassInTheFirstHalfHour) {
     c.goal = kept;
     c.goalNo = 3;
     c.stateCheckUpdate();
-    EXPECT_EQ(c.state, st::gotoClassRoom);
+    EXPECT_EQ(askedState(c), st::gotoClassRoom);  // the nurse goes on to free time at once
     ASSERT_TRUE(c.goal);
     EXPECT_EQ(c.goal->path(), g.expected->path());
     EXPECT_EQ(c.goalNo, -1);

@@ -635,6 +635,8 @@ TEST(MovementSchool, AStudentWalksItsPlannedPathAndArrives) {
     c.power = 100.0f;
     c.isCommunicate = false;
     c.wait = c.freeze = c.sleep = false;
+    // The morning's own walk would take over at its arrival.
+    c.stopAll();
     c.goal = target;
     c.goalNo = -1;
     c.goalBias = eng::Vec3(0.0f);
