@@ -216,10 +216,10 @@ void Character::releaseSeatsAndVehicles() {
       if (!c || c->reserveNo == -1) continue;
       // A holder whose slot has gone, or a number past the lists, holds nothing any more.
       const Character* holder = Main::character(c->reserveNo);
-      if (!holder || holder->cafeState == 0) c->reserveNo = -1;
+      if (!holder || holder->cafeState == 0) c->hold(-1);
     }
   }
-  if (chair* own = lastSittingChair.get(); own && own->reserveNo == no) own->reserveNo = -1;
+  if (chair* own = lastSittingChair.get(); own && own->reserveNo == no) own->hold(-1);
 }
 
 eng::Vec3 Character::drawBias(int state0) {

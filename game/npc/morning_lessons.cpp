@@ -303,7 +303,7 @@ eng::Routine takeSeat(int no, eng::Ref<eng::SceneObject> goal) {
   c->lastSittingChair = seat;
   if (chair* ch = seat.get()) {
     if (ch->reserveNo == -1 || ch->reserveNo == no) {
-      ch->reserveNo = no;
+      ch->hold(no);
       sitOn(*c, *seatObj, true, 7000);
       c->NormalFace();
     } else {
@@ -323,6 +323,7 @@ eng::Routine takeSeat(int no, eng::Ref<eng::SceneObject> goal) {
   const int teacher = c->GetNearestTeacher();
   if (teacher < 0) co_return;
   c->LookAtTarget(teacher);
+  // Only the seat is given up for the greeting: the chair itself stays still where it stands.
   if (chair* ch = seat.get(); ch && ch->reserveNo == no) ch->reserveNo = -1;
   setBools(*c, "SitDown", "SitDown2", false);
   co_await eng::until(OutOfAnimation{no, "SitDown"});
@@ -336,8 +337,8 @@ eng::Routine takeSeat(int no, eng::Ref<eng::SceneObject> goal) {
   co_await eng::until(ChairFree{no, seat});
   c = Main::character(no);
   if (!c || !seatObj) co_return;
+  if (chair* ch = seat.get()) ch->hold(no);
   sitOn(*c, *seatObj, false, 6000);
-  if (chair* ch = seat.get()) ch->reserveNo = no;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
+#include "engine/physics/rigidbody.h"
 #include "game/character/character.h"
 #include "game/core/call_log.h"
 #include "game/core/game.h"
@@ -575,6 +576,61 @@ TEST_F(MorningLesson, ThePrincipalWandersUntilANewGoal) {
   runFor(0.2f);
   EXPECT_EQ(calls.count(Call::calcPath, p.no), planned + 1);
   EXPECT_EQ(routineOf(p), "stateGotoClassRoom");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MorningLesson, TheSeatOfEachCharacterGoesByItsType) {
+  eng::SceneObject& shopChair = place("/School/shopChair");
+  eng::SceneObject& room1 = place("/School/ClassRoom (1)/Teacher");
+  eng::SceneObject& principalDesk = world.createObject("principalDesk");
+  eng::SceneObject& nurseRoom = world.createObject("nurseRoom");
+  eng::SceneObject& seat5 = world.createObject("seat5");
+  Main::studentChair.assign(8, {});
+  Main::studentChair[5] = &seat5;
+  Character& asker = ch(7);
+  asker.principalDesk = &principalDesk;
+  asker.nurse = &nurseRoom;
+  ch(53).type = 51;  // a class teacher turned: no class room of its own any more
+  struct Case {
+    int no;
+    const eng::SceneObject* seat;
+  };
+  const Case cases[] = {{54, &shopChair}, {55, &principalDesk}, {56, &nurseRoom}, {49, &room1},
+                        {53, nullptr},    {5, &seat5},           {3, nullptr},   {200, nullptr}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.no);
+    EXPECT_EQ(asker.getMyDesk(k.no), k.seat);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A held chair stands still under its sitter; freed it is a loose body again, unless it is
+// being carried.
+TEST_F(MorningSeats, AChairStandsStillWhileHeld) {
+  const Seat s = seatOf(5);
+  eng::Rigidbody& body = s.chairObj->addComponent<eng::Rigidbody>();
+  Character& c = ch(5);
+  Main::startStudy[0] = true;
+  c.newGoal0(st::gotoClassRoom, s.mark);
+  c.isGoal = true;
+  world.step();
+  ASSERT_EQ(s.chair->reserveNo, 5);
+  EXPECT_TRUE(body.isKinematic());
+  c.newGoal0(st::freetime, nullptr);  // the next pass gives the seat up
+  EXPECT_EQ(s.chair->reserveNo, -1);
+  EXPECT_FALSE(body.isKinematic());
+
+  eng::SceneObject& hands = world.createObject("hands");
+  s.chairObj->setParent(&hands);
+  s.chair->hold(3);
+  s.chair->hold(-1);
+  EXPECT_TRUE(body.isKinematic());
 }
 
 }  // namespace

@@ -1,0 +1,174 @@
+// The dispatcher and the morning's routines on the loaded school (63 characters, the school's
+// navigation mesh): the frame of the 07:00 phase (everyone dispatched, paths planned, the first
+// steps run), a mid-lesson frame in which every routine waits (the routine pass timed on its own
+// beside the whole frame), and passes of one character's dispatcher.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "bench/alloc_count.h"
+#include "bench/loaded_school.h"
+
+#include "engine/core/behaviour.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
+#include "engine/physics/physics.h"
+#include "game/character/character.h"
+#include "game/core/clock_time.h"
+#include "game/core/main.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+uint64_t allocations() { return bench::heapAllocations() + eng::Physics::bulletAllocations(); }
+
+// The clock just before `seconds` with the phase counter at `counter`: the phase row of that time
+// fires in the next frame.
+void phaseNext(game::Main& m, float seconds, float counter) {
+  m.state = -1;
+  m.timeSchedule = counter;
+  m.datetime = seconds - 0.01f;
+}
+
+void BM_DispatchMorningPhaseFrame(benchmark::State& state) {
+  bench::LoadedSchool school("school-dispatch-bench-", true);
+  if (!school.ok()) {
+    state.SkipWithError("the school did not load");
+    return;
+  }
+  game::Main& m = school.main();
+  uint64_t blocks = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    phaseNext(m, game::clockTime(7, 0), 0.0f);
+    const uint64_t before = allocations();
+    state.ResumeTiming();
+    school.world().step();
+    state.PauseTiming();
+    blocks += allocations() - before;
+    if (m.timeSchedule != 1.0f) state.SkipWithError("the 07:00 phase did not fire");
+    state.ResumeTiming();
+  }
+  state.counters["allocations"] = static_cast<double>(blocks) / static_cast<double>(state.iterations());
+  state.counters["characters"] = static_cast<double>(game::Main::castSize());
+}
+BENCHMARK(BM_DispatchMorningPhaseFrame)->Unit(benchmark::kMicrosecond);
+
+// Two clocks around the routine pass of a frame: one behaviour updates after every other (the
+// pass follows the updates) and one late-updates before every other (late updates follow the
+// routines and the delayed calls, of which a lesson has none).
+class RoutinePassClock {
+ public:
+  struct Before : eng::Behaviour {
+    RoutinePassClock* clock = nullptr;
+    void update() override { clock->begin(); }
+  };
+  struct After : eng::Behaviour {
+    RoutinePassClock* clock = nullptr;
+    void lateUpdate() override { clock->end(); }
+  };
+
+  explicit RoutinePassClock(eng::World& w) {
+    Before& b = w.createObject("routinePassBefore").addComponent<Before>();
+    b.clock = this;
+    b.setUpdateOrder(eng::kUpdateOrderDefault + 1);
+    After& a = w.createObject("routinePassAfter").addComponent<After>();
+    a.clock = this;
+    a.setUpdateOrder(eng::kUpdateOrderFirst - 1);
+  }
+  void begin() {
+    allocationsAtBegin_ = allocations();
+    begin_ = Clock::now();
+  }
+  void end() {
+    if (!recording_) return;
+    totalUs_ += std::chrono::duration<double, std::micro>(Clock::now() - begin_).count();
+    blocks_ += allocations() - allocationsAtBegin_;
+    ++passes_;
+  }
+  void record(bool on) { recording_ = on; }
+  double usPerPass() const { return passes_ ? totalUs_ / static_cast<double>(passes_) : 0.0; }
+  double blocksPerPass() const { return passes_ ? static_cast<double>(blocks_) / static_cast<double>(passes_) : 0.0; }
+
+ private:
+  Clock::time_point begin_{};
+  uint64_t allocationsAtBegin_ = 0;
+  double totalUs_ = 0.0;
+  uint64_t blocks_ = 0;
+  uint64_t passes_ = 0;
+  bool recording_ = false;
+};
+
+// The 08:00 lesson well under way: every class seated, teachers between board and class, the
+// principal on his round, so every routine is waiting.
+void BM_DispatchMidLessonEveryRoutineWaiting(benchmark::State& state) {
+  bench::LoadedSchool school("school-dispatch-bench-", true);
+  if (!school.ok()) {
+    state.SkipWithError("the school did not load");
+    return;
+  }
+  game::Main& m = school.main();
+  game::Main::isTopMenu = false;
+  const float speedBefore = game::Main::speed4;
+  game::Main::speed4 = 7.0f;
+  phaseNext(m, game::clockTime(8, 0), 1.0f);
+  school.world().run(900);  // the walk to class and the greeting, at the fastest speed
+  game::Main::speed4 = 1.0f;
+  school.world().run(60);
+  RoutinePassClock pass(school.world());
+  std::vector<double> frameUs;
+  frameUs.reserve(static_cast<size_t>(state.max_iterations));
+  uint64_t blocks = 0;
+  pass.record(true);
+  for (auto _ : state) {
+    const uint64_t before = allocations();
+    const auto start = Clock::now();
+    school.world().step();
+    frameUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    blocks += allocations() - before;
+  }
+  pass.record(false);
+  game::Main::speed4 = speedBefore;
+  std::sort(frameUs.begin(), frameUs.end());
+  if (!frameUs.empty()) state.counters["medianFrameUs"] = frameUs[frameUs.size() / 2];
+  state.counters["routinePassUs"] = pass.usPerPass();
+  state.counters["routinePassAllocations"] = pass.blocksPerPass();
+  state.counters["frameAllocations"] = static_cast<double>(blocks) / static_cast<double>(state.iterations());
+  state.counters["liveRoutines"] = static_cast<double>(school.world().liveRoutineCount());
+}
+BENCHMARK(BM_DispatchMidLessonEveryRoutineWaiting)->Unit(benchmark::kMicrosecond);
+
+// One student's behaviour restarted 1,000 times in free time: each restart stops its routines
+// and runs a whole pass (reset, speed, bias, the routine's first step).
+void BM_DispatchThousandPassesOfOneCharacter(benchmark::State& state) {
+  bench::LoadedSchool school("school-dispatch-bench-", true);
+  if (!school.ok()) {
+    state.SkipWithError("the school did not load");
+    return;
+  }
+  game::Character* c = game::Main::character(10);
+  if (!c) {
+    state.SkipWithError("no student 10");
+    return;
+  }
+  constexpr int kPasses = 1000;
+  uint64_t blocks = 0;
+  for (auto _ : state) {
+    const uint64_t before = allocations();
+    for (int i = 0; i < kPasses; ++i) {
+      c->state = game::Character::st::freetime;
+      c->newGoal();
+    }
+    blocks += allocations() - before;
+  }
+  state.SetItemsProcessed(state.iterations() * kPasses);
+  state.counters["allocationsPerPass"] =
+      static_cast<double>(blocks) / static_cast<double>(state.iterations() * kPasses);
+}
+BENCHMARK(BM_DispatchThousandPassesOfOneCharacter)->Unit(benchmark::kMillisecond);
+
+}  // namespace
