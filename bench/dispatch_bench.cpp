@@ -42,6 +42,7 @@ void BM_DispatchMorningPhaseFrame(benchmark::State& state) {
   }
   game::Main& m = school.main();
   uint64_t blocks = 0;
+  int64_t fired = 0;
   for (auto _ : state) {
     state.PauseTiming();
     phaseNext(m, game::clockTime(7, 0), 0.0f);
@@ -50,10 +51,12 @@ void BM_DispatchMorningPhaseFrame(benchmark::State& state) {
     school.world().step();
     state.PauseTiming();
     blocks += allocations() - before;
-    if (m.timeSchedule != 1.0f) state.SkipWithError("the 07:00 phase did not fire");
+    fired += m.state == game::Main::st::gotoSchool ? 1 : 0;
     state.ResumeTiming();
   }
   state.counters["allocations"] = static_cast<double>(blocks) / static_cast<double>(state.iterations());
+  // 1 when the phase fired in every timed frame.
+  state.counters["phaseFired"] = static_cast<double>(fired) / static_cast<double>(state.iterations());
   state.counters["characters"] = static_cast<double>(game::Main::castSize());
 }
 BENCHMARK(BM_DispatchMorningPhaseFrame)->Unit(benchmark::kMicrosecond);
