@@ -5,7 +5,6 @@
 #include <cmath>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "engine/animation/animation_controller.h"
 #include "engine/animation/animator.h"

@@ -3,7 +3,6 @@
 // between them, so the run stays a few game minutes long.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
