@@ -128,12 +128,19 @@ struct LessonOpen {
   int cls;
   bool operator()() const { return Main::startStudy[static_cast<size_t>(cls - 1)]; }
 };
+// A chair is another's while its holder is there to sit on it: a holder whose slot has gone, who
+// died or who left holds nothing any more.
+bool heldByAnother(const chair& seat, int no) {
+  if (seat.reserveNo == -1 || seat.reserveNo == no) return false;
+  const Character* holder = Main::character(seat.reserveNo);
+  return holder && !holder->isDead && !holder->isExit;
+}
 struct ChairFree {
   int no;
   eng::Ref<chair> seat;
   bool operator()() const {
     const chair* c = seat.get();
-    return !c || c->reserveNo == -1 || c->reserveNo == no;
+    return !c || !heldByAnother(*c, no);
   }
 };
 
@@ -302,7 +309,7 @@ eng::Routine takeSeat(int no, eng::Ref<eng::SceneObject> goal) {
   eng::Ref<chair> seat = seatObj->getComponent<chair>();
   c->lastSittingChair = seat;
   if (chair* ch = seat.get()) {
-    if (ch->reserveNo == -1 || ch->reserveNo == no) {
+    if (!heldByAnother(*ch, no)) {
       ch->hold(no);
       sitOn(*c, *seatObj, true, 7000);
       c->NormalFace();

@@ -416,6 +416,24 @@ TEST_F(MorningSeats, AChairHeldByAnotherIsComplainedAbout) {
   }
 }
 
+TEST_F(MorningSeats, AChairOfTheDeadTheGoneOrAnEmptiedSlotIsFree) {
+  Main::startStudy[0] = true;
+  ch(3).isDead = true;
+  ch(4).isExit = true;
+  for (int holder : {3, 4, 90}) {
+    SCOPED_TRACE(holder);
+    const Seat s = seatOf(5);
+    s.chair->reserveNo = holder;
+    Character& c = ch(5);
+    c.isSitdown = false;
+    c.newGoal0(st::gotoClassRoom, s.mark);
+    c.isGoal = true;
+    world.step();
+    EXPECT_EQ(s.chair->reserveNo, 5);
+    EXPECT_TRUE(c.isSitdown);
+  }
+}
+
 TEST_F(MorningSeats, StudentsGreetTheTeacherWhenTheLessonOpensAndSitAgain) {
   const Seat s = seatOf(5);
   Character& c = ch(5);
