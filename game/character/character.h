@@ -100,6 +100,7 @@ class Character : public eng::Behaviour {
   int megane = 0;
   float height = 0.0f;
   int cosNo = 0;
+  int shownCosNo = -1;                  // the costume Main::costumeEyeChange shows, -1 before it
   int hatNo = 0;
   eng::Ref<eng::SkinnedMeshRenderer> skinRender;
   eng::Ref<eng::MeshRenderer> armBand;
@@ -415,7 +416,8 @@ class Character : public eng::Behaviour {
   // that ends with newGoalTanomu gets the next pass in the same frame (at most eight passes of
   // one character in one frame, then one frame's wait).
   eng::Routine eventSystem();
-  // The state routines the dispatcher starts (npc/state_routines.cpp), made unstarted.
+  // The state routines the dispatcher starts (npc/state_routines.cpp; lockers, leaving school and
+  // home in npc/leaving_home.cpp), made unstarted.
   eng::Routine stateFreeTime();
   eng::Routine stateEscape();
   eng::Routine stateEscape2();
@@ -444,6 +446,9 @@ class Character : public eng::Behaviour {
   eng::Routine stateAllSchoolMeetings();
   eng::Routine statePhysicalMeasure();
   eng::Routine stateHome2();
+  // The cycles of life at home both home routines run (npc/leaving_home.cpp): a house's sofa and
+  // bed, or with `flat` the one-room flat's chair and bed.
+  eng::Routine homeCycles(bool flat);
   eng::Routine stateCafe();
   eng::Routine stateCafeMaid();
   eng::Routine stateZombie2();

@@ -3,7 +3,7 @@
 // and pose until the next new goal) or with a new state and newGoalTanomu, which has the
 // dispatcher run the next pass at once.
 //
-// The schedule's own routines here are the short forms: the morning, locker and home routines
+// The schedule's own routines here are the short forms: the morning routines
 // walk to their goal and stand there while the state lasts; the class room walks to the seat and
 // ends (the character stays there without a routine until the next goal); free time stands (the maids go to the cafe); the clubs
 // walk to their meeting point and stand; shops, the cafe, the assembly and the measurement end;
@@ -95,39 +95,6 @@ eng::Routine Character::stateGotoSchool() {
 eng::Routine Character::stateGotoClassRoom() {
   stackPoint = 0;
   co_await walkPlannedPath(true);
-}
-
-eng::Routine Character::stateLocker() {
-  if (hasGoal(*this)) co_await walkPlannedPath(false);
-  co_await standWhileInState(st::gotoLocker);
-}
-
-eng::Routine Character::stateLocker2() {
-  if (hasGoal(*this)) co_await walkPlannedPath(false);
-  co_await standWhileInState(st::gotoLocker2);
-}
-
-eng::Routine Character::stateGotoGate2() {
-  if (hasGoal(*this)) co_await walkPlannedPath(false);
-  co_await standWhileInState(st::gotoGate2);
-}
-
-eng::Routine Character::stateAfterSchool() {
-  stackPoint = 0;
-  co_await walkPlannedPath(true);
-  co_await standWhileInState(st::afterSchool);
-}
-
-eng::Routine Character::stateHome() {
-  stackPoint = 0;
-  if (hasGoal(*this)) co_await walkPlannedPath(false);
-  co_await standWhileInState(st::home);
-}
-
-eng::Routine Character::stateHome2() {
-  stackPoint = 0;
-  if (hasGoal(*this)) co_await walkPlannedPath(false);
-  co_await standWhileInState(st::home2);
 }
 
 // ---- clubs -----------------------------------------------------------------------------------
