@@ -22,6 +22,7 @@
 #include "game/character/frame_helpers.h"
 #include "game/core/main.h"
 #include "game/core/text.h"
+#include "game/npc/home_spots.h"
 #include "game/world/one_room.h"
 
 namespace game {
@@ -289,10 +290,9 @@ bool nameHas(const eng::SceneObject* o, std::string_view word) {
   return o && o->name().find(word) != std::string_view::npos;
 }
 
-bool isNight(const Character& c) {
+float clockOf(const Character& c) {
   const Main* m = manager(c);
-  const float t = m ? m->datetime : 0.0f;
-  return t >= 79200.0f || t < 21600.0f;
+  return m ? m->datetime : 0.0f;
 }
 
 // Hides the body of a character that has gone home for the day.
@@ -566,6 +566,17 @@ eng::Routine Character::stateAfterSchool() {
 
 // ---- life at home ----------------------------------------------------------------------------
 
+home::Pick home::pickSpot(int a, float datetime) {
+  constexpr float kBedFrom = 79200.0f, kBedUntil = 21600.0f;  // 22:00, 06:00
+  if (datetime >= kBedFrom || datetime < kBedUntil) return {Spot::B};
+  if (a < 200) return {Spot::A};
+  if (a < 300) return {Spot::B};
+  if (a < 400) return {Spot::Point, 1};
+  if (a < 500) return {Spot::Point, 20};
+  if (a < 600) return {Spot::Point, 21};
+  return {Spot::Wander};
+}
+
 namespace {
 
 // The two house spots of a resident of a house (0, 1, the player, 3): A by day, B (the bed) by
@@ -606,24 +617,29 @@ eng::Routine Character::homeCycles(bool flat) {
 
   for (;;) {
     showTalkText("");
-    const int a = roll(*this, 0, 1000);
-    if (isNight(*this) || (a >= 200 && a < 300)) {
-      sitParams(*this, false, false);
-      isSitdown = false;
-      if (hasSpots) goal = spot(true);
-    } else if (a < 200) {
-      setBool(*this, "Sleep", false);
-      if (hasSpots) goal = spot(false);
-    } else {
-      sitParams(*this, false, false);
-      setBool(*this, "Sleep", false);
-      isSitdown = false;
-      if (a < 600) {
-        goal = point(*this, a < 400 ? 1 : a < 500 ? 20 : 21);
-      } else {
-        goal.reset();
-        goalPos = getEscapePos(object().position(), 4.0f);
-      }
+    const home::Pick pick = home::pickSpot(roll(*this, 0, 1000), clockOf(*this));
+    switch (pick.spot) {
+      case home::Spot::B:
+        sitParams(*this, false, false);
+        isSitdown = false;
+        if (hasSpots) goal = spot(true);
+        break;
+      case home::Spot::A:
+        setBool(*this, "Sleep", false);
+        if (hasSpots) goal = spot(false);
+        break;
+      case home::Spot::Point:
+      case home::Spot::Wander:
+        sitParams(*this, false, false);
+        setBool(*this, "Sleep", false);
+        isSitdown = false;
+        if (pick.spot == home::Spot::Point) {
+          goal = point(*this, static_cast<size_t>(pick.point));
+        } else {
+          goal.reset();
+          goalPos = getEscapePos(object().position(), 4.0f);
+        }
+        break;
     }
 
     if (shows(*this, "Sleep") && nameHas(goal.get(), "bed")) {

@@ -15,10 +15,15 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/render/renderer.h"
 #include "game/character/character.h"
+#include "engine/animation/animation_controller.h"
+#include "engine/animation/animator.h"
+#include "game/core/call_log.h"
 #include "game/core/main.h"
+#include "game/npc/home_spots.h"
 #include "game/world/one_room.h"
 #include "tests/engine/expect_vec.h"
 #include "tests/game/sight_fixture.h"
+#include "tests/game/start_up_fixture.h"
 
 namespace {
 
@@ -581,6 +586,32 @@ TEST_F(GoingHome, ACommuterWithoutSpawnPointLeavesWhereItStands) {
 
 // ---- life at home ---------------------------------------------------------------------------------
 
+TEST(HomeSpots, ByTheClockAndTheDraw) {
+  using game::home::Spot;
+  struct Case {
+    int a;
+    float at;
+    Spot spot;
+    int point;
+  };
+  const Case cases[] = {
+      {0, 43200.0f, Spot::A, -1},       {199, 43200.0f, Spot::A, -1},    {200, 43200.0f, Spot::B, -1},
+      {250, 43200.0f, Spot::B, -1},     {299, 43200.0f, Spot::B, -1},    {300, 43200.0f, Spot::Point, 1},
+      {450, 43200.0f, Spot::Point, 20}, {599, 43200.0f, Spot::Point, 21}, {600, 43200.0f, Spot::Wander, -1},
+      {999, 43200.0f, Spot::Wander, -1}, {999, 79199.0f, Spot::Wander, -1}, {0, 79200.0f, Spot::B, -1},
+      {450, 82800.0f, Spot::B, -1},     {999, 0.0f, Spot::B, -1},        {100, 21599.0f, Spot::B, -1},
+      {100, 21600.0f, Spot::A, -1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.a) + " at " + std::to_string(k.at));
+    const game::home::Pick p = game::home::pickSpot(k.a, k.at);
+    EXPECT_EQ(p.spot, k.spot);
+    if (k.spot == Spot::Point) {
+      EXPECT_EQ(p.point, k.point);
+    }
+  }
+}
+
 TEST_F(GoingHome, AtNightEveryCycleGoesToBed) {
   eng::SceneObject& flat = place("/OneRooms/OneRoomM5", eng::Vec3(100.0f, 0.0f, -100.0f));
   game::OneRoom& room = flat.addComponent<game::OneRoom>();
@@ -640,6 +671,99 @@ TEST_F(GoingHome, ByDaySpotsAreSatOnOnlyByTheirWord) {
   }
   EXPECT_GT(houseSat, 0);
   EXPECT_GT(residentSat, 0);
+}
+
+TEST_F(GoingHome, AtNightAHouseGuestKeepsItsGoal) {
+  eng::SceneObject& kept = place("/kept", eng::Vec3(5.0f, 0.0f, 5.0f));
+  Character& guest = person(9, 0, 1, eng::Vec3(0.0f));
+  main->datetime = 82800.0f;
+  guest.goal = &kept;
+  guest.state = st::home;
+  guest.newGoal();
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    EXPECT_EQ(guest.goal.get(), &kept);
+    run(31.0, &guest);
+  }
+}
+
+TEST_F(GoingHome, AsleepInBedACycleOnlyWaits) {
+  constexpr const char* kController = R"({
+    "parameters": [{"name": "Sleep", "type": "bool"}, {"name": "SitDown", "type": "bool"},
+                   {"name": "SitDown2", "type": "bool"}],
+    "states": [{"name": "idle", "length": 1.0, "loop": true}, {"name": "Sleep", "length": 3.0, "loop": true}],
+    "transitions": [{"from": "idle", "to": "Sleep", "conditions": [{"parameter": "Sleep", "mode": "true"}], "duration": 0.1},
+                    {"from": "Sleep", "to": "idle", "conditions": [{"parameter": "Sleep", "mode": "false"}], "duration": 0.1}]
+  })";
+  eng::SceneObject& flat = place("/OneRooms/OneRoomM5", eng::Vec3(100.0f, 0.0f, -100.0f));
+  game::OneRoom& room = flat.addComponent<game::OneRoom>();
+  room.home = &place("/OneRooms/OneRoomM5/home");
+  room.chair = &place("/OneRooms/OneRoomM5/chair", eng::Vec3(2.5f, 0.0f, 1.0f));
+  room.bed = &place("/OneRooms/OneRoomM5/bed", eng::Vec3(-2.5f, 0.4f, 2.5f));
+  Character& c = person(5, 0, 0, flat.position());
+  auto& a = c.object().addComponent<eng::Animator>();
+  a.setController(eng::AnimatorController::parse(kController, "test", "character"));
+  c.anim = &a;
+  main->datetime = 82800.0f;
+  c.state = st::home2;
+  c.newGoal();
+  // The first cycle walks to the bed and lies down.
+  c.isGoal = true;
+  for (int f = 0; f < 30; ++f) {
+    world.step();
+    c.CacheUpdate();
+  }
+  ASSERT_TRUE(c.isAnime("Sleep"));
+  const int planned = calls.count(game::Call::calcPath, c.no);
+  for (int f = 0; f < 60 * 120; ++f) {
+    world.step();
+    c.CacheUpdate();
+  }
+  EXPECT_EQ(calls.count(game::Call::calcPath, c.no), planned) << "asleep in bed: no walks for two minutes";
+  EXPECT_TRUE(c.isAnime("Sleep"));
+  expectNear(c.object().position(), room.bed->position(), 1e-4f);
+}
+
+// ---- on the real school -----------------------------------------------------------------------
+
+// The loaded school from just before 18:00 at speed 7 for a few game minutes: every school
+// person is sent to the gate, the ones in a club costume to the changing room first, and nobody
+// is left crying or past the talk stack.
+TEST(EveningOnTheRealSchool, EveryoneLeavesForTheGateOrTheLocker) {
+  game::testing::StartedGame g;
+  g.load();
+  Main::speed4 = 7.0f;
+  g.main->onButtonClick(1, 12);  // start without zombies
+  g.frames(2);
+  g.main->timeSchedule = 8.0f;  // club time
+  g.main->datetime = 64800.0f - 20.0f;
+  std::vector<int> clubCostume(static_cast<size_t>(Main::castSize()), 0);
+  for (int no = 0; no < Main::castSize(); ++no) {
+    const Character* c = Main::character(no);
+    if (!c) continue;
+    const bool boyKit = c->sex == 1 && c->cosNo == 1;
+    const bool girlKit = c->sex == 0 && (c->cosNo == 3 || c->cosNo == 4 || c->cosNo == 5 || c->cosNo == 6 || c->cosNo == 11);
+    clubCostume[static_cast<size_t>(no)] = boyKit || girlKit;
+  }
+  const int before = g.calls.count(game::Call::newGoal);
+  for (int f = 0; f < 200 && g.main->datetime < 64800.0f + 300.0f; ++f) g.frames(1);
+  ASSERT_GE(g.main->datetime, 64800.0f + 300.0f);
+  EXPECT_GT(g.calls.count(game::Call::newGoal), before);
+  for (int no = 0; no < Main::castSize(); ++no) {
+    const Character* c = Main::character(no);
+    if (!c || c->type > 39 || c->IsPlayer() || c->isDead) continue;
+    SCOPED_TRACE(no);
+    const game::CallNote asked = g.calls.last(game::Call::newGoal, no);
+    EXPECT_EQ(asked.a, st::gotoGate2);
+    if (clubCostume[static_cast<size_t>(no)]) {
+      EXPECT_TRUE(c->state == st::gotoLocker2 || c->state == st::gotoGate2 || c->state == st::afterSchool) << c->state;
+    } else {
+      EXPECT_TRUE(c->state == st::gotoGate2 || c->state == st::afterSchool) << c->state;
+    }
+    EXPECT_GE(c->stackPoint, 0);
+    EXPECT_LE(c->stackPoint, 79);
+    const eng::Animator* a = c->anim.get();
+    EXPECT_FALSE(a && a->currentState().isName("APPREHENDED") && c->myBag) << "crying with its bag";
+  }
 }
 
 }  // namespace
