@@ -424,6 +424,26 @@ TEST_F(GoingHome, TheBagIsTakenBackFromThePlayerAndTheShoesChanged) {
   EXPECT_EQ(c.routine.name(), "stateAfterSchool");
 }
 
+TEST_F(GoingHome, AWalkBackToTheSeatIsPlannedAgainAtMostOncePerSecond) {
+  Character& c = person(5, 0, 0, eng::Vec3(3.0f, 0.0f, 3.0f));
+  eng::SceneObject& bag = world.createObject("bag", &c.object());
+  c.myBag = &bag;
+  c.holdItem2 = &bag;
+  c.state = st::gotoGate2;
+  c.newGoal();
+  run(8.1);
+  ASSERT_EQ(c.goal.get(), seat);
+  const int planned = calls.count(game::Call::calcPath, c.no);
+  for (int f = 0; f < 180; ++f) {  // 3 s of walks that end short
+    c.isGoal2 = true;
+    world.step();
+  }
+  const int again = calls.count(game::Call::calcPath, c.no) - planned;
+  EXPECT_GE(again, 2);
+  EXPECT_LE(again, 3);
+  EXPECT_EQ(c.goal.get(), seat) << "still on the way to the seat";
+}
+
 TEST_F(GoingHome, StaffChangeShoesAtTheirOwnDoors) {
   struct Case {
     int no, type;
