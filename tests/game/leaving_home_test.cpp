@@ -331,6 +331,14 @@ class GoingHome : public LeavingSchool {
 TEST_F(GoingHome, TheMissingBagDrawsTheOnlookersWhoSeeIt) {
   Character& victim = person(5, 0, 0, eng::Vec3(0.0f));
   victim.emotion = 20.0f;
+  eng::SpriteRenderer* marks[3];
+  for (eng::SpriteRenderer*& m : marks) {
+    m = &world.createObject("mark", &victim.object()).addComponent<eng::SpriteRenderer>();
+    m->setEnabled(false);
+  }
+  victim.SmileImage = marks[0];
+  victim.NamidaImage = marks[1];
+  victim.WarnImage = marks[2];
   // In front and within 10 m, facing it: they see it (yaw 180 faces -z).
   const auto facing = [&](int no, eng::Vec3 at) -> Character& {
     Character& o = person(no, 0, 0, at);
@@ -369,6 +377,7 @@ TEST_F(GoingHome, TheMissingBagDrawsTheOnlookersWhoSeeIt) {
   EXPECT_EQ(sees.state, st::freetime);
   run(0.2);
 
+  EXPECT_TRUE(victim.NamidaImage->enabled()) << "the tears mark";
   EXPECT_EQ(sees.state, st::Call);
   EXPECT_EQ(sees.reportNo, 5);
   expectNear(sees.goalPos, victim.object().position(), 1e-4f);
@@ -422,6 +431,22 @@ TEST_F(GoingHome, TheBagIsTakenBackFromThePlayerAndTheShoesChanged) {
   EXPECT_FALSE(isOpen(*shoeDoor));
   EXPECT_EQ(c.state, st::afterSchool);
   EXPECT_EQ(c.routine.name(), "stateAfterSchool");
+}
+
+TEST_F(GoingHome, TheBagOnThePlayersBackIsTakenBackToo) {
+  Character& player = person(2, 0, 1, eng::Vec3(30.0f, 0.0f, 30.0f), false);
+  Character& c = person(5, 0, 0, eng::Vec3(0.0f));
+  eng::SceneObject& bag = world.createObject("bag", &player.object());
+  c.myBag = &bag;
+  player.holdItem2 = &bag;
+  player.isItemHave2 = 14;
+  c.state = st::gotoGate2;
+  c.newGoal();
+  run(8.0);
+  runUntil([&] { return c.holdItem2 == &bag; }, 0.2, &c);
+  EXPECT_EQ(c.isItemHave2, 14);
+  EXPECT_FALSE(player.holdItem2);
+  EXPECT_EQ(player.isItemHave2, -1);
 }
 
 TEST_F(GoingHome, AWalkBackToTheSeatIsPlannedAgainAtMostOncePerSecond) {
