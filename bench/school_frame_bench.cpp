@@ -1,6 +1,6 @@
 // Frames of the school in the middle of a lesson, with the whole cast loaded (63 characters):
 // the baseline cost of a frame of play, with more zombies, with every NPC's fast tick due, after
-// a murder that everybody knows of, and with everyone walking. Each reports, beside Google
+// a murder that everybody knows of, and with everyone walking; and frames of the walk home. Each reports, beside Google
 // Benchmark's mean, the median and 99th-percentile frame, the heap blocks a frame takes and the
 // physics work of a step.
 #include <benchmark/benchmark.h>
@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "bench/alloc_count.h"
@@ -248,5 +249,58 @@ void BM_SchoolFrameEveryoneWalking(benchmark::State& state) {
   state.counters["walkersPerFrame"] = frames ? static_cast<double>(moved) / static_cast<double>(frames) : 0.0;
 }
 BENCHMARK(BM_SchoolFrameEveryoneWalking)->Unit(benchmark::kMicrosecond);
+
+// Frames of the walk out of school at speed 7, no zombies: from a little after 18:00 the school
+// persons change back at the lockers, fetch their bags, change shoes and walk home; each
+// iteration is a frame, and the school is loaded again after 2,000 of them so the frames stay in
+// the leaving part of the evening.
+void BM_SchoolFrameGoingHome(benchmark::State& state) {
+  constexpr int kFramesPerEvening = 2000;
+  const float speed = game::Main::speed4;
+  game::Main::speed4 = 7.0f;
+  std::unique_ptr<bench::LoadedSchool> school;
+  int left = 0;
+  const auto evening = [&](bool inLoop) {
+    if (inLoop) state.PauseTiming();
+    school.reset();
+    school = std::make_unique<bench::LoadedSchool>("school-bench-evening-", true);
+    if (school->ok()) {
+      game::Main& main = school->main();
+      main.onButtonClick(1, 12);  // the game without zombies
+      school->world().run(2);
+      main.timeSchedule = 8.0f;   // club time, 18:00 next
+      main.datetime = 64800.0f - 5.0f;
+      school->world().run(60);
+    }
+    left = kFramesPerEvening;
+    if (inLoop) state.ResumeTiming();
+  };
+  evening(false);
+  if (!school->ok()) {
+    state.SkipWithError("the school did not load");
+    return;
+  }
+  std::vector<double> frameUs;
+  frameUs.reserve(static_cast<size_t>(state.max_iterations));
+  uint64_t allocated = 0;
+  for (auto _ : state) {
+    if (left-- == 0) evening(true);
+    const uint64_t before = bench::heapAllocations();
+    const auto start = std::chrono::steady_clock::now();
+    school->world().step();
+    const auto end = std::chrono::steady_clock::now();
+    allocated += bench::heapAllocations() - before;
+    frameUs.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+  }
+  std::sort(frameUs.begin(), frameUs.end());
+  if (!frameUs.empty()) {
+    state.counters["medianUs"] = frameUs[frameUs.size() / 2];
+    state.counters["p99Us"] = frameUs[std::min(frameUs.size() - 1, frameUs.size() * 99 / 100)];
+    state.counters["allocations"] = static_cast<double>(allocated) / static_cast<double>(frameUs.size());
+  }
+  school.reset();
+  game::Main::speed4 = speed;
+}
+BENCHMARK(BM_SchoolFrameGoingHome)->Unit(benchmark::kMicrosecond)->Iterations(6000);
 
 }  // namespace

@@ -100,6 +100,7 @@ class Character : public eng::Behaviour {
   int megane = 0;
   float height = 0.0f;
   int cosNo = 0;
+  int shownCosNo = -1;                  // the costume Main::costumeEyeChange shows, -1 before it
   int hatNo = 0;
   eng::Ref<eng::SkinnedMeshRenderer> skinRender;
   eng::Ref<eng::MeshRenderer> armBand;
@@ -416,7 +417,8 @@ class Character : public eng::Behaviour {
   // one character in one frame, then one frame's wait).
   eng::Routine eventSystem();
   // The state routines the dispatcher starts (npc/state_routines.cpp; the morning and the class
-  // room npc/morning_lessons.cpp), made unstarted.
+  // room in npc/morning_lessons.cpp; lockers, leaving school and home in npc/leaving_home.cpp),
+  // made unstarted.
   eng::Routine stateFreeTime();
   eng::Routine stateEscape();
   eng::Routine stateEscape2();
@@ -445,6 +447,9 @@ class Character : public eng::Behaviour {
   eng::Routine stateAllSchoolMeetings();
   eng::Routine statePhysicalMeasure();
   eng::Routine stateHome2();
+  // The cycles of life at home both home routines run (npc/leaving_home.cpp): a house's sofa and
+  // bed, or with `flat` the one-room flat's chair and bed.
+  eng::Routine homeCycles(bool flat);
   eng::Routine stateCafe();
   eng::Routine stateCafeMaid();
   eng::Routine stateZombie2();

@@ -42,7 +42,8 @@ enum class Call : uint8_t {
   calcPath,
   wakeAngry,
   fallDamage,
-  // A restart of the behaviour: a the state the dispatcher runs.
+  // A restart of the behaviour: a the state the dispatcher runs, text the path of the goal it
+  // was given (empty for none).
   newGoal,
   // Level of detail: one part switched on or off, or the body mesh swapped.
   lodSwitch,

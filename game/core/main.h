@@ -454,7 +454,8 @@ class Main : public eng::Behaviour {
   void checkAfterSchool();
   void NextDay();
   // Looks and missions the day phases call (interface/phase_services.cpp): the costume and
-  // eyes stay those of the model's template; a mission with a row in the table is marked done
+  // eyes stay those of the model's template, and character no's shownCosNo becomes cosNo (its
+  // own cosNo is left alone); a mission with a row in the table is marked done
   // and saved, except while the player walks by itself.
   void costumeEyeChange(int no, int cosNo, int eyeColor, int lod);
   void SetMissionComplete(int no2);

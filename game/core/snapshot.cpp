@@ -21,6 +21,7 @@
 #include "game/core/main.h"
 #include "game/core/records.h"
 #include "game/world/chair.h"
+#include "game/world/one_room.h"
 
 namespace game {
 namespace {
@@ -294,6 +295,7 @@ void writeIdentity(Record& f, const Character& c) {
   f("megane", c.megane);
   f("height", c.height);
   f("cosNo", c.cosNo);
+  f("shownCosNo", c.shownCosNo);
   f("hatNo", c.hatNo);
   f("skinRender", c.skinRender);
   f("armBand", c.armBand);
@@ -764,6 +766,18 @@ nlohmann::ordered_json worldSnapshot(const eng::World& world, const SnapshotOpti
     if (const chair* c = o.getComponent<chair>()) chairs.push_back(Json{{"path", o.path()}, {"reserveNo", c->reserveNo}});
   });
   out.add("chairs", std::move(chairs));
+  Json flats = Json::array();
+  world.forEachObject([&flats](eng::SceneObject& o) {
+    const OneRoom* r = o.getComponent<OneRoom>();
+    if (!r) return;
+    Record f;
+    f("path", o.path());
+    f("home", r->home);
+    f("chair", r->chair);
+    f("bed", r->bed);
+    flats.push_back(f.take());
+  });
+  out.add("oneRooms", std::move(flats));
   return out.take();
 }
 

@@ -1,6 +1,6 @@
 // The look and mission services the school day calls. The costume change keeps the look the
-// model's template brought; a mission completed is marked in the mission record and both
-// records are saved. The balloon, message line and floating texts live in speech.cpp.
+// model's template brought and notes the costume shown; a mission completed is marked in the
+// mission record and both records are saved. The balloon, message line and floating texts live in speech.cpp.
 #include <string>
 
 #include "engine/animation/animator.h"
@@ -17,10 +17,11 @@
 namespace game {
 
 void Main::costumeEyeChange(int no, int cosNo, int eyeColor, int lod) {
-  (void)no;
-  (void)cosNo;
   (void)eyeColor;
   (void)lod;
+  // What shows may differ from the record's costume (the towel while changing, the pyjamas at
+  // home): the record keeps cosNo, the character notes what is shown.
+  if (Character* c = character(no)) c->shownCosNo = cosNo;
 }
 
 void Main::SetMissionComplete(int no2) {

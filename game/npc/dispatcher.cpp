@@ -107,8 +107,10 @@ void Character::newGoal() {
   if (isCommunicate) stopTaklingEachOther();
   stopAll();
   if (!object().activeInHierarchy()) return;
-  // The dispatcher runs free time for a character that has no state yet.
-  noteCall(Call::newGoal, no, {state < 0 ? st::freetime : state});
+  // The dispatcher runs free time for a character that has no state yet. The goal is noted as
+  // asked: the state routine may choose its own in its first step.
+  if (CallLog::installed())
+    noteCall(Call::newGoal, no, {state < 0 ? st::freetime : state, -1, 0.0f, 0.0f, goal ? goal->path() : std::string()});
   start(eventSystem(), "eventSystem");
 }
 

@@ -3,13 +3,12 @@
 // and pose until the next new goal) or with a new state and newGoalTanomu, which has the
 // dispatcher run the next pass at once.
 //
-// The schedule's own routines here are the short forms: the locker and home routines walk to
-// their goal and stand there while the state lasts (the morning and the class room are
-// morning_lessons.cpp's); free time stands (the maids go to the cafe); the clubs
-// walk to their meeting point and stand; shops, the cafe, the assembly and the measurement end;
-// the toilet walks to its place and empties the bladder; following and calling walk to the goal,
-// stay 10 s and end; the flight, accident and capture routines walk and end; the zombies' frame
-// moves them while their routines wait.
+// The schedule's own routines here are the short forms (the morning and the class room are
+// morning_lessons.cpp's, lockers, leaving school and home leaving_home.cpp's): free time stands
+// (the maids go to the cafe); the clubs walk to their meeting point and stand; shops, the cafe,
+// the assembly and the measurement end; the toilet walks to its place and empties the bladder;
+// following and calling walk to the goal, stay 10 s and end; the flight, accident and capture
+// routines walk and end; the zombies' frame moves them while their routines wait.
 #include <string>
 #include <string_view>
 
@@ -80,39 +79,6 @@ eng::Routine Character::stateFreeTime() {
   getFreeTimeGoal();
   if (type == 3) co_await walkPlannedPath(false);
   co_await standWhileInState(st::freetime);
-}
-
-eng::Routine Character::stateLocker() {
-  if (hasGoal(*this)) co_await walkPlannedPath(false);
-  co_await standWhileInState(st::gotoLocker);
-}
-
-eng::Routine Character::stateLocker2() {
-  if (hasGoal(*this)) co_await walkPlannedPath(false);
-  co_await standWhileInState(st::gotoLocker2);
-}
-
-eng::Routine Character::stateGotoGate2() {
-  if (hasGoal(*this)) co_await walkPlannedPath(false);
-  co_await standWhileInState(st::gotoGate2);
-}
-
-eng::Routine Character::stateAfterSchool() {
-  stackPoint = 0;
-  co_await walkPlannedPath(true);
-  co_await standWhileInState(st::afterSchool);
-}
-
-eng::Routine Character::stateHome() {
-  stackPoint = 0;
-  if (hasGoal(*this)) co_await walkPlannedPath(false);
-  co_await standWhileInState(st::home);
-}
-
-eng::Routine Character::stateHome2() {
-  stackPoint = 0;
-  if (hasGoal(*this)) co_await walkPlannedPath(false);
-  co_await standWhileInState(st::home2);
 }
 
 // ---- clubs -----------------------------------------------------------------------------------

@@ -8,6 +8,8 @@ namespace game {
 void registerOneRoom() {
   eng::registerComponent<OneRoom>("OneRoom", [](OneRoom& r, const eng::FieldReader& f) {
     r.home = eng::Ref<eng::SceneObject>(&f.object("home"));
+    r.chair = eng::Ref<eng::SceneObject>(&f.object("chair"));
+    r.bed = eng::Ref<eng::SceneObject>(&f.object("bed"));
   });
 }
 

@@ -613,7 +613,7 @@ TEST_F(DayPhases, SetMyStateChoosesTheGoalOfThePhase) {
   Main::home[13] = &h;
   main->state = st::afterSchool;
   main->setMyState(13);
-  EXPECT_EQ(ch(13).goal.get(), &h);
+  EXPECT_EQ(askedGoal(ch(13)), h.path());
   main->setMyState(-1);
   main->setMyState(500);
 }

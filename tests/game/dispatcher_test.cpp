@@ -64,7 +64,9 @@ TEST_F(Dispatcher, RoutineTableByStateAndKind) {
   };
   const Case cases[] = {
       {st::freetime, 0, "stateFreeTime", false},      {st::gotoGate, 0, "stateGotoGate", false},
-      {st::gotoGate2, 0, "stateGotoGate2", false},    {st::gotoLocker2, 0, "stateLocker2", false},
+      {st::gotoGate2, 0, "stateGotoGate2", false},
+      // A girl in her uniform has nothing to change back: the locker hands her on to the gate.
+      {st::gotoLocker2, 0, "stateGotoGate2", false},
       {st::gotoClassRoom, 0, "stateGotoClassRoom", true}, {st::gotoSchool, 2, "stateGotoSchool", true},
       {st::afterSchool, 0, "stateAfterSchool", true}, {st::actToilet, 0, "stateGotoToilet", true},
       {st::FollowMe, 0, "stateFollowMe", true},       {st::Call, 0, "stateCall", true},
@@ -88,7 +90,9 @@ TEST_F(Dispatcher, RoutineTableByStateAndKind) {
     const int planned = calls.count(Call::calcPath, c.no);
     c.newGoal();
     EXPECT_EQ(routineOf(c), k.routine);
-    EXPECT_EQ(calls.count(Call::calcPath, c.no) - planned, k.plansPath ? 1 : 0);
+    // The home routines plan their first walk in their own first step.
+    const int ownPlans = k.state == st::home || k.state == st::home2 ? 1 : 0;
+    EXPECT_EQ(calls.count(Call::calcPath, c.no) - planned - ownPlans, k.plansPath ? 1 : 0);
   }
 }
 

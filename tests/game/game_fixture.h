@@ -31,6 +31,9 @@ struct GameFixture : ::testing::Test {
     const CallNote n = calls.last(Call::newGoal, c.no);
     return n.order != 0 ? n.a : c.state;
   }
+  // The path of the goal the last restart of `c` was given (empty for none): the routine may
+  // have chosen its own since.
+  std::string askedGoal(const Character& c) const { return calls.last(Call::newGoal, c.no).text; }
 
   // Appends one character as the next number.
   Character& spawn(int type = 0, int sex = 0, int fname = 0, int lname = 0) {

@@ -24,6 +24,7 @@
 #include "game/character/character.h"
 #include "game/core/main.h"
 #include "game/world/chair.h"
+#include "game/world/one_room.h"
 #include "tests/game/game_fixture.h"
 
 namespace game {
@@ -190,7 +191,7 @@ TEST(SnapshotWithoutGame, SceneWithoutManagerGivesObjectsAndStatics) {
 
   const Json j = worldSnapshot(world);
   EXPECT_EQ(keysOf(j), (std::vector<std::string>{"frame", "time", "objects", "main", "characters", "texts", "cameras",
-                                                 "routines", "chairs"}));
+                                                 "routines", "chairs", "oneRooms"}));
   EXPECT_EQ(j.at("chairs"), Json::array());
   const Json& objects = j.at("objects");
   ASSERT_EQ(objects.size(), 3u);
@@ -279,6 +280,32 @@ TEST_F(SnapshotTest, ChairsShowTheirHolderActiveOrNot) {
   cafe.setActive(false);
   EXPECT_EQ(worldSnapshot(world).at("chairs"), Json::parse(R"j([{"path": "/Cafe/Chair", "reserveNo": 4},
                                                               {"path": "/Cafe/Chair (1)", "reserveNo": -1}])j"));
+}
+
+TEST_F(SnapshotTest, FlatsShowTheirAnchors) {
+  eng::SceneObject& rooms = world.createObject("OneRooms");
+  eng::SceneObject& flat = world.createObject("OneRoomM4", &rooms);
+  auto& room = flat.addComponent<game::OneRoom>();
+  room.home = &world.createObject("home", &flat);
+  room.bed = &world.createObject("bed", &flat);
+  EXPECT_EQ(worldSnapshot(world).at("oneRooms"),
+            Json::parse(R"j([{"path": "/OneRooms/OneRoomM4", "home": "/OneRooms/OneRoomM4/home", "chair": null,
+                              "bed": "/OneRooms/OneRoomM4/bed"}])j"));
+}
+
+// What the costume change shows is the character's shownCosNo, -1 until the first change; the
+// record's own costume stays.
+TEST_F(SnapshotTest, TheShownCostumeIsNotedApartFromTheRecord) {
+  spawnCast(4);
+  Character& c = *Main::character(3);
+  c.cosNo = 10;
+  EXPECT_EQ(worldSnapshot(world).at("characters").at(3).at("shownCosNo"), -1);
+  main->costumeEyeChange(3, 6, 0, 0);
+  const Json entry = worldSnapshot(world).at("characters").at(3);
+  EXPECT_EQ(entry.at("shownCosNo"), 6);
+  EXPECT_EQ(entry.at("cosNo"), 10);
+  EXPECT_EQ(Main::character(2)->shownCosNo, -1) << "only the character named";
+  main->costumeEyeChange(99, 6, 0, 0);  // a number with no character changes nothing
 }
 
 TEST_F(SnapshotTest, ReputationMatrixOnlyWhenAsked) {

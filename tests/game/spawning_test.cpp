@@ -301,12 +301,14 @@ TEST_F(Spawning, TheLookBuilderLeavesTemplateLooksAlone) {
   EXPECT_FALSE(ModManager::CharacterJudge(1000));
 }
 
-TEST_F(Spawning, EachFlatPointsAtItsHome) {
+TEST_F(Spawning, EachFlatPointsAtItsOwnHomeChairAndBed) {
   for (int n = 4; n <= 7; ++n) {
     const std::string flat = "/OneRooms/OneRoomM" + std::to_string(n);
     const auto* room = s.at(flat).getComponent<game::OneRoom>();
     ASSERT_NE(room, nullptr) << flat;
     EXPECT_EQ(room->home.get(), &s.at(flat + "/home"));
+    EXPECT_EQ(room->chair.get(), &s.at(flat + "/chair"));
+    EXPECT_EQ(room->bed.get(), &s.at(flat + "/bed"));
   }
 }
 

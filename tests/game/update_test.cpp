@@ -578,7 +578,7 @@ TEST_F(UpdateFixture, HungerSendsToTheShopOrTheCafeAtEvenOdds) {
   c.money = 120;
   struct Outcome {
     int state;
-    eng::SceneObject* goal;
+    std::string goal;  // path of the goal given with it
   };
   const auto trials = [&](float clock, int n) {
     std::vector<Outcome> out;
@@ -589,9 +589,10 @@ TEST_F(UpdateFixture, HungerSendsToTheShopOrTheCafeAtEvenOdds) {
       c.goal.reset();
       const int asked = calls.count(Call::newGoal, c.no);
       fastTickOf(c);
-      // The state asked for: an errand's routine may hand the character on at once.
+      // The state and goal asked for: an errand's routine may hand the character on at once.
       const bool restarted = calls.count(Call::newGoal, c.no) > asked;
-      out.push_back({restarted ? calls.last(Call::newGoal, c.no).a : c.state, c.goal.get()});
+      const CallNote note = calls.last(Call::newGoal, c.no);
+      out.push_back({restarted ? note.a : c.state, restarted ? note.text : std::string()});
     }
     return out;
   };
@@ -599,7 +600,7 @@ TEST_F(UpdateFixture, HungerSendsToTheShopOrTheCafeAtEvenOdds) {
   for (const Outcome& o : trials(43200.0f, 200)) {
     if (o.state == st::gotoShop) {
       ++shop;
-      EXPECT_EQ(o.goal, schoolShop);
+      EXPECT_EQ(o.goal, schoolShop->path());
     } else if (o.state == st::cafe) {
       ++cafe;
     }
@@ -612,7 +613,7 @@ TEST_F(UpdateFixture, HungerSendsToTheShopOrTheCafeAtEvenOdds) {
   for (const Outcome& o : trials(66600.0f, 100)) {
     if (o.state == st::gotoShop2) {
       ++town;
-      EXPECT_EQ(o.goal, townShop);
+      EXPECT_EQ(o.goal, townShop->path());
     } else {
       EXPECT_EQ(o.state, st::cafe);
     }
@@ -634,7 +635,7 @@ TEST_F(UpdateFixture, PoliceAlwaysGoToTheTownShop) {
   c.state = st::freetime;
   fastTickOf(c);
   EXPECT_EQ(calls.last(Call::newGoal, c.no).a, st::gotoShop2);
-  EXPECT_EQ(c.goal.get(), townShop);
+  EXPECT_EQ(calls.last(Call::newGoal, c.no).text, townShop->path());
 }
 
 TEST_F(UpdateFixture, EatingHeldFoodEmptiesTheHand) {
