@@ -195,6 +195,7 @@ void World::registerBehaviour(Behaviour& b) {
   b.registered_ = true;
   b.creationSeq_ = nextCreationSeq_++;
   pendingStart_.push_back(&b);
+  startsDirty_ = true;
   if (b.receivesContacts_) contactReceivers_.push_back(&b);
 }
 
@@ -475,6 +476,11 @@ void World::runFixedSteps() {
 }
 
 void World::runStarts() {
+  if (!startsDirty_ && startsSeenActivity_ == activityVersion_) return;
+  // Seen as of the pass's beginning: whatever an onStart below activates, adds or enables is
+  // tested again by the next pass if this one has already gone past it.
+  startsDirty_ = false;
+  startsSeenActivity_ = activityVersion_;
   // Starting may create more behaviours; they start in this same pass.
   for (size_t i = 0; i < pendingStart_.size(); ++i) {
     Behaviour* b = pendingStart_[i];

@@ -194,6 +194,10 @@ class World {
   std::vector<Behaviour*> behaviours_;  // started, sorted by (updateOrder, creationSeq)
   bool behavioursDirty_ = false;
   std::vector<Behaviour*> pendingStart_;
+  // The start pass tests its waiting behaviours again only once one was added or enabled, or
+  // some activity changed, since its last look.
+  bool startsDirty_ = false;
+  uint64_t startsSeenActivity_ = 0;
   std::vector<Behaviour*> snapshot_;
   std::vector<Behaviour*> contactReceivers_;
   uint64_t nextCreationSeq_ = 1;
