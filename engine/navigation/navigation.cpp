@@ -234,10 +234,31 @@ void placeDetail(const std::vector<float>& local, const float* orig, float ch, s
   }
 }
 
-// A quick 64-bit digest of a compact heightfield's voxels (not its place): the key of tiles that
-// share a shape.
+// A quick 64-bit digest of a heightfield's spans (not its place) as rasterised: everything after
+// depends on these alone, so it keys the tiles that share a shape.
+uint64_t voxelKey(const rcHeightfield& hf) {
+  uint64_t h = 0x9e3779b97f4a7c15ull;
+  auto mix = [&h](uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h *= 0xff51afd7ed558ccdull;
+  };
+  mix((static_cast<uint64_t>(static_cast<uint32_t>(hf.width)) << 32) | static_cast<uint32_t>(hf.height));
+  const int cells = hf.width * hf.height;
+  for (int i = 0; i < cells; ++i) {
+    uint64_t column = 0;
+    for (const rcSpan* sp = hf.spans[i]; sp; sp = sp->next) {
+      const uint64_t span = sp->smin | (static_cast<uint64_t>(sp->smax) << 13) | (static_cast<uint64_t>(sp->area) << 26);
+      column = column * 0x100000001b3ull + span + 1;
+    }
+    mix(column);
+  }
+  return h;
+}
+
+// The same digest of the voxels left once filtered and packed: tiles whose rasterised spans
+// differ may still agree here.
 uint64_t voxelKey(const rcCompactHeightfield& chf) {
-  uint64_t h = 0x9e3779b97f4a7c15ull ^ static_cast<uint64_t>(chf.spanCount);
+  uint64_t h = 0xc2b2ae3d27d4eb4full ^ static_cast<uint64_t>(chf.spanCount);
   auto mix = [&h](uint64_t v) {
     h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
     h *= 0xff51afd7ed558ccdull;
@@ -254,7 +275,7 @@ uint64_t voxelKey(const rcCompactHeightfield& chf) {
     std::memcpy(&tail, p + i, bytes - i);
     mix(tail ^ (static_cast<uint64_t>(bytes) << 56));
   };
-  mix((static_cast<uint64_t>(chf.width) << 32) | static_cast<uint32_t>(chf.height));
+  mix((static_cast<uint64_t>(static_cast<uint32_t>(chf.width)) << 32) | static_cast<uint32_t>(chf.height));
   words(chf.cells, sizeof(rcCompactCell) * static_cast<size_t>(chf.width) * static_cast<size_t>(chf.height));
   words(chf.spans, sizeof(rcCompactSpan) * static_cast<size_t>(chf.spanCount));
   words(chf.areas, static_cast<size_t>(chf.spanCount));
@@ -269,7 +290,6 @@ class ShapeBook {
     auto it = shapes_.find(key);
     return it == shapes_.end() ? nullptr : it->second;
   }
-  bool has(uint64_t key) { return find(key) != nullptr; }
   void add(uint64_t key, std::shared_ptr<const TileShape> shape) {
     std::lock_guard lock(mutex_);
     shapes_.emplace(key, std::move(shape));
@@ -343,6 +363,8 @@ struct TileOutcome {
   bool wantColumns = false;                 // asked: count the spans of alike columns
   uint64_t key = 0;
   bool keyed = false;                       // the voxels were made and keyed
+  uint64_t packedKey = 0;
+  bool packed = false;                      // ... and packed, and keyed again
   std::shared_ptr<const TileShape> shape;   // made here, for the book (null when not kept)
   int firstColumnSpans = -1;                // spans per column when every column is alike; -1 otherwise
 };
@@ -385,6 +407,12 @@ bool buildTile(const Prepared& in, const NavBuildSettings& s, int tx, int ty, Bu
   }
   if (!touched) return true;
   if (outcome.wantColumns) outcome.firstColumnSpans = uniformColumns(*hf);
+  if (book) {
+    outcome.key = voxelKey(*hf);
+    outcome.keyed = true;
+    if (std::shared_ptr<const TileShape> known = book->find(outcome.key); known && known->reusable)
+      return placeShape(*known, s, cfg, tx, ty, ctx, out);
+  }
 
   rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *hf);
   rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf);
@@ -394,9 +422,9 @@ bool buildTile(const Prepared& in, const NavBuildSettings& s, int tx, int ty, Bu
   if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf, *chf)) return false;
   hf.reset();
   if (book) {
-    outcome.key = voxelKey(*chf);
-    outcome.keyed = true;
-    if (std::shared_ptr<const TileShape> known = book->find(outcome.key); known && known->reusable)
+    outcome.packedKey = voxelKey(*chf);
+    outcome.packed = true;
+    if (std::shared_ptr<const TileShape> known = book->find(outcome.packedKey); known && known->reusable)
       return placeShape(*known, s, cfg, tx, ty, ctx, out);
   }
   if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return false;
@@ -430,7 +458,7 @@ bool buildTile(const Prepared& in, const NavBuildSettings& s, int tx, int ty, Bu
   // The shape in the tile's own frame: the detail made again from the origin (one cell down, so
   // that Recast's lift lands on 0), checked to give this tile's own detail when moved back.
   std::shared_ptr<TileShape> shape;
-  if (book && !book->has(outcome.key)) {
+  if (book) {
     shape = std::make_shared<TileShape>();
     const float placed[3] = {pmesh->bmin[0], pmesh->bmin[1], pmesh->bmin[2]};
     pmesh->bmin[0] = 0.0f;
@@ -609,6 +637,7 @@ bool buildTiles(const Prepared& in, const NavBuildSettings& s, nav::MeshBlob& ou
         continue;
       }
       if (shared && o.keyed && o.shape) shared->add(o.key, o.shape);
+      if (shared && o.packed && o.shape) shared->add(o.packedKey, o.shape);
     }
   };
   int threads = s.threads > 0 ? s.threads : static_cast<int>(std::thread::hardware_concurrency());
