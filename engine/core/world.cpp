@@ -91,6 +91,8 @@ World::World(WorldDef def) : def_(std::move(def)), previousCurrent_(gCurrent), r
 World::~World() {
   destroyAllObjects();
   // Services last but in reverse order of creation, so a later service may lean on an earlier one.
+  servicesClosing_ = true;
+  foundServices_.clear();
   while (!services_.empty()) services_.pop_back();
   hooks_.clear();
   resources_.reset();
