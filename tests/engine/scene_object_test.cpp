@@ -266,3 +266,35 @@ TEST(FrameOrderTest, ABehaviourActivatedByAnEarlierPendingOnesStartStartsInTheNe
 }
 
 }  // namespace
+
+namespace {
+
+struct Clock : eng::Service {
+  explicit Clock(eng::World&) {}
+  virtual int ticks() const { return 1; }
+};
+struct FastClock final : Clock {
+  explicit FastClock(eng::World& w) : Clock(w) {}
+  int ticks() const override { return 2; }
+};
+struct Weather final : eng::Service {
+  explicit Weather(eng::World&) {}
+};
+
+// Lookups are answered from what was found before; the answers must be those of a search of the
+// services in creation order every time.
+TEST(WorldServiceTest, ALookupFindsTheFirstServiceOfTheTypeAskedForAndNothingBeforeItIsMade) {
+  eng::World world;
+  EXPECT_EQ(world.findService<Weather>(), nullptr);
+  FastClock& fast = world.service<FastClock>();
+  EXPECT_EQ(world.findService<Clock>(), &fast) << "found by a base type";
+  EXPECT_EQ(world.findService<Weather>(), nullptr) << "not found before stays a search";
+  Weather& weather = world.service<Weather>();
+  EXPECT_EQ(world.findService<Weather>(), &weather);
+  Clock& plain = world.service<Clock>();  // a Clock already exists: the fast one
+  EXPECT_EQ(&plain, &fast);
+  EXPECT_EQ(world.findService<Clock>()->ticks(), 2);
+  EXPECT_EQ(world.findService<FastClock>(), &fast);
+}
+
+}  // namespace
