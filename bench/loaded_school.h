@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -51,12 +52,17 @@ class DataFolder {
   std::filesystem::path path_;
 };
 
+// Called with the new world before anything is loaded into it: its hooks run before those of
+// the services the scene brings.
+using BeforeLoad = std::function<void(eng::World&)>;
+
 // A world storing into `data` with the school scene and the canvas loaded, no frame run yet.
-inline std::unique_ptr<eng::World> schoolWorld(const std::filesystem::path& data) {
+inline std::unique_ptr<eng::World> schoolWorld(const std::filesystem::path& data, const BeforeLoad& beforeLoad = {}) {
   eng::WorldDef def;
   def.assetRoot = assets();
   def.dataDir = data;
   auto world = std::make_unique<eng::World>(def);
+  if (beforeLoad) beforeLoad(*world);
   eng::loadScene(*world, assets() / "scenes" / "school.json");
   eng::loadScene(*world, assets() / "ui" / "canvas.json");
   return world;
@@ -68,11 +74,12 @@ inline std::unique_ptr<eng::World> schoolWorld(const std::filesystem::path& data
 // without it every path is empty. ok() tells whether the loading finished with the whole cast.
 class LoadedSchool {
  public:
-  explicit LoadedSchool(const std::string& dataPrefix, bool navigation = false) : data_(dataPrefix) {
+  explicit LoadedSchool(const std::string& dataPrefix, bool navigation = false, const BeforeLoad& beforeLoad = {})
+      : data_(dataPrefix) {
     eng::setLogThreshold(eng::LogLevel::Error);
     game::registerComponents();
     game::Main::resetAllStatics();
-    world_ = schoolWorld(data_.path());
+    world_ = schoolWorld(data_.path(), beforeLoad);
     if (navigation && !world_->service<eng::Navigation>().buildFromScene().ok()) return;
     main_ = world_->find("/Main")->getComponent<game::Main>();
     world_->run(47);

@@ -102,7 +102,8 @@ void BM_NavNearestPoint(benchmark::State& state) {
 BENCHMARK(BM_NavNearestPoint);
 
 // The school's mesh built from its scene with no cache, as the first start on a fresh data
-// folder builds it (the static triangles gathered from the scene included). Arg: threads.
+// folder builds it (the static triangles gathered from the scene included). Arg: threads. Also
+// tells the tiles holding polygons and the tiles given an earlier tile's polygons.
 void BM_NavBuildSchoolCold(benchmark::State& state) {
   eng::setLogThreshold(eng::LogLevel::Error);
   game::registerComponents();
@@ -111,7 +112,7 @@ void BM_NavBuildSchoolCold(benchmark::State& state) {
   std::unique_ptr<eng::World> world = bench::schoolWorld(data.path());
   eng::NavBuildDef def;
   def.settings.threads = static_cast<int>(state.range(0));
-  int polygons = 0;
+  int polygons = 0, reused = 0, tiles = 0;
   for (auto _ : state) {
     state.PauseTiming();
     std::error_code ignored;
@@ -120,8 +121,12 @@ void BM_NavBuildSchoolCold(benchmark::State& state) {
     const eng::NavBuildResult r = world->service<eng::Navigation>().buildFromScene(def);
     if (!r.ok() || r.loadedFromCache) state.SkipWithError("the school's mesh was not built");
     polygons = r.polygons;
+    reused = r.tilesReused;
+    tiles = r.tiles;
   }
   state.counters["polygons"] = polygons;
+  state.counters["tiles"] = tiles;
+  state.counters["tilesReused"] = reused;
   world.reset();
   game::Main::resetAllStatics();
 }

@@ -1,7 +1,8 @@
 // Frames of the school in the middle of a lesson, with the whole cast loaded (63 characters):
 // the baseline cost of a frame of play, with more zombies, with every NPC's fast tick due, after
-// a murder that everybody knows of, and with everyone walking; and frames of the walk home. Each reports, beside Google
-// Benchmark's mean, the median and 99th-percentile frame, the heap blocks a frame takes and the
+// a murder that everybody knows of, and with everyone walking; and frames of the walk home. Each
+// reports, beside Google Benchmark's mean, the median and 99th-percentile frame, the heap blocks
+// and dynamic_casts a frame takes (and those of its animation pass and render stage) and the
 // physics work of a step.
 #include <benchmark/benchmark.h>
 
@@ -24,13 +25,42 @@
 
 namespace {
 
+uint64_t allocationsSoFar() { return bench::heapAllocations() + eng::Physics::bulletAllocations(); }
+
+// Counts the heap blocks and casts of the animation pass and the render stage, which run back to
+// back: one hook goes before every hook of the animation stage (it is added before the scene
+// brings the services), the other after every hook of the render stage.
+class LateStageCounts {
+ public:
+  void addFirstHook(eng::World& world) {
+    world.addHook(eng::Stage::Animation, [this](eng::World&) {
+      allocationsAtStart_ = allocationsSoFar();
+      castsAtStart_ = bench::dynamicCasts();
+    });
+  }
+  void addLastHook(eng::World& world) {
+    world.addHook(eng::Stage::Render, [this](eng::World&) {
+      allocations += allocationsSoFar() - allocationsAtStart_;
+      casts += bench::dynamicCasts() - castsAtStart_;
+    });
+  }
+  uint64_t allocations = 0;
+  uint64_t casts = 0;
+
+ private:
+  uint64_t allocationsAtStart_ = 0;
+  uint64_t castsAtStart_ = 0;
+};
+
 // The loaded school at 10:10 with `zombies` zombies about, the 10:00 lesson starting; the world
 // lives as long as the fixture. With `navigation` paths can be planned; without it every path is
 // empty.
 class LessonSchool {
  public:
-  explicit LessonSchool(int zombies, bool navigation = false) : school_("school-bench-", navigation) {
+  explicit LessonSchool(int zombies, bool navigation = false)
+      : school_("school-bench-", navigation, [this](eng::World& w) { lateStages_.addFirstHook(w); }) {
     if (!school_.ok()) return;
+    lateStages_.addLastHook(world());
     game::Main& main = school_.main();
     game::Main::isTopMenu = false;
     if (eng::SceneObject* at = main.SpawnZ.get()) main.spawnZombies(zombies - 1, at->position());
@@ -43,6 +73,7 @@ class LessonSchool {
 
   bool ok() const { return ok_; }
   eng::World& world() { return school_.world(); }
+  const LateStageCounts& lateStages() const { return lateStages_; }
 
   // Every NPC's fast tick falls due in the next frame.
   static void dueFastTicks() {
@@ -51,26 +82,33 @@ class LessonSchool {
   }
 
  private:
+  LateStageCounts lateStages_;  // before the school: its first hook is added while that loads
   bench::LoadedSchool school_;
   bool ok_ = false;
 };
 
 // Times the frames of a benchmark's loop one by one and counts what they cost: heap blocks (the
-// counting operator new and Bullet's allocator) per frame, and the physics service's work per step.
+// counting operator new and Bullet's allocator) and dynamic_casts per frame, the same for the
+// animation pass and render stage, and the physics service's work per step.
 class FrameRecorder {
  public:
-  FrameRecorder(benchmark::State& state, eng::World& world)
-      : physics_(world.service<eng::Physics>()), workBefore_(physics_.work()) {
+  FrameRecorder(benchmark::State& state, LessonSchool& school)
+      : physics_(school.world().service<eng::Physics>()),
+        workBefore_(physics_.work()),
+        lateStages_(school.lateStages()),
+        lateBefore_(lateStages_) {
     frameUs_.reserve(static_cast<size_t>(state.max_iterations));
   }
 
   template <class Step>
   void frame(Step&& step) {
-    const uint64_t allocationsBefore = allocations();
+    const uint64_t allocationsBefore = allocationsSoFar();
+    const uint64_t castsBefore = bench::dynamicCasts();
     const auto start = std::chrono::steady_clock::now();
     step();
     const auto end = std::chrono::steady_clock::now();
-    allocations_ += allocations() - allocationsBefore;
+    allocations_ += allocationsSoFar() - allocationsBefore;
+    casts_ += bench::dynamicCasts() - castsBefore;
     frameUs_.push_back(std::chrono::duration<double, std::micro>(end - start).count());
   }
 
@@ -78,9 +116,13 @@ class FrameRecorder {
     if (frameUs_.empty()) return;
     std::sort(frameUs_.begin(), frameUs_.end());
     const size_t n = frameUs_.size();
+    const auto perFrame = [n](uint64_t count) { return static_cast<double>(count) / static_cast<double>(n); };
     state.counters["medianUs"] = frameUs_[n / 2];
     state.counters["p99Us"] = frameUs_[std::min(n - 1, n * 99 / 100)];
-    state.counters["allocations"] = static_cast<double>(allocations_) / static_cast<double>(n);
+    state.counters["allocations"] = perFrame(allocations_);
+    state.counters["dynamicCasts"] = perFrame(casts_);
+    state.counters["animRenderAllocations"] = perFrame(lateStages_.allocations - lateBefore_.allocations);
+    state.counters["animRenderCasts"] = perFrame(lateStages_.casts - lateBefore_.casts);
     const eng::PhysicsWork& w = physics_.work();
     const double steps = static_cast<double>(w.steps - workBefore_.steps);
     if (steps <= 0.0) return;
@@ -94,12 +136,13 @@ class FrameRecorder {
   }
 
  private:
-  static uint64_t allocations() { return bench::heapAllocations() + eng::Physics::bulletAllocations(); }
-
   eng::Physics& physics_;
   eng::PhysicsWork workBefore_;
+  const LateStageCounts& lateStages_;
+  LateStageCounts lateBefore_;
   std::vector<double> frameUs_;
   uint64_t allocations_ = 0;
+  uint64_t casts_ = 0;
 };
 
 void BM_SchoolFrameMidLesson(benchmark::State& state) {
@@ -108,7 +151,7 @@ void BM_SchoolFrameMidLesson(benchmark::State& state) {
     state.SkipWithError("the school did not load");
     return;
   }
-  FrameRecorder rec(state, school.world());
+  FrameRecorder rec(state, school);
   for (auto _ : state) rec.frame([&] { school.world().step(); });
   rec.report(state);
   state.counters["characters"] = static_cast<double>(game::Main::castSize());
@@ -121,7 +164,7 @@ void BM_SchoolFrameTwentyZombies(benchmark::State& state) {
     state.SkipWithError("the school did not load");
     return;
   }
-  FrameRecorder rec(state, school.world());
+  FrameRecorder rec(state, school);
   for (auto _ : state) rec.frame([&] { school.world().step(); });
   rec.report(state);
   state.counters["characters"] = static_cast<double>(game::Main::castSize());
@@ -135,7 +178,7 @@ void BM_SchoolFrameEveryFastTick(benchmark::State& state) {
     state.SkipWithError("the school did not load");
     return;
   }
-  FrameRecorder rec(state, school.world());
+  FrameRecorder rec(state, school);
   for (auto _ : state) {
     LessonSchool::dueFastTicks();
     rec.frame([&] { school.world().step(); });
@@ -156,7 +199,7 @@ void BM_SchoolFrameEveryoneKnowsTheMurderer(benchmark::State& state) {
       if (game::Character* c = game::Main::character(no); c && no != game::Main::playerNo && c->IsTypeL50())
         c->murderNo = game::Main::playerNo;
   };
-  FrameRecorder rec(state, school.world());
+  FrameRecorder rec(state, school);
   for (auto _ : state) {
     everyoneKnows();
     rec.frame([&] { school.world().step(); });
@@ -227,7 +270,7 @@ void BM_SchoolFrameEveryoneWalking(benchmark::State& state) {
   before.reserve(256);
   present.reserve(256);
   int64_t moved = 0, frames = 0;
-  FrameRecorder rec(state, school.world());
+  FrameRecorder rec(state, school);
   for (auto _ : state) {
     const int cast = game::Main::castSize();
     before.assign(static_cast<size_t>(cast), eng::Vec3(0.0f));

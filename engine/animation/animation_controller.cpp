@@ -218,6 +218,9 @@ std::shared_ptr<const AnimatorController> AnimatorController::parse(std::string_
   }
   c->parametersByName_ =
       sortedByName(c->parameters_.size(), [&](int i) -> const std::string& { return c->parameters_[i].name; });
+  for (size_t i = 0; i < c->parameters_.size(); ++i)
+    c->parametersByHash_.emplace_back(AnimatorParameterId::hashOf(c->parameters_[i].name), static_cast<int>(i));
+  std::sort(c->parametersByHash_.begin(), c->parametersByHash_.end());
   c->statesByName_ = sortedByName(c->states_.size(), [&](int i) -> const std::string& { return c->states_[i].name; });
 
   if (doc.contains("defaultState")) {
@@ -297,6 +300,15 @@ std::shared_ptr<const AnimatorController> AnimatorController::parse(std::string_
 
 int AnimatorController::findParameter(std::string_view name) const {
   return findSorted(parametersByName_, name, [this](int i) -> const std::string& { return parameters_[i].name; });
+}
+
+int AnimatorController::findParameter(AnimatorParameterId id) const {
+  const uint32_t h = id.hash();
+  auto it = std::lower_bound(parametersByHash_.begin(), parametersByHash_.end(), h,
+                             [](const std::pair<uint32_t, int>& e, uint32_t v) { return e.first < v; });
+  for (; it != parametersByHash_.end() && it->first == h; ++it)
+    if (parameters_[static_cast<size_t>(it->second)].name == id.name()) return it->second;
+  return -1;
 }
 
 int AnimatorController::findState(std::string_view name) const {

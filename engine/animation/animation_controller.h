@@ -17,9 +17,11 @@
 // int "equals" / "notEqual" / "greater" / "less"; float and int modes need "threshold".
 // A transition is named "From -> To" ("Any State -> To" for one from any state). Comments are
 // allowed; an unknown key is an error, so a misspelt key is caught.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace eng {
@@ -33,6 +35,27 @@ struct AnimatorParameter {
   float defaultFloat = 0.0f;
   int defaultInt = 0;
   bool defaultBool = false;
+};
+
+// A parameter's name with its hash made once, for the calls a game makes every frame:
+// `constexpr AnimatorParameterId kSpeed{"speed"};` then `animator.setFloat(kSpeed, v)` finds the
+// parameter by the hash (the name is compared once to rule out a collision). The name is not
+// copied: give it a literal or other text that outlives the id.
+class AnimatorParameterId {
+ public:
+  constexpr explicit AnimatorParameterId(std::string_view name) : name_(name), hash_(hashOf(name)) {}
+  constexpr std::string_view name() const { return name_; }
+  constexpr uint32_t hash() const { return hash_; }
+  // FNV-1a over the bytes of the name.
+  static constexpr uint32_t hashOf(std::string_view name) {
+    uint32_t h = 2166136261u;
+    for (char c : name) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    return h;
+  }
+
+ private:
+  std::string_view name_;
+  uint32_t hash_;
 };
 
 enum class AnimatorConditionMode { True, False, Set, Greater, Less, Equals, NotEqual };
@@ -77,6 +100,7 @@ class AnimatorController {
 
   // Index of the parameter or state with that name, -1 when there is none.
   int findParameter(std::string_view name) const;
+  int findParameter(AnimatorParameterId id) const;
   int findState(std::string_view name) const;
   // Transitions tested while in `state`, in the order tried: those from any state first, then
   // the state's own, each in file order.
@@ -90,6 +114,7 @@ class AnimatorController {
   std::vector<AnimatorTransitionDef> transitions_;
   std::vector<std::vector<int>> candidates_;
   std::vector<int> parametersByName_;  // indices sorted by name, for lookups every frame
+  std::vector<std::pair<uint32_t, int>> parametersByHash_;  // (name hash, index), sorted
   std::vector<int> statesByName_;
   int defaultState_ = 0;
 };

@@ -111,7 +111,19 @@ int Animator::parameter(std::string_view name, AnimatorParameterType type, const
     warnOnce("no controller", std::string(call) + "(" + eng::quoted(name) + ") with no controller set; give it a controller");
     return -1;
   }
-  const int i = controller_->findParameter(name);
+  return checkedParameter(controller_->findParameter(name), name, type, call);
+}
+
+int Animator::parameter(AnimatorParameterId id, AnimatorParameterType type, const char* call) const {
+  if (!controller_) {
+    warnOnce("no controller",
+             std::string(call) + "(" + eng::quoted(id.name()) + ") with no controller set; give it a controller");
+    return -1;
+  }
+  return checkedParameter(controller_->findParameter(id), id.name(), type, call);
+}
+
+int Animator::checkedParameter(int i, std::string_view name, AnimatorParameterType type, const char* call) const {
   if (i < 0) {
     warnOnce("parameter " + std::string(name), std::string(call) + ": controller '" + controller_->name() +
                                                    "' has no parameter " + eng::quoted(name) + "; add it to " +
@@ -159,6 +171,35 @@ void Animator::setTrigger(std::string_view name) {
 }
 void Animator::resetTrigger(std::string_view name) {
   if (const int i = parameter(name, AnimatorParameterType::Trigger, "resetTrigger"); i >= 0)
+    values_[static_cast<size_t>(i)].b = false;
+}
+
+void Animator::setFloat(AnimatorParameterId id, float value) {
+  if (const int i = parameter(id, AnimatorParameterType::Float, "setFloat"); i >= 0) values_[static_cast<size_t>(i)].f = value;
+}
+float Animator::getFloat(AnimatorParameterId id) const {
+  const int i = parameter(id, AnimatorParameterType::Float, "getFloat");
+  return i >= 0 ? values_[static_cast<size_t>(i)].f : 0.0f;
+}
+void Animator::setInteger(AnimatorParameterId id, int value) {
+  if (const int i = parameter(id, AnimatorParameterType::Int, "setInteger"); i >= 0) values_[static_cast<size_t>(i)].i = value;
+}
+int Animator::getInteger(AnimatorParameterId id) const {
+  const int i = parameter(id, AnimatorParameterType::Int, "getInteger");
+  return i >= 0 ? values_[static_cast<size_t>(i)].i : 0;
+}
+void Animator::setBool(AnimatorParameterId id, bool value) {
+  if (const int i = parameter(id, AnimatorParameterType::Bool, "setBool"); i >= 0) values_[static_cast<size_t>(i)].b = value;
+}
+bool Animator::getBool(AnimatorParameterId id) const {
+  const int i = parameter(id, AnimatorParameterType::Bool, "getBool");
+  return i >= 0 && values_[static_cast<size_t>(i)].b;
+}
+void Animator::setTrigger(AnimatorParameterId id) {
+  if (const int i = parameter(id, AnimatorParameterType::Trigger, "setTrigger"); i >= 0) values_[static_cast<size_t>(i)].b = true;
+}
+void Animator::resetTrigger(AnimatorParameterId id) {
+  if (const int i = parameter(id, AnimatorParameterType::Trigger, "resetTrigger"); i >= 0)
     values_[static_cast<size_t>(i)].b = false;
 }
 

@@ -106,6 +106,15 @@ class Animator final : public Behaviour {
   bool getBool(std::string_view name) const;
   void setTrigger(std::string_view name);
   void resetTrigger(std::string_view name);
+  // The same by a hashed id, for calls made every frame; misuse is logged as by name.
+  void setFloat(AnimatorParameterId id, float value);
+  float getFloat(AnimatorParameterId id) const;
+  void setInteger(AnimatorParameterId id, int value);
+  int getInteger(AnimatorParameterId id) const;
+  void setBool(AnimatorParameterId id, bool value);
+  bool getBool(AnimatorParameterId id) const;
+  void setTrigger(AnimatorParameterId id);
+  void resetTrigger(AnimatorParameterId id);
 
   // Jumps to `state` at `normalizedTime`, dropping any transition.
   void play(std::string_view state, float normalizedTime = 0.0f);
@@ -176,6 +185,8 @@ class Animator final : public Behaviour {
   void finishTransition();
   AnimatorStateInfo info(const StateTime& st) const;
   int parameter(std::string_view name, AnimatorParameterType type, const char* call) const;
+  int parameter(AnimatorParameterId id, AnimatorParameterType type, const char* call) const;
+  int checkedParameter(int index, std::string_view name, AnimatorParameterType type, const char* call) const;
   int state(std::string_view name, const char* call) const;
   bool inIKPass(const char* call) const;
   void warnOnce(std::string key, const std::string& text) const;

@@ -18,6 +18,11 @@ void Behaviour::receiveContacts() {
   if (registered_) world().addContactReceiver(*this);
 }
 
+void Behaviour::setEnabled(bool on) {
+  if (on && !enabled_ && registered_) world().startsDirty_ = true;
+  enabled_ = on;
+}
+
 bool Behaviour::isActiveAndEnabled() const { return enabled_ && object().activeInHierarchy(); }
 
 void Behaviour::setUpdateOrder(int64_t key) {

@@ -47,7 +47,7 @@ class Behaviour : public Component {
   ~Behaviour() override;
 
   bool enabled() const { return enabled_; }
-  void setEnabled(bool on) { enabled_ = on; }
+  void setEnabled(bool on);
   bool isActiveAndEnabled() const;
 
   // Lower keys update first; equal keys keep creation order.

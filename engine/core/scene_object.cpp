@@ -156,10 +156,19 @@ Mat4 SceneObject::localToWorld() const {
   return localToWorld_;
 }
 
+// An object whose matrix is already stale has stale descendants, and each of them was marked
+// (its version moved on) when it went stale: the marking stops there. The object itself is always
+// marked, because a root's own reads never refresh its matrix.
 void SceneObject::markWorldDirty() {
+  ++poseVersion_;
   if (worldDirty_) return;
   worldDirty_ = true;
   for (SceneObject* ch : children_) ch->markWorldDirty();
+}
+
+uint64_t SceneObject::poseVersion() const {
+  if (parent_ && worldDirty_) refreshWorld();
+  return poseVersion_;
 }
 
 Vec3 SceneObject::transformPoint(Vec3 local) const { return Vec3(localToWorld() * Vec4(local, 1.0f)); }

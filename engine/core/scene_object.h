@@ -67,6 +67,10 @@ class SceneObject final : public Object {
   void setEulerAngles(Vec3 deg) { setRotation(euler(deg)); }
   // Product of the scales up the hierarchy, ignoring rotation's shear.
   Vec3 lossyScale() const;
+  // Moves on with every change of the world pose, an ancestor's included (and with the parent).
+  // Reading it brings the world matrix up to date, so that the next move of an ancestor, which
+  // stops marking at objects whose matrix is already stale, reaches this object again.
+  uint64_t poseVersion() const;
   // Transform: local pose.
   Vec3 localPosition() const { return localPosition_; }
   void setLocalPosition(Vec3 p) {
@@ -189,6 +193,7 @@ class SceneObject final : public Object {
   mutable Quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   mutable Vec3 worldScale_{1.0f};
   mutable bool worldDirty_ = true;
+  uint64_t poseVersion_ = 1;
   void markWorldDirty();
   void refreshWorld() const;
   std::vector<std::unique_ptr<Component>> components_;

@@ -91,6 +91,8 @@ World::World(WorldDef def) : def_(std::move(def)), previousCurrent_(gCurrent), r
 World::~World() {
   destroyAllObjects();
   // Services last but in reverse order of creation, so a later service may lean on an earlier one.
+  servicesClosing_ = true;
+  foundServices_.clear();
   while (!services_.empty()) services_.pop_back();
   hooks_.clear();
   resources_.reset();
@@ -195,6 +197,7 @@ void World::registerBehaviour(Behaviour& b) {
   b.registered_ = true;
   b.creationSeq_ = nextCreationSeq_++;
   pendingStart_.push_back(&b);
+  startsDirty_ = true;
   if (b.receivesContacts_) contactReceivers_.push_back(&b);
 }
 
@@ -475,6 +478,11 @@ void World::runFixedSteps() {
 }
 
 void World::runStarts() {
+  if (!startsDirty_ && startsSeenActivity_ == activityVersion_) return;
+  // Seen as of the pass's beginning: whatever an onStart below activates, adds or enables is
+  // tested again by the next pass if this one has already gone past it.
+  startsDirty_ = false;
+  startsSeenActivity_ = activityVersion_;
   // Starting may create more behaviours; they start in this same pass.
   for (size_t i = 0; i < pendingStart_.size(); ++i) {
     Behaviour* b = pendingStart_[i];

@@ -20,6 +20,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "engine/core/behaviour.h"
@@ -77,8 +79,17 @@ class World {
   }
   template <class T>
   T* findService() const {
+    // Asked for many times a frame (every ray asks for the physics). A service once found is kept
+    // by the type asked for: services live as long as the world and new ones go at the end, so
+    // the first one that is a T stays the answer until the world tears its services down.
+    if (!servicesClosing_)
+      for (const auto& [type, found] : foundServices_)
+        if (*type == typeid(T)) return static_cast<T*>(found);
     for (const auto& s : services_)
-      if (auto* t = dynamic_cast<T*>(s.get())) return t;
+      if (auto* t = dynamic_cast<T*>(s.get())) {
+        if (!servicesClosing_) foundServices_.emplace_back(&typeid(T), t);
+        return t;
+      }
     return nullptr;
   }
 
@@ -194,6 +205,10 @@ class World {
   std::vector<Behaviour*> behaviours_;  // started, sorted by (updateOrder, creationSeq)
   bool behavioursDirty_ = false;
   std::vector<Behaviour*> pendingStart_;
+  // The start pass tests its waiting behaviours again only once one was added or enabled, or
+  // some activity changed, since its last look.
+  bool startsDirty_ = false;
+  uint64_t startsSeenActivity_ = 0;
   std::vector<Behaviour*> snapshot_;
   std::vector<Behaviour*> contactReceivers_;
   uint64_t nextCreationSeq_ = 1;
@@ -220,6 +235,8 @@ class World {
 
   std::deque<std::pair<Stage, Hook>> hooks_;  // a deque: a hook may add hooks while it runs
   std::vector<std::unique_ptr<Service>> services_;  // after the objects' owners: freed after them
+  mutable std::vector<std::pair<const std::type_info*, void*>> foundServices_;  // by the type asked for
+  bool servicesClosing_ = false;
 };
 
 }  // namespace eng

@@ -11,9 +11,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/navigation/internal/nav_cache.h"
@@ -153,10 +156,7 @@ uint64_t hashInput(const NavGeometry& g, const NavBuildSettings& s) {
   return h.value();
 }
 
-// One tile, following Recast's own tiled sample: rasterise with a border, filter, erode by the
-// agent radius, watershed regions, contours, polygons, detail heights, Detour tile data.
-// Leaves `out.data` empty for a tile with nothing walkable.
-bool buildTile(const Prepared& in, const NavBuildSettings& s, int tx, int ty, BuildContext& ctx, nav::TileBlob& out) {
+rcConfig tileConfig(const Prepared& in, const NavBuildSettings& s, int tx, int ty) {
   rcConfig cfg{};
   cfg.cs = s.cellSize;
   cfg.ch = s.cellHeight;
@@ -184,78 +184,149 @@ bool buildTile(const Prepared& in, const NavBuildSettings& s, int tx, int ty, Bu
   cfg.bmax[0] = in.bmin[0] + static_cast<float>(tx + 1) * tileWorld + border;
   cfg.bmax[1] = in.bmax[1];
   cfg.bmax[2] = in.bmin[2] + static_cast<float>(ty + 1) * tileWorld + border;
+  return cfg;
+}
 
-  std::unique_ptr<rcHeightfield, HeightfieldFree> hf(rcAllocHeightfield());
-  if (!hf || !rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch)) return false;
-  bool touched = false;
-  const size_t triCount = in.areas.size();
-  for (size_t t = 0; t < triCount; ++t) {
-    const float* b = &in.triBounds[t * 4];
-    if (b[0] > cfg.bmax[0] || b[2] < cfg.bmin[0] || b[1] > cfg.bmax[2] || b[3] < cfg.bmin[2]) continue;
-    const int* tri = &in.tris[t * 3];
-    if (!rcRasterizeTriangle(&ctx, &in.verts[tri[0] * 3], &in.verts[tri[1] * 3], &in.verts[tri[2] * 3], in.areas[t],
-                             *hf, cfg.walkableClimb))
-      return false;
-    touched = true;
+bool overlapsTile(const Prepared& in, size_t t, const rcConfig& cfg) {
+  const float* b = &in.triBounds[t * 4];
+  return !(b[0] > cfg.bmax[0] || b[2] < cfg.bmin[0] || b[1] > cfg.bmax[2] || b[3] < cfg.bmin[2]);
+}
+
+// The polygons of one tile in the tile's own frame, as Recast made them. Recast works on whole
+// voxels from the heightfield on, so tiles with the same voxels get the same polygons wherever
+// they lie: such a tile is given an earlier tile's shape, moved to its own place.
+struct TileShape {
+  bool reusable = false;  // the checks below held when it was made
+  int nvp = 0;
+  int nverts = 0;
+  int npolys = 0;
+  std::vector<unsigned short> verts;
+  std::vector<unsigned short> polys;
+  std::vector<unsigned short> flags;
+  std::vector<unsigned char> areas;
+  std::vector<unsigned int> detailMeshes;
+  std::vector<float> detailVerts;  // before the tile's origin is added
+  std::vector<unsigned char> detailTris;
+  int detailVertCount = 0;
+  int detailTriCount = 0;
+};
+
+// The polygon mesh's bounds of tile `cfg`, as Recast derives them: the heightfield's, less the
+// border, raised by the agent's height.
+void shapeBounds(const rcConfig& cfg, float* bmin, float* bmax) {
+  const float pad = static_cast<float>(cfg.borderSize) * cfg.cs;
+  bmin[0] = cfg.bmin[0] + pad;
+  bmin[1] = cfg.bmin[1];
+  bmin[2] = cfg.bmin[2] + pad;
+  bmax[0] = cfg.bmax[0] - pad;
+  bmax[1] = cfg.bmax[1] + static_cast<float>(cfg.walkableHeight) * cfg.ch;
+  bmax[2] = cfg.bmax[2] - pad;
+}
+
+// Detail vertices moved from the tile's frame to the world as Recast moves them (one cell up,
+// which buildTile takes back off).
+void placeDetail(const std::vector<float>& local, const float* orig, float ch, std::vector<float>& world) {
+  world.resize(local.size());
+  for (size_t i = 0; i + 2 < local.size(); i += 3) {
+    world[i + 0] = local[i + 0] + orig[0];
+    world[i + 1] = local[i + 1] + (orig[1] + ch);
+    world[i + 2] = local[i + 2] + orig[2];
   }
-  if (!touched) return true;
+}
 
-  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *hf);
-  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf);
-  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *hf);
-
-  std::unique_ptr<rcCompactHeightfield, CompactFree> chf(rcAllocCompactHeightfield());
-  if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf, *chf)) return false;
-  hf.reset();
-  if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return false;
-  if (!rcBuildDistanceField(&ctx, *chf)) return false;
-  if (!rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea)) return false;
-
-  std::unique_ptr<rcContourSet, ContoursFree> cset(rcAllocContourSet());
-  if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) return false;
-  if (cset->nconts == 0) return true;
-
-  std::unique_ptr<rcPolyMesh, PolyMeshFree> pmesh(rcAllocPolyMesh());
-  if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) return false;
-  std::unique_ptr<rcPolyMeshDetail, DetailFree> dmesh(rcAllocPolyMeshDetail());
-  if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
-    return false;
-  if (pmesh->npolys == 0) return true;
-  // Recast lifts the detail heights one cell above the polygons' own; path corners come from the
-  // polygons and nearest points from the detail, so undo the lift to make them agree.
-  for (int i = 0; i < dmesh->nverts; ++i) dmesh->verts[i * 3 + 1] -= cfg.ch;
-  if (pmesh->nverts >= 0xffff) {
-    ctx.firstError = "a tile has more than 65534 vertices; use a smaller tileSizeCells";
-    return false;
+// A quick 64-bit digest of a heightfield's spans (not its place) as rasterised: everything after
+// depends on these alone, so it keys the tiles that share a shape.
+uint64_t voxelKey(const rcHeightfield& hf) {
+  uint64_t h = 0x9e3779b97f4a7c15ull;
+  auto mix = [&h](uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h *= 0xff51afd7ed558ccdull;
+  };
+  mix((static_cast<uint64_t>(static_cast<uint32_t>(hf.width)) << 32) | static_cast<uint32_t>(hf.height));
+  const int cells = hf.width * hf.height;
+  for (int i = 0; i < cells; ++i) {
+    uint64_t column = 0;
+    for (const rcSpan* sp = hf.spans[i]; sp; sp = sp->next) {
+      const uint64_t span = sp->smin | (static_cast<uint64_t>(sp->smax) << 13) | (static_cast<uint64_t>(sp->area) << 26);
+      column = column * 0x100000001b3ull + span + 1;
+    }
+    mix(column);
   }
-  for (int i = 0; i < pmesh->npolys; ++i) {
-    // Back from Recast's area numbers to the game's; every polygon left is walkable.
-    const int area = std::max(1, static_cast<int>(pmesh->areas[i])) - 1;
-    pmesh->areas[i] = static_cast<unsigned char>(area);
-    pmesh->flags[i] = static_cast<unsigned short>(1u << area);
+  return h;
+}
+
+// The same digest of the voxels left once filtered and packed: tiles whose rasterised spans
+// differ may still agree here.
+uint64_t voxelKey(const rcCompactHeightfield& chf) {
+  uint64_t h = 0xc2b2ae3d27d4eb4full ^ static_cast<uint64_t>(chf.spanCount);
+  auto mix = [&h](uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h *= 0xff51afd7ed558ccdull;
+  };
+  auto words = [&](const void* data, size_t bytes) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      mix(w);
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, p + i, bytes - i);
+    mix(tail ^ (static_cast<uint64_t>(bytes) << 56));
+  };
+  mix((static_cast<uint64_t>(static_cast<uint32_t>(chf.width)) << 32) | static_cast<uint32_t>(chf.height));
+  words(chf.cells, sizeof(rcCompactCell) * static_cast<size_t>(chf.width) * static_cast<size_t>(chf.height));
+  words(chf.spans, sizeof(rcCompactSpan) * static_cast<size_t>(chf.spanCount));
+  words(chf.areas, static_cast<size_t>(chf.spanCount));
+  return h;
+}
+
+// Shapes shared by the tiles of one build, by voxel key; threads look up and add under the lock.
+class ShapeBook {
+ public:
+  std::shared_ptr<const TileShape> find(uint64_t key) {
+    std::lock_guard lock(mutex_);
+    auto it = shapes_.find(key);
+    return it == shapes_.end() ? nullptr : it->second;
+  }
+  void add(uint64_t key, std::shared_ptr<const TileShape> shape) {
+    std::lock_guard lock(mutex_);
+    shapes_.emplace(key, std::move(shape));
   }
 
+ private:
+  std::mutex mutex_;
+  std::unordered_map<uint64_t, std::shared_ptr<const TileShape>> shapes_;
+};
+
+// Detour's tile bytes from polygons in the world (verts relative to bmin, detail in the world).
+bool createTileData(const NavBuildSettings& s, const rcConfig& cfg, int tx, int ty, const unsigned short* verts,
+                    int nverts, const unsigned short* polys, const unsigned short* flags, const unsigned char* areas,
+                    int npolys, int nvp, const unsigned int* detailMeshes, const float* detailVerts,
+                    int detailVertCount, const unsigned char* detailTris, int detailTriCount, const float* bmin,
+                    const float* bmax, BuildContext& ctx, nav::TileBlob& out) {
   dtNavMeshCreateParams params{};
-  params.verts = pmesh->verts;
-  params.vertCount = pmesh->nverts;
-  params.polys = pmesh->polys;
-  params.polyAreas = pmesh->areas;
-  params.polyFlags = pmesh->flags;
-  params.polyCount = pmesh->npolys;
-  params.nvp = pmesh->nvp;
-  params.detailMeshes = dmesh->meshes;
-  params.detailVerts = dmesh->verts;
-  params.detailVertsCount = dmesh->nverts;
-  params.detailTris = dmesh->tris;
-  params.detailTriCount = dmesh->ntris;
+  params.verts = verts;
+  params.vertCount = nverts;
+  params.polys = polys;
+  params.polyAreas = areas;
+  params.polyFlags = flags;
+  params.polyCount = npolys;
+  params.nvp = nvp;
+  params.detailMeshes = detailMeshes;
+  params.detailVerts = detailVerts;
+  params.detailVertsCount = detailVertCount;
+  params.detailTris = detailTris;
+  params.detailTriCount = detailTriCount;
   params.walkableHeight = s.agentHeight;
   params.walkableRadius = s.agentRadius;
   params.walkableClimb = s.agentMaxClimb;
   params.tileX = tx;
   params.tileY = ty;
   params.tileLayer = 0;
-  rcVcopy(params.bmin, pmesh->bmin);
-  rcVcopy(params.bmax, pmesh->bmax);
+  rcVcopy(params.bmin, bmin);
+  rcVcopy(params.bmax, bmax);
   params.cs = cfg.cs;
   params.ch = cfg.ch;
   params.buildBvTree = true;
@@ -272,7 +343,243 @@ bool buildTile(const Prepared& in, const NavBuildSettings& s, int tx, int ty, Bu
   return true;
 }
 
-bool buildTiles(const Prepared& in, const NavBuildSettings& s, nav::MeshBlob& out, std::string& why) {
+// A tile from a shape made for another tile with the same voxels.
+bool placeShape(const TileShape& shape, const NavBuildSettings& s, const rcConfig& cfg, int tx, int ty,
+                BuildContext& ctx, nav::TileBlob& out) {
+  out.reused = true;
+  if (shape.npolys == 0) return true;
+  float bmin[3], bmax[3];
+  shapeBounds(cfg, bmin, bmax);
+  std::vector<float> world;
+  placeDetail(shape.detailVerts, bmin, cfg.ch, world);
+  for (size_t i = 1; i < world.size(); i += 3) world[i] -= cfg.ch;
+  return createTileData(s, cfg, tx, ty, shape.verts.data(), shape.nverts, shape.polys.data(), shape.flags.data(),
+                        shape.areas.data(), shape.npolys, shape.nvp, shape.detailMeshes.data(), world.data(),
+                        shape.detailVertCount, shape.detailTris.data(), shape.detailTriCount, bmin, bmax, ctx, out);
+}
+
+// What a tile's build tells the build of the others.
+struct TileOutcome {
+  bool wantColumns = false;                 // asked: count the spans of alike columns
+  uint64_t key = 0;
+  bool keyed = false;                       // the voxels were made and keyed
+  uint64_t packedKey = 0;
+  bool packed = false;                      // ... and packed, and keyed again
+  std::shared_ptr<const TileShape> shape;   // made here, for the book (null when not kept)
+  int firstColumnSpans = -1;                // spans per column when every column is alike; -1 otherwise
+};
+
+// Every column of `hf` holds the same spans as the first one: their count, else -1.
+int uniformColumns(const rcHeightfield& hf) {
+  const int cells = hf.width * hf.height;
+  const rcSpan* first = hf.spans[0];
+  int count = 0;
+  for (const rcSpan* a = first; a; a = a->next) ++count;
+  for (int i = 1; i < cells; ++i) {
+    const rcSpan* a = first;
+    const rcSpan* b = hf.spans[i];
+    for (; a && b; a = a->next, b = b->next)
+      if (a->smin != b->smin || a->smax != b->smax || a->area != b->area) return -1;
+    if (a || b) return -1;
+  }
+  return count;
+}
+
+// One tile, following Recast's own tiled sample: rasterise with a border, filter, erode by the
+// agent radius, watershed regions, contours, polygons, detail heights, Detour tile data.
+// Leaves `out.data` empty for a tile with nothing walkable. With a book, a tile whose voxels are
+// already in it takes that shape, and a new one's shape is kept in `outcome` for the book.
+bool buildTile(const Prepared& in, const NavBuildSettings& s, int tx, int ty, BuildContext& ctx, ShapeBook* book,
+               TileOutcome& outcome, nav::TileBlob& out) {
+  const rcConfig cfg = tileConfig(in, s, tx, ty);
+
+  std::unique_ptr<rcHeightfield, HeightfieldFree> hf(rcAllocHeightfield());
+  if (!hf || !rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch)) return false;
+  bool touched = false;
+  const size_t triCount = in.areas.size();
+  for (size_t t = 0; t < triCount; ++t) {
+    if (!overlapsTile(in, t, cfg)) continue;
+    const int* tri = &in.tris[t * 3];
+    if (!rcRasterizeTriangle(&ctx, &in.verts[tri[0] * 3], &in.verts[tri[1] * 3], &in.verts[tri[2] * 3], in.areas[t],
+                             *hf, cfg.walkableClimb))
+      return false;
+    touched = true;
+  }
+  if (!touched) return true;
+  if (outcome.wantColumns) outcome.firstColumnSpans = uniformColumns(*hf);
+  if (book) {
+    outcome.key = voxelKey(*hf);
+    outcome.keyed = true;
+    if (std::shared_ptr<const TileShape> known = book->find(outcome.key); known && known->reusable)
+      return placeShape(*known, s, cfg, tx, ty, ctx, out);
+  }
+
+  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *hf);
+  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf);
+  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *hf);
+
+  std::unique_ptr<rcCompactHeightfield, CompactFree> chf(rcAllocCompactHeightfield());
+  if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf, *chf)) return false;
+  hf.reset();
+  if (book) {
+    outcome.packedKey = voxelKey(*chf);
+    outcome.packed = true;
+    if (std::shared_ptr<const TileShape> known = book->find(outcome.packedKey); known && known->reusable)
+      return placeShape(*known, s, cfg, tx, ty, ctx, out);
+  }
+  if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return false;
+  if (!rcBuildDistanceField(&ctx, *chf)) return false;
+  if (!rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea)) return false;
+
+  auto keep = [&](std::shared_ptr<TileShape> shape) {
+    if (book) outcome.shape = std::move(shape);
+  };
+  std::unique_ptr<rcContourSet, ContoursFree> cset(rcAllocContourSet());
+  if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) return false;
+  if (cset->nconts == 0) {
+    auto empty = std::make_shared<TileShape>();
+    empty->reusable = true;
+    keep(std::move(empty));
+    return true;
+  }
+
+  std::unique_ptr<rcPolyMesh, PolyMeshFree> pmesh(rcAllocPolyMesh());
+  if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) return false;
+  std::unique_ptr<rcPolyMeshDetail, DetailFree> dmesh(rcAllocPolyMeshDetail());
+  if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
+    return false;
+  if (pmesh->npolys == 0) {
+    auto empty = std::make_shared<TileShape>();
+    empty->reusable = true;
+    keep(std::move(empty));
+    return true;
+  }
+
+  // The shape in the tile's own frame: the detail made again from the origin (one cell down, so
+  // that Recast's lift lands on 0), checked to give this tile's own detail when moved back.
+  std::shared_ptr<TileShape> shape;
+  if (book) {
+    shape = std::make_shared<TileShape>();
+    const float placed[3] = {pmesh->bmin[0], pmesh->bmin[1], pmesh->bmin[2]};
+    pmesh->bmin[0] = 0.0f;
+    pmesh->bmin[1] = -cfg.ch;
+    pmesh->bmin[2] = 0.0f;
+    std::unique_ptr<rcPolyMeshDetail, DetailFree> local(rcAllocPolyMeshDetail());
+    const bool made = local && rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist,
+                                                     cfg.detailSampleMaxError, *local);
+    rcVcopy(pmesh->bmin, placed);
+    if (!made) return false;
+    float bmin[3], bmax[3];
+    shapeBounds(cfg, bmin, bmax);
+    shape->detailVerts.assign(local->verts, local->verts + static_cast<size_t>(local->nverts) * 3);
+    std::vector<float> back;
+    placeDetail(shape->detailVerts, bmin, cfg.ch, back);
+    shape->reusable = local->nverts == dmesh->nverts && local->ntris == dmesh->ntris &&
+                      local->nmeshes == dmesh->nmeshes &&
+                      std::memcmp(bmin, pmesh->bmin, sizeof bmin) == 0 &&
+                      std::memcmp(bmax, pmesh->bmax, sizeof bmax) == 0 &&
+                      std::memcmp(back.data(), dmesh->verts, back.size() * sizeof(float)) == 0 &&
+                      std::memcmp(local->tris, dmesh->tris, static_cast<size_t>(dmesh->ntris) * 4) == 0 &&
+                      std::memcmp(local->meshes, dmesh->meshes, static_cast<size_t>(dmesh->nmeshes) * 16) == 0;
+  }
+
+  // Recast lifts the detail heights one cell above the polygons' own; path corners come from the
+  // polygons and nearest points from the detail, so undo the lift to make them agree.
+  for (int i = 0; i < dmesh->nverts; ++i) dmesh->verts[i * 3 + 1] -= cfg.ch;
+  if (pmesh->nverts >= 0xffff) {
+    ctx.firstError = "a tile has more than 65534 vertices; use a smaller tileSizeCells";
+    return false;
+  }
+  for (int i = 0; i < pmesh->npolys; ++i) {
+    // Back from Recast's area numbers to the game's; every polygon left is walkable.
+    const int area = std::max(1, static_cast<int>(pmesh->areas[i])) - 1;
+    pmesh->areas[i] = static_cast<unsigned char>(area);
+    pmesh->flags[i] = static_cast<unsigned short>(1u << area);
+  }
+  if (shape) {
+    const auto nv = static_cast<size_t>(pmesh->nverts);
+    const auto np = static_cast<size_t>(pmesh->npolys);
+    shape->nvp = pmesh->nvp;
+    shape->nverts = pmesh->nverts;
+    shape->npolys = pmesh->npolys;
+    shape->verts.assign(pmesh->verts, pmesh->verts + nv * 3);
+    shape->polys.assign(pmesh->polys, pmesh->polys + np * 2 * static_cast<size_t>(pmesh->nvp));
+    shape->flags.assign(pmesh->flags, pmesh->flags + np);
+    shape->areas.assign(pmesh->areas, pmesh->areas + np);
+    shape->detailMeshes.assign(dmesh->meshes, dmesh->meshes + static_cast<size_t>(dmesh->nmeshes) * 4);
+    shape->detailTris.assign(dmesh->tris, dmesh->tris + static_cast<size_t>(dmesh->ntris) * 4);
+    shape->detailVertCount = dmesh->nverts;
+    shape->detailTriCount = dmesh->ntris;
+    keep(std::move(shape));
+  }
+  return createTileData(s, cfg, tx, ty, pmesh->verts, pmesh->nverts, pmesh->polys, pmesh->flags, pmesh->areas,
+                        pmesh->npolys, pmesh->nvp, dmesh->meshes, dmesh->verts, dmesh->nverts, dmesh->tris,
+                        dmesh->ntris, pmesh->bmin, pmesh->bmax, ctx, out);
+}
+
+// A tile whose every input triangle is flat and covers the whole heightfield with a cell to
+// spare (alone, or with the other half of its axis-aligned rectangle) gets the same spans in
+// every column whatever the tile: its "layers", (height, area) pairs, sorted. Tiles with equal
+// layers have equal voxels, so only the first of them is built. False for any other tile.
+using Layers = std::vector<std::pair<uint32_t, unsigned char>>;
+
+bool halfOfRectangle(const Prepared& in, size_t t, size_t u, float y) {
+  const float* b = &in.triBounds[t * 4];
+  const float* c = &in.triBounds[u * 4];
+  if (std::memcmp(b, c, 4 * sizeof(float)) != 0 || in.areas[t] != in.areas[u]) return false;
+  // Each triangle takes three distinct corners of the box around both; the corners they leave
+  // out are opposite, so together they cover it.
+  auto missing = [&](size_t k) {
+    bool seen[4] = {false, false, false, false};
+    for (int v = 0; v < 3; ++v) {
+      const float* p = &in.verts[static_cast<size_t>(in.tris[k * 3 + static_cast<size_t>(v)]) * 3];
+      if (p[1] != y) return -1;
+      const bool hx = p[0] == b[2], lx = p[0] == b[0], hz = p[2] == b[3], lz = p[2] == b[1];
+      if (!(hx || lx) || !(hz || lz) || b[0] == b[2] || b[1] == b[3]) return -1;
+      const int corner = (hx ? 1 : 0) | (hz ? 2 : 0);
+      if (seen[corner]) return -1;
+      seen[corner] = true;
+    }
+    for (int k2 = 0; k2 < 4; ++k2)
+      if (!seen[k2]) return k2;
+    return -1;
+  };
+  const int mt = missing(t), mu = missing(u);
+  return mt >= 0 && mu >= 0 && (mt ^ mu) == 3;
+}
+
+bool plainLayers(const Prepared& in, const rcConfig& cfg, Layers& layers) {
+  layers.clear();
+  const float lo[2] = {cfg.bmin[0] - cfg.cs, cfg.bmin[2] - cfg.cs};
+  const float hi[2] = {cfg.bmax[0] + cfg.cs, cfg.bmax[2] + cfg.cs};
+  const size_t n = in.areas.size();
+  for (size_t t = 0; t < n; ++t) {
+    if (!overlapsTile(in, t, cfg)) continue;
+    const float* b = &in.triBounds[t * 4];
+    if (!(b[0] < lo[0] && b[1] < lo[1] && b[2] > hi[0] && b[3] > hi[1])) return false;
+    const int* tri = &in.tris[t * 3];
+    const float y = in.verts[static_cast<size_t>(tri[0]) * 3 + 1];
+    if (in.verts[static_cast<size_t>(tri[1]) * 3 + 1] != y || in.verts[static_cast<size_t>(tri[2]) * 3 + 1] != y)
+      return false;
+    const bool paired = (t > 0 && halfOfRectangle(in, t, t - 1, y)) || (t + 1 < n && halfOfRectangle(in, t, t + 1, y));
+    if (!paired) return false;
+    uint32_t bits;
+    std::memcpy(&bits, &y, sizeof bits);
+    layers.emplace_back(bits, in.areas[t]);
+  }
+  std::sort(layers.begin(), layers.end());
+  layers.erase(std::unique(layers.begin(), layers.end()), layers.end());
+  // Layers closer than a few cells could merge their spans in an order that matters.
+  for (size_t i = 1; i < layers.size(); ++i) {
+    float a, b;
+    std::memcpy(&a, &layers[i - 1].first, sizeof a);
+    std::memcpy(&b, &layers[i].first, sizeof b);
+    if (std::abs(a - b) <= 4.0f * cfg.ch) return false;
+  }
+  return true;
+}
+
+bool buildTiles(const Prepared& in, const NavBuildSettings& s, nav::MeshBlob& out, int& reused, std::string& why) {
   int gw = 0, gh = 0;
   rcCalcGridSize(in.bmin, in.bmax, s.cellSize, &gw, &gh);
   const int ts = s.tileSizeCells;
@@ -280,23 +587,61 @@ bool buildTiles(const Prepared& in, const NavBuildSettings& s, nav::MeshBlob& ou
   const int th = std::max(1, (gh + ts - 1) / ts);
   const int count = tw * th;
 
+  // Tiles with plain layers: the first of each kind is built, the rest wait for its shape.
+  std::vector<int> layersOf(static_cast<size_t>(count), -1);  // index into `kinds`; -1: not plain
+  std::vector<Layers> kinds;
+  std::vector<int> firstOfKind;
+  std::vector<int> order;  // tiles built in the parallel pass
+  order.reserve(static_cast<size_t>(count));
+  if (s.reuseRepeatedTiles) {
+    Layers layers;
+    for (int i = 0; i < count; ++i) {
+      if (!plainLayers(in, tileConfig(in, s, i % tw, i / tw), layers)) {
+        order.push_back(i);
+        continue;
+      }
+      auto kind = static_cast<size_t>(std::find(kinds.begin(), kinds.end(), layers) - kinds.begin());
+      if (kind == kinds.size()) {
+        kinds.push_back(layers);
+        firstOfKind.push_back(i);
+        order.push_back(i);
+      }
+      layersOf[static_cast<size_t>(i)] = static_cast<int>(kind);
+    }
+  } else {
+    for (int i = 0; i < count; ++i) order.push_back(i);
+  }
+
   std::vector<nav::TileBlob> tiles(static_cast<size_t>(count));
+  std::vector<TileOutcome> outcomes(static_cast<size_t>(count));
+  for (int first : firstOfKind) outcomes[static_cast<size_t>(first)].wantColumns = true;
+  ShapeBook book;
+  ShapeBook* shared = s.reuseRepeatedTiles ? &book : nullptr;
+  const int jobs = static_cast<int>(order.size());
   std::atomic<int> next{0};
   std::atomic<bool> failed{false};
   std::mutex errorLock;
+  auto fail = [&](int i, const BuildContext& ctx) {
+    std::lock_guard lock(errorLock);
+    if (!failed.exchange(true))
+      why = "tile " + std::to_string(i % tw) + "," + std::to_string(i / tw) + ": " +
+            (ctx.firstError.empty() ? "out of memory" : ctx.firstError);
+  };
   auto work = [&] {
     BuildContext ctx;
-    for (int i = next++; i < count && !failed; i = next++) {
-      if (!buildTile(in, s, i % tw, i / tw, ctx, tiles[static_cast<size_t>(i)])) {
-        std::lock_guard lock(errorLock);
-        if (!failed.exchange(true))
-          why = "tile " + std::to_string(i % tw) + "," + std::to_string(i / tw) + ": " +
-                (ctx.firstError.empty() ? "out of memory" : ctx.firstError);
+    for (int j = next++; j < jobs && !failed; j = next++) {
+      const int i = order[static_cast<size_t>(j)];
+      TileOutcome& o = outcomes[static_cast<size_t>(i)];
+      if (!buildTile(in, s, i % tw, i / tw, ctx, shared, o, tiles[static_cast<size_t>(i)])) {
+        fail(i, ctx);
+        continue;
       }
+      if (shared && o.keyed && o.shape) shared->add(o.key, o.shape);
+      if (shared && o.packed && o.shape) shared->add(o.packedKey, o.shape);
     }
   };
   int threads = s.threads > 0 ? s.threads : static_cast<int>(std::thread::hardware_concurrency());
-  threads = std::clamp(threads, 1, std::min(count, 16));
+  threads = std::clamp(threads, 1, std::max(1, std::min(jobs, 16)));
   {
     std::vector<std::jthread> pool;
     for (int t = 1; t < threads; ++t) pool.emplace_back(work);
@@ -304,8 +649,35 @@ bool buildTiles(const Prepared& in, const NavBuildSettings& s, nav::MeshBlob& ou
   }
   if (failed) return false;
 
+  // The other tiles of each plain kind: the first one's shape when its columns came out as its
+  // layers foretold, else built like any other tile.
+  BuildContext ctx;
+  for (int i = 0; i < count; ++i) {
+    const int kind = layersOf[static_cast<size_t>(i)];
+    if (kind < 0 || firstOfKind[static_cast<size_t>(kind)] == i) continue;
+    const TileOutcome& first = outcomes[static_cast<size_t>(firstOfKind[static_cast<size_t>(kind)])];
+    const size_t expected = kinds[static_cast<size_t>(kind)].size();
+    const bool foretold =
+        expected == 0 || (first.firstColumnSpans >= 0 && static_cast<size_t>(first.firstColumnSpans) == expected);
+    std::shared_ptr<const TileShape> shape = first.keyed ? book.find(first.key) : nullptr;
+    bool ok;
+    if (expected == 0) {
+      ok = true;  // nothing to rasterise: nothing walkable
+    } else if (foretold && shape && shape->reusable) {
+      ok = placeShape(*shape, s, tileConfig(in, s, i % tw, i / tw), i % tw, i / tw, ctx, tiles[static_cast<size_t>(i)]);
+    } else {
+      ok = buildTile(in, s, i % tw, i / tw, ctx, shared, outcomes[static_cast<size_t>(i)], tiles[static_cast<size_t>(i)]);
+    }
+    if (!ok) {
+      fail(i, ctx);
+      return false;
+    }
+  }
+
   int maxPolys = 1;
+  reused = 0;
   for (auto& t : tiles) {
+    reused += t.reused;
     if (t.data.empty()) continue;
     const auto* header = reinterpret_cast<const dtMeshHeader*>(t.data.data());
     maxPolys = std::max(maxPolys, header->polyCount);
@@ -567,7 +939,7 @@ NavBuildResult NavMesh::build(const NavGeometry& geometry, const NavBuildDef& de
   Prepared in;
   nav::MeshBlob built;
   std::string why;
-  if (!prepare(geometry, s, in, why) || !buildTiles(in, s, built, why)) {
+  if (!prepare(geometry, s, in, why) || !buildTiles(in, s, built, r.tilesReused, why)) {
     r.message = "navigation build failed: " + why;
     return r;
   }

@@ -51,6 +51,9 @@ struct NavBuildSettings {
   float maxEdgeLength = 12.0f;    // metres of polygon edge along a wall
   float maxEdgeError = 1.3f;      // voxels a simplified border may stray from the real one
   int threads = 0;                // tiles built in parallel: 0 = one per core, 1 = this thread only
+  // Tiles whose voxels repeat an earlier tile's (open ground, a long wall) take its polygons,
+  // moved to their place, instead of being built again; the mesh is the same either way.
+  bool reuseRepeatedTiles = true;
 };
 
 // Triangle soup in world space: three indices per triangle and, optionally, one area per
@@ -83,6 +86,7 @@ struct NavBuildResult {
   uint64_t hash = 0;      // of the geometry and the settings: the cache key
   int tiles = 0;          // tiles holding polygons
   int polygons = 0;
+  int tilesReused = 0;    // tiles, walkable or not, given an earlier tile's polygons
   std::string message;    // why it failed, or why a cache file was not used
   bool ok() const { return status == NavStatus::Success; }
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -333,8 +334,11 @@ void Render::visibilityPass() {
   passCameras_.clear();
   for (Camera* c : cameras_)
     if (drawsSomething(*c)) passCameras_.push_back(c);
-  std::stable_sort(passCameras_.begin(), passCameras_.end(),
-                   [](const Camera* a, const Camera* b) { return a->depth() < b->depth(); });
+  // By depth, equal depths in list order. An insertion sort: std::stable_sort takes a heap buffer
+  // every call, and there are only a few cameras.
+  for (size_t i = 1; i < passCameras_.size(); ++i)
+    for (size_t j = i; j > 0 && passCameras_[j]->depth() < passCameras_[j - 1]->depth(); --j)
+      std::swap(passCameras_[j], passCameras_[j - 1]);
 
   // Indices, not iterators: a behaviour told below may add renderers or components; they wait
   // for the next pass. Nothing is freed before the end of the frame, so the pointers hold.
@@ -351,7 +355,7 @@ void Render::visibilityPass() {
       if (mask != kEverythingMask && (layer < 0 || layer > 31 || ((mask >> layer) & 1u) == 0)) continue;
       if (obj.destroyPending() || !obj.activeInHierarchy()) continue;
       if (r->boundsPass_ != pass) {
-        r->cachedBounds_ = r->bounds();
+        r->refreshPassBounds();
         r->boundsPass_ = pass;
       }
       if (!frustum.intersects(r->cachedBounds_)) continue;

@@ -86,6 +86,20 @@ const SceneObject& Renderer::boundsSpace() const { return object(); }
 
 Bounds Renderer::bounds() const { return transformBounds(boundsSpace().localToWorld(), localBounds()); }
 
+void Renderer::refreshPassBounds() {
+  if (!boundsFollowPose()) {
+    cachedBounds_ = bounds();
+    return;
+  }
+  const SceneObject& space = boundsSpace();
+  const uint64_t pose = space.poseVersion();
+  if (!localBoundsChanged_ && &space == boundsSpaceSeen_ && pose == boundsPoseSeen_) return;
+  cachedBounds_ = bounds();
+  boundsSpaceSeen_ = &space;
+  boundsPoseSeen_ = pose;
+  localBoundsChanged_ = false;
+}
+
 void Renderer::setSharedMaterials(std::vector<MaterialPtr> list) {
   // A slot keeps counting as this renderer's own copy only while it still holds that copy.
   std::erase_if(ownCopies_, [&](const Material* m) {

@@ -63,16 +63,26 @@ class Renderer : public Component {
   virtual const SceneObject& boundsSpace() const;
   // False when there is nothing to draw (a line with fewer than two points).
   virtual bool drawable() const { return true; }
+  // True when the world box follows from localBounds() and the pose of boundsSpace() alone; the
+  // visibility pass then makes it again only after one of them changed.
+  virtual bool boundsFollowPose() const { return true; }
+  // Kinds call it whenever localBounds() may answer something new (a new mesh or sprite).
+  void localBoundsChanged() { localBoundsChanged_ = true; }
 
  private:
   friend class Render;
   void detach();
   MaterialPtr ownCopy(size_t slot);
+  // The world box for the pass, made again only when the pose or the local box changed.
+  void refreshPassBounds();
 
   bool enabled_ = true;
   uint64_t seenPass_ = 0;  // the pass that last saw it; 0: never
   uint64_t boundsPass_ = 0;
   Bounds cachedBounds_;
+  const SceneObject* boundsSpaceSeen_ = nullptr;  // the space and its pose version of cachedBounds_
+  uint64_t boundsPoseSeen_ = 0;
+  bool localBoundsChanged_ = true;
   Render* render_ = nullptr;
   std::vector<MaterialPtr> materials_;
   std::vector<const Material*> ownCopies_;  // slots whose material this renderer made for itself
@@ -82,7 +92,10 @@ class MeshRenderer final : public Renderer {
  public:
   // The mesh shown (the mesh filter's mesh of the platform the game was written for).
   const MeshPtr& mesh() const { return mesh_; }
-  void setMesh(MeshPtr mesh) { mesh_ = std::move(mesh); }
+  void setMesh(MeshPtr mesh) {
+    mesh_ = std::move(mesh);
+    localBoundsChanged();
+  }
 
  protected:
   Bounds localBounds() const override;
@@ -95,20 +108,27 @@ class SkinnedMeshRenderer final : public Renderer {
  public:
   // Swapping the shared mesh (level of detail, costumes) is seen at once by every reader.
   const MeshPtr& sharedMesh() const { return mesh_; }
-  void setSharedMesh(MeshPtr mesh) { mesh_ = std::move(mesh); }
+  void setSharedMesh(MeshPtr mesh) {
+    mesh_ = std::move(mesh);
+    localBoundsChanged();
+  }
   SkinQuality quality() const { return quality_; }
   void setQuality(SkinQuality q) { quality_ = q; }
   // Bones in the mesh's bone order; entries may read null once their objects are destroyed.
   const std::vector<Ref<SceneObject>>& bones() const { return bones_; }
   void setBones(std::vector<Ref<SceneObject>> bones) { bones_ = std::move(bones); }
   SceneObject* rootBone() const { return rootBone_.get(); }
-  void setRootBone(SceneObject* bone) { rootBone_ = bone; }
+  void setRootBone(SceneObject* bone) {
+    rootBone_ = bone;
+    localBoundsChanged();
+  }
   // The box around the mesh in the root bone's space (the object's without a root bone): the one
   // set here, else the mesh's, else a 1 m cube.
   Bounds localBounds() const override;
   void setLocalBounds(Bounds b) {
     localBounds_ = b;
     hasLocalBounds_ = true;
+    localBoundsChanged();
   }
 
  protected:
@@ -126,7 +146,10 @@ class SkinnedMeshRenderer final : public Renderer {
 class SpriteRenderer final : public Renderer {
  public:
   const SpritePtr& sprite() const { return sprite_; }
-  void setSprite(SpritePtr s) { sprite_ = std::move(s); }
+  void setSprite(SpritePtr s) {
+    sprite_ = std::move(s);
+    localBoundsChanged();
+  }
   // Tint multiplied with the picture.
   Color color() const { return color_; }
   void setColor(Color c) { color_ = c; }
@@ -176,6 +199,7 @@ class LineRenderer final : public Renderer {
 
  protected:
   bool drawable() const override { return positions_.size() >= 2; }
+  bool boundsFollowPose() const override { return false; }
 
  private:
   std::vector<Vec3> positions_;

@@ -15,6 +15,7 @@
 #include "engine/ui/ui_widgets.h"
 #include "engine/core/world.h"
 #include "game/character/character.h"
+#include "game/character/animator_params.h"
 #include "game/character/frame_helpers.h"
 #include "game/character/ik_component.h"
 #include "game/core/call_log.h"
@@ -35,7 +36,7 @@ constexpr float kAimRay = 150.0f;  // m
 
 bool seated(const Character& c) {
   const eng::Animator* a = c.anim.get();
-  return a && a->getBool("SitDown");
+  return a && a->getBool(kAnimSitDown);
 }
 
 // Turns `who` about the vertical axis only, toward `target`; nothing when they stand together.

@@ -9,6 +9,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "game/character/character.h"
+#include "game/character/animator_params.h"
 #include "game/core/call_log.h"
 #include "game/core/main.h"
 #include "game/core/text.h"
@@ -81,21 +82,21 @@ void Character::Mob() {
     object().setRotation(goal->rotation());
     return;
   }
-  if (animatorOn(a)) a->setFloat("speed", 0.0f);
+  if (animatorOn(a)) a->setFloat(kAnimSpeed, 0.0f);
   if (isGoal || isCommunicate) return;
-  if (animatorOn(a) && a->getBool("SitDown")) return;
+  if (animatorOn(a) && a->getBool(kAnimSitDown)) return;
   for (const char* playing : {"SitDown", "Greet", "Greet2", "Surprised", "Joy", "damage", "Sad"})
     if (isAnime(playing)) return;
   if (isAnimeTransit("SitDown -> idle")) return;
 
-  if (a) a->setBool("SitDown", false);
+  if (a) a->setBool(kAnimSitDown, false);
   if (wait) return;
   if (animatorOn(a)) {
-    a->setBool("Crouch", isCrouch);
-    a->setBool("Sleep", false);
-    a->setBool("SitDown", false);
-    a->setBool("SitDown2", false);
-    a->setFloat("speed", Main::speed4 * speed * Main::speed2);
+    a->setBool(kAnimCrouch, isCrouch);
+    a->setBool(kAnimSleep, false);
+    a->setBool(kAnimSitDown, false);
+    a->setBool(kAnimSitDown2, false);
+    a->setFloat(kAnimSpeed, Main::speed4 * speed * Main::speed2);
   }
 
   const eng::Vec3 at = object().position();
@@ -126,7 +127,7 @@ void Character::Mob() {
   }
 
   isGoal2 = true;
-  if (animatorOn(a)) a->setFloat("speed", 0.0f);
+  if (animatorOn(a)) a->setFloat(kAnimSpeed, 0.0f);
 }
 
 void Character::fixedUpdate() { skiStep(world().time().fixedDeltaTime()); }

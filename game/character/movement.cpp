@@ -11,6 +11,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "game/character/character.h"
+#include "game/character/animator_params.h"
 #include "game/core/call_log.h"
 #include "game/core/main.h"
 #include "game/core/text.h"
@@ -48,7 +49,7 @@ constexpr std::string_view kHoldingTransitions[] = {"SitDown -> idle", "SitDown2
                                                     "SitDown -> Run"};
 
 void animSpeed(eng::Animator* a, float v) {
-  if (a) a->setFloat("speed", v);
+  if (a) a->setFloat(kAnimSpeed, v);
 }
 
 // The yaw of facing `dir` (its horizontal part); the current rotation for a vertical or zero one.
@@ -117,7 +118,7 @@ bool Character::heldStill() {
 
 bool Character::holdTalkPose() {
   eng::Animator* a = anim.get();
-  if (a && a->enabled()) a->setFloat("speed", 0.0f);
+  if (a && a->enabled()) a->setFloat(kAnimSpeed, 0.0f);
   if (!isCommunicate || talkingNo < 0) return false;
   emotion += 0.5f * world().time().deltaTime();
   if (distCamera < 8.0f) {
@@ -137,15 +138,16 @@ bool Character::prepareWalk() {
   if (wait || speed == 0.0f || isGoal) return true;
   eng::Animator* a = anim.get();
   if (a && a->enabled()) {
-    a->setBool("Crouch", isCrouch);
-    for (std::string_view b : {"Piano", "BlackBoard", "Sleep", "SitDown", "SitDown2"}) a->setBool(b, false);
+    a->setBool(kAnimCrouch, isCrouch);
+    for (eng::AnimatorParameterId b : {kAnimPiano, kAnimBlackBoard, kAnimSleep, kAnimSitDown, kAnimSitDown2})
+      a->setBool(b, false);
     for (std::string_view s : kHoldingStates)
       if (_stateInfo.isName(s)) return true;
     for (std::string_view t : kHoldingTransitions)
       if (_transitionInfo.isName(t)) return true;
   } else if (a) {
     a->setEnabled(true);
-    if (a->getBool("SitDown") || a->getBool("SitDown2")) return true;
+    if (a->getBool(kAnimSitDown) || a->getBool(kAnimSitDown2)) return true;
     a->setEnabled(false);
   }
   isSitdown = false;

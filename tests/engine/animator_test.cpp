@@ -254,6 +254,66 @@ TEST_F(AnimatorTest, MisuseIsLoggedOnceWithThePathAndAnsweredSafely) {
   EXPECT_TRUE(bare.currentState().name.empty());
 }
 
+// Ids find parameters by a hash of the name; "costarring" and "liquid" share theirs, so only the
+// name check keeps them apart.
+constexpr const char* kEveryType = R"({
+  "parameters": [
+    {"name": "speed", "type": "float", "default": 0.5},
+    {"name": "FlyMove", "type": "int"},
+    {"name": "SitDown", "type": "bool"},
+    {"name": "Go", "type": "trigger"},
+    {"name": "costarring", "type": "float"},
+    {"name": "liquid", "type": "float"}
+  ],
+  "states": [{"name": "idle", "length": 1.0, "loop": true}]
+})";
+
+TEST_F(AnimatorTest, AParameterSetByIdReadsAsSetByNameAndTheOtherWayRound) {
+  static_assert(eng::AnimatorParameterId::hashOf("costarring") == eng::AnimatorParameterId::hashOf("liquid"));
+  animation.addController("every", kEveryType);
+  Animator& byName = makeAnimator("every", "byName");
+  Animator& byId = makeAnimator("every", "byId");
+  constexpr eng::AnimatorParameterId speed{"speed"}, flyMove{"FlyMove"}, sitDown{"SitDown"}, go{"Go"},
+      costarring{"costarring"}, liquid{"liquid"};
+  EXPECT_EQ(byId.getFloat(speed), 0.5f);
+
+  byName.setFloat("speed", 2.5f);
+  byName.setInteger("FlyMove", 3);
+  byName.setBool("SitDown", true);
+  byName.setTrigger("Go");
+  byName.setFloat("liquid", 7.0f);
+  byId.setFloat(speed, 2.5f);
+  byId.setInteger(flyMove, 3);
+  byId.setBool(sitDown, true);
+  byId.setTrigger(go);
+  byId.setFloat(liquid, 7.0f);
+  for (const Animator* a : {&byName, &byId}) {
+    SCOPED_TRACE(a->object().name());
+    EXPECT_EQ(a->getFloat(speed), 2.5f);
+    EXPECT_EQ(a->getFloat("speed"), 2.5f);
+    EXPECT_EQ(a->getInteger(flyMove), 3);
+    EXPECT_EQ(a->getInteger("FlyMove"), 3);
+    EXPECT_TRUE(a->getBool(sitDown));
+    EXPECT_TRUE(a->getBool("SitDown"));
+    EXPECT_TRUE(a->getBool(go)) << "getBool reads a trigger";
+    EXPECT_EQ(a->getFloat(liquid), 7.0f);
+    EXPECT_EQ(a->getFloat(costarring), 0.0f) << "the same hash, another parameter";
+    EXPECT_EQ(a->getFloat("costarring"), 0.0f);
+  }
+  byId.resetTrigger(go);
+  EXPECT_FALSE(byId.getBool("Go"));
+
+  // Misuse by id is told and answered as by name.
+  constexpr eng::AnimatorParameterId sleeep{"Sleeep"};
+  byId.setBool(sleeep, true);
+  EXPECT_FALSE(byId.getBool(sleeep));
+  EXPECT_TRUE(log.contains("has no parameter 'Sleeep'"));
+  byId.setInteger(speed, 4);
+  EXPECT_EQ(byId.getInteger(speed), 0);
+  EXPECT_EQ(byId.getFloat(speed), 2.5f);
+  EXPECT_TRUE(log.contains("is of type float, not int"));
+}
+
 TEST_F(AnimatorTest, ASwitchedOffAnimatorHoldsItsStateAndGetsNoIK) {
   struct Counter : eng::Behaviour {
     int calls = 0;

@@ -399,6 +399,45 @@ TEST_F(NavigationCacheTest, SecondBuildLoadsTheCacheAndChangedGeometryRebuilds) 
   EXPECT_NE(resized.hash, built.hash);
 }
 
+// Open ground repeats: tiles inside a slab, or along a long straight wall, have the same voxels.
+// Built from an earlier tile's polygons they must give the very bytes of a build tile by tile.
+TEST_F(NavigationCacheTest, TilesThatRepeatAnEarliersVoxelsGiveTheBytesOfABuildTileByTile) {
+  NavGeometry g;
+  addBox(g, {0, -3, 0}, {120, 0, 100});              // ground
+  addBox(g, {120, -9, 0}, {180, -6, 100});           // a lower sea floor beside it
+  addBox(g, {5, 0, 49.9f}, {115, 3, 50.1f});         // a long wall across the ground
+  addBox(g, {30, 0, 20}, {42, 1.2f, 31}, kWater);    // a raised platform of another area
+  addBox(g, {60, 2.5f, 60}, {72, 2.7f, 72});         // a roof to walk under
+  addBox(g, {101.3f, 0, 7.7f}, {103.1f, 0.3f, 9.2f});  // a low step
+  struct Case {
+    const char* name;
+    bool reuse;
+    int threads;
+  };
+  const Case cases[] = {{"tile by tile", false, 1}, {"reusing, one thread", true, 1}, {"reusing, four threads", true, 4}};
+  std::vector<std::vector<char>> files;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    def.settings.cellSize = 0.3f;
+    def.settings.tileSizeCells = 32;
+    def.settings.reuseRepeatedTiles = c.reuse;
+    def.settings.threads = c.threads;
+    NavMesh mesh;
+    const eng::NavBuildResult r = mesh.build(g, def);
+    ASSERT_TRUE(r.ok()) << r.message;
+    ASSERT_TRUE(r.cacheWritten);
+    if (c.reuse)
+      EXPECT_GT(r.tilesReused, 100) << "of " << r.tiles << " tiles";
+    else
+      EXPECT_EQ(r.tilesReused, 0);
+    files.push_back(readAll(fileOf(r)));
+    ASSERT_FALSE(files.back().empty());
+    EXPECT_EQ(mesh.findPath({2, 0, 2}, {110, 0, 98}).status, NavStatus::Success);
+  }
+  for (size_t i = 1; i < files.size(); ++i) EXPECT_TRUE(files[i] == files[0]) << cases[i].name;
+}
+
 TEST_F(NavigationCacheTest, DamagedOrStaleCacheFileIsRebuiltNotUsed) {
   NavMesh mesh;
   const auto built = mesh.build(schoolFixture(), def);

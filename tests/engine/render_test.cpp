@@ -202,6 +202,45 @@ TEST_F(RenderTest, SizeFromTheMeshAndScaleDecideWhetherAnEdgeBoxIsSeen) {
   EXPECT_EQ(watcher(offsetMesh).notices, 1);
 }
 
+// The pass keeps a renderer's world box while its pose and its local box stay as they were. A box
+// left out of view for some frames, then brought into view by each kind of change, must be seen
+// in the very next pass. At z = 10 the view reaches x = 10.26; a 1 m box at x = 12 is outside.
+TEST_F(RenderTest, AStillRendererIsSeenAsSoonAsAnyChangeBringsItIntoView) {
+  struct Case {
+    const char* name;
+    void (*change)(Render&, MeshRenderer&);
+  };
+  const Case cases[] = {
+      {"moved", [](Render&, MeshRenderer& r) { r.object().setPosition({0, 0, 10}); }},
+      {"its parent moved", [](Render&, MeshRenderer& r) { r.object().parent()->setPosition({-12, 0, 0}); }},
+      {"its grandparent moved",
+       [](Render&, MeshRenderer& r) { r.object().parent()->parent()->setPosition({-12, 0, 0}); }},
+      {"moved under another parent",
+       [](Render&, MeshRenderer& r) {
+         SceneObject& other = r.object().world().createObject("Other");
+         other.setPosition({-12, 0, 0});
+         r.object().setParent(&other, false);
+       }},
+      {"scaled", [](Render&, MeshRenderer& r) { r.object().setLocalScale({4, 1, 1}); }},
+      {"given a bigger mesh",
+       [](Render& service, MeshRenderer& r) { r.setMesh(service.addMesh({"Wall", {Vec3(0.0f), Vec3(4.0f, 1.0f, 1.0f)}})); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneObject& grandparent = world.createObject("Grandparent");
+    SceneObject& parent = world.createObject("Parent", &grandparent);
+    MeshRenderer& r = renderer("Box", {12, 0, 10}, &parent);
+    world.run(3);
+    EXPECT_EQ(watcher(r).notices, 0);
+    c.change(render, r);
+    world.step();
+    EXPECT_EQ(watcher(r).notices, 1);
+    world.destroy(&grandparent);
+    if (r.object().parent() != &parent) world.destroy(&r.object().root());
+    world.step();
+  }
+}
+
 TEST_F(RenderTest, SkinnedBoundsFollowTheRootBone) {
   SceneObject& model = world.createObject("Model");
   model.setPosition({0, 0, 10});

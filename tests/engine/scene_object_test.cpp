@@ -203,4 +203,98 @@ TEST(FrameOrderTest, InactiveObjectsRunNoHooksAndStartWhenActivated) {
   EXPECT_EQ(log.size(), 3u);
 }
 
+// The start pass skips its waiting behaviours while nothing changed; each way of becoming active
+// and enabled after some idle frames must still start the behaviour, in the frame that follows.
+TEST(FrameOrderTest, BehavioursThatBecomeActiveAfterIdleFramesStartInTheNextFrame) {
+  struct Case {
+    const char* name;
+    void (*hold)(eng::World&, Recorder&);     // keeps it from starting
+    void (*release)(eng::World&, Recorder&);  // lets it start
+  };
+  const Case cases[] = {
+      {"its object activated", [](eng::World&, Recorder& r) { r.object().setActive(false); },
+       [](eng::World&, Recorder& r) { r.object().setActive(true); }},
+      {"its parent activated",
+       [](eng::World& w, Recorder& r) {
+         auto& parent = w.createObject("parent");
+         r.object().setParent(&parent, false);
+         parent.setActive(false);
+       },
+       [](eng::World&, Recorder& r) { r.object().parent()->setActive(true); }},
+      {"moved out from under an inactive parent",
+       [](eng::World& w, Recorder& r) {
+         auto& parent = w.createObject("parent");
+         r.object().setParent(&parent, false);
+         parent.setActive(false);
+       },
+       [](eng::World&, Recorder& r) { r.object().setParent(nullptr, false); }},
+      {"enabled", [](eng::World&, Recorder& r) { r.setEnabled(false); },
+       [](eng::World&, Recorder& r) { r.setEnabled(true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    eng::World world;
+    std::vector<std::string> log;
+    auto& r = addRecorder(world, log, "r");
+    c.hold(world, r);
+    world.run(3);
+    EXPECT_TRUE(log.empty());
+    c.release(world, r);
+    world.step();
+    EXPECT_EQ(log, (std::vector<std::string>{"start r", "update r", "late r"}));
+  }
+}
+
+// A start that activates a behaviour the same pass has already gone past: it starts in the next
+// frame, not never.
+TEST(FrameOrderTest, ABehaviourActivatedByAnEarlierPendingOnesStartStartsInTheNextFrame) {
+  struct Waker : eng::Behaviour {
+    eng::SceneObject* sleeper = nullptr;
+    void onStart() override { sleeper->setActive(true); }
+  };
+  eng::World world;
+  std::vector<std::string> log;
+  auto& sleeper = addRecorder(world, log, "sleeper");
+  sleeper.object().setActive(false);
+  world.run(2);
+  auto& waker = world.createObject("waker").addComponent<Waker>();
+  waker.sleeper = &sleeper.object();
+  world.step();
+  EXPECT_TRUE(log.empty());
+  world.step();
+  EXPECT_EQ(log, (std::vector<std::string>{"start sleeper", "update sleeper", "late sleeper"}));
+}
+
+}  // namespace
+
+namespace {
+
+struct Clock : eng::Service {
+  explicit Clock(eng::World&) {}
+  virtual int ticks() const { return 1; }
+};
+struct FastClock final : Clock {
+  explicit FastClock(eng::World& w) : Clock(w) {}
+  int ticks() const override { return 2; }
+};
+struct Weather final : eng::Service {
+  explicit Weather(eng::World&) {}
+};
+
+// Lookups are answered from what was found before; the answers must be those of a search of the
+// services in creation order every time.
+TEST(WorldServiceTest, ALookupFindsTheFirstServiceOfTheTypeAskedForAndNothingBeforeItIsMade) {
+  eng::World world;
+  EXPECT_EQ(world.findService<Weather>(), nullptr);
+  FastClock& fast = world.service<FastClock>();
+  EXPECT_EQ(world.findService<Clock>(), &fast) << "found by a base type";
+  EXPECT_EQ(world.findService<Weather>(), nullptr) << "not found before stays a search";
+  Weather& weather = world.service<Weather>();
+  EXPECT_EQ(world.findService<Weather>(), &weather);
+  Clock& plain = world.service<Clock>();  // a Clock already exists: the fast one
+  EXPECT_EQ(&plain, &fast);
+  EXPECT_EQ(world.findService<Clock>()->ticks(), 2);
+  EXPECT_EQ(world.findService<FastClock>(), &fast);
+}
+
 }  // namespace

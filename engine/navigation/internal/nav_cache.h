@@ -27,6 +27,7 @@ struct TileBlob {
   int32_t x = 0;
   int32_t y = 0;
   std::vector<uint8_t> data;  // as dtCreateNavMeshData wrote it
+  bool reused = false;        // made from an earlier tile's polygons (not stored)
 };
 
 struct MeshBlob {

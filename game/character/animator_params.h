@@ -1,0 +1,16 @@
+#pragma once
+// The character models' animator parameters that the walk, the standing pose and the IK pass set
+// or read every frame, by hashed id (the names are those of assets/anim/).
+#include "engine/animation/animation_controller.h"
+
+namespace game {
+
+inline constexpr eng::AnimatorParameterId kAnimSpeed{"speed"};
+inline constexpr eng::AnimatorParameterId kAnimSitDown{"SitDown"};
+inline constexpr eng::AnimatorParameterId kAnimSitDown2{"SitDown2"};
+inline constexpr eng::AnimatorParameterId kAnimCrouch{"Crouch"};
+inline constexpr eng::AnimatorParameterId kAnimSleep{"Sleep"};
+inline constexpr eng::AnimatorParameterId kAnimPiano{"Piano"};
+inline constexpr eng::AnimatorParameterId kAnimBlackBoard{"BlackBoard"};
+
+}  // namespace game
