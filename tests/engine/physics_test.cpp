@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -429,6 +430,70 @@ TEST_F(PhysicsReceivers, LimbTriggersWaitForAQueryThatCanSeeThem) {
   steps(1);
   npc.setPosition({4.0f, 0.0f, 0.0f});
   EXPECT_EQ(aabbsOfAStep(), 4u);
+}
+
+// The step's sync looks only at the colliders and bodies whose objects moved since the last
+// step, an ancestor's move included, and each of them is then where its object is: moved twice
+// between steps, moved after game code read it, or carried by a parent.
+using PhysicsSync = PhysicsWorld;
+
+TEST_F(PhysicsSync, AStepLooksOnlyAtWhatMovedSinceTheLast) {
+  floor();
+  for (int i = 0; i < 20; ++i) box("Desk" + std::to_string(i), {2.0f * static_cast<float>(i) - 20.0f, 0.5f, 8.0f}, Vec3(1.0f));
+  SceneObject& cart = world.createObject("Cart");
+  SceneObject& crate = box("Crate", {0.0f, 0.5f, 0.0f}, Vec3(1.0f));
+  crate.setParent(&cart, true);
+  SceneObject& sign = box("Sign", {10.0f, 0.5f, 0.0f}, Vec3(1.0f));
+  SceneObject& npc = world.createObject("npc");
+  npc.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+  SceneObject& hand = world.createObject("Hand", &npc);
+  hand.setLocalPosition({0.0f, 1.0f, 0.0f});
+  hand.addComponent<SphereCollider>(SphereColliderDef{0.2f});
+  steps(2);
+  auto visitsOfAStep = [&] {
+    const uint64_t before = physics().work().syncVisits;
+    steps(1);
+    return physics().work().syncVisits - before;
+  };
+  auto hitZ = [&](Vec3 from) {
+    const auto hit = physics().raycast(from, -kForward, 20.0f);
+    return hit ? hit->point.z : 99.0f;
+  };
+  EXPECT_EQ(visitsOfAStep(), 0u) << "nothing moved";
+
+  struct Case {
+    const char* what;
+    std::function<void()> move;
+    uint64_t visits;
+    Vec3 rayFrom;   // a ray towards -z that should meet the moved collider's face
+    float faceZ;
+  };
+  const std::vector<Case> cases = {
+      {"parent moved twice", [&] {
+         cart.setPosition({0.0f, 0.0f, -3.0f});
+         cart.setPosition({0.0f, 0.0f, -6.0f});
+       }, 1, {0.0f, 0.5f, 5.0f}, -5.5f},
+      {"parent read, then moved", [&] {
+         (void)cart.position();
+         cart.setPosition({0.0f, 0.0f, -9.0f});
+       }, 1, {0.0f, 0.5f, 5.0f}, -8.5f},
+      {"root read, then moved", [&] {
+         (void)sign.position();
+         sign.setPosition({10.0f, 0.5f, -4.0f});
+       }, 1, {10.0f, 0.5f, 5.0f}, -3.5f},
+      {"root moved again", [&] { sign.setPosition({10.0f, 0.5f, -7.0f}); }, 1, {10.0f, 0.5f, 5.0f}, -6.5f},
+      {"a body carrying its child collider", [&] { npc.setPosition({3.0f, 0.0f, -2.0f}); }, 2,
+       {3.0f, 1.0f, 5.0f}, -1.8f},
+  };
+  for (const Case& c : cases) {
+    c.move();
+    EXPECT_EQ(visitsOfAStep(), c.visits) << c.what;
+    EXPECT_NEAR(hitZ(c.rayFrom), c.faceZ, 1e-3f) << c.what;
+  }
+  // A parent change may change what is attached to what: everything is looked at once.
+  hand.setParent(nullptr, true);
+  EXPECT_EQ(visitsOfAStep(), static_cast<uint64_t>(physics().colliderCount() + physics().bodyCount()));
+  EXPECT_EQ(visitsOfAStep(), 0u);
 }
 
 // A receiver disabled drops its pairs; enabled again, it hears of the overlap afresh. It sits on

@@ -107,6 +107,8 @@ struct BodyState {
   bool listens = false;  // one of its solid colliders has a receiver
   bool listensNext = false;
   bool parked = false;   // live, but kept out of Bullet: kinematic, shapeless and tied to nothing dynamic
+  bool queued = false;   // in the step's list of bodies to sync
+  std::vector<Collider*> riders;  // every collider attached to it, at the last attachment pass
 };
 
 struct JointState {
@@ -128,6 +130,16 @@ struct Touch {
     if (idB != o.idB) return idB < o.idB;
     return trigger < o.trigger;
   }
+};
+
+enum class ContactPhase { Enter, Stay, Exit };
+
+// An event of a step, told once the step's touch lists are settled.
+struct ContactEvent {
+  ContactPhase phase;
+  bool trigger;
+  Ref<Collider> a, b;
+  size_t touch;  // index into the step's touches for contacts, or SIZE_MAX
 };
 
 struct PreviousTouch {
@@ -172,6 +184,8 @@ struct PhysicsWorld {
   std::vector<Touch> current;
   std::vector<uint32_t> touchOrder;  // reused scratch of reportContacts
   std::vector<Touch> touchMerged;
+  std::vector<ContactEvent> events;  // reused scratch of reportContacts
+  Collision collision;
 };
 
 // The collider a hit on `object` means (`childIndex` picks a compound child), or null.
