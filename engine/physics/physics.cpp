@@ -132,35 +132,12 @@ struct RayBroadphase final : btBroadphaseRayCallback {
     if (result.m_closestHitFraction == btScalar(0)) return false;
     auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
     if (!result.needsCollision(obj->getBroadphaseHandle())) return true;
-    test(obj);
-    return true;
-  }
-  // Whether the segment crosses the box (both ends included).
-  bool crosses(const btVector3& lo, const btVector3& hi) const {
-    btScalar t0 = 0, t1 = 1;
-    const btVector3 d = to - from;
-    for (int i = 0; i < 3; ++i) {
-      if (std::abs(d[i]) < btScalar(1e-9)) {
-        if (from[i] < lo[i] || from[i] > hi[i]) return false;
-        continue;
-      }
-      btScalar a = (lo[i] - from[i]) / d[i];
-      btScalar b = (hi[i] - from[i]) / d[i];
-      if (a > b) std::swap(a, b);
-      t0 = std::max(t0, a);
-      t1 = std::min(t1, b);
-      if (t0 > t1) return false;
-    }
-    return true;
-  }
-  // The exact test of one collision object against the ray.
-  void test(btCollisionObject* obj) {
     const btCollisionShape* shape = obj->getCollisionShape();
     if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) {
       btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
                                       btTransform(btQuaternion::getIdentity(), to), obj, shape,
                                       obj->getWorldTransform(), result);
-      return;
+      return true;
     }
     const btTransform inv = obj->getWorldTransform().inverse();
     const btVector3 lf = inv * from;
@@ -171,7 +148,7 @@ struct RayBroadphase final : btBroadphaseRayCallback {
     btScalar sign = 0;
     for (int i = 0; i < 3; ++i) {
       if (std::abs(d[i]) < btScalar(1e-9)) {
-        if (lf[i] < -h[i] || lf[i] > h[i]) return;
+        if (lf[i] < -h[i] || lf[i] > h[i]) return true;
         continue;
       }
       btScalar t1 = (-h[i] - lf[i]) / d[i];
@@ -183,31 +160,22 @@ struct RayBroadphase final : btBroadphaseRayCallback {
         sign = d[i] > 0 ? btScalar(-1) : btScalar(1);
       }
       tmax = std::min(tmax, t2);
-      if (tmin > tmax) return;
+      if (tmin > tmax) return true;
     }
     // A ray starting inside the box does not hit it, as with Bullet's convex casts.
-    if (axis < 0 || tmin >= result.m_closestHitFraction) return;
+    if (axis < 0 || tmin >= result.m_closestHitFraction) return true;
     btVector3 n(0, 0, 0);
     n[axis] = sign;
     btCollisionWorld::LocalRayResult r(obj, nullptr, obj->getWorldTransform().getBasis() * n, tmin);
     result.addSingleResult(r, true);
-    return;
+    return true;
   }
 };
 
-// Bullet's tree, then the figures the ray crosses, limb by limb where the query can see the limb.
-void castRay(detail::PhysicsWorld& pw, const std::vector<detail::Figure>& figures, const btVector3& from,
-             const btVector3& to, btCollisionWorld::RayResultCallback& result, LayerMask mask, bool hitTriggers) {
+void castRay(detail::PhysicsWorld& pw, const btVector3& from, const btVector3& to,
+             btCollisionWorld::RayResultCallback& result) {
   RayBroadphase broad(from, to, result);
   pw.broadphase->rayTest(from, to, broad);
-  if (!hitTriggers) return;
-  for (const detail::Figure& f : figures) {
-    if (!f.top || !broad.crosses(f.boundMin, f.boundMax)) continue;
-    for (btCollisionObject* o : f.members) {
-      if (result.m_closestHitFraction == btScalar(0)) return;
-      if (acceptCollider(detail::colliderOf(o, -1), mask, hitTriggers)) broad.test(o);
-    }
-  }
 }
 
 RaycastHit makeHit(Collider* c, Vec3 origin, Vec3 dir, float distance, const btVector3& normal) {
@@ -429,7 +397,6 @@ void Physics::detachFromCompound(Collider& c) {
 
 void Physics::removeCollider(Collider& c) {
   ColliderState& s = *c.state_;
-  leaveFigure(c);
   if (s.lazy) std::erase(lazy_, &c);
   s.lazy = false;
   if (s.inWorld) bullet_->world->removeCollisionObject(s.object.get());
@@ -518,77 +485,6 @@ void Physics::syncAttachments() {
   attachDirty_ = false;
 }
 
-// A trigger riding a kinematic bone of some figure, while nobody anywhere receives contacts: it
-// makes no pair, so only queries need it, and they find it through its figure.
-bool Physics::belongsInFigure(const Collider& c) const {
-  const ColliderState& s = *c.state_;
-  return figuresAllowed_ && c.isTrigger() && !isController(c) && s.body && s.body->isKinematic() &&
-         c.object().parent() != nullptr;
-}
-
-void Physics::joinFigure(Collider& c) {
-  ColliderState& s = *c.state_;
-  const SceneObject* top = topOf(&c.object());
-  if (s.figure >= 0 && figures_[static_cast<size_t>(s.figure)].top == top) return;
-  leaveFigure(c);
-  int found = -1, free = -1;
-  for (size_t i = 0; i < figures_.size() && found < 0; ++i) {
-    if (figures_[i].top == top) found = static_cast<int>(i);
-    else if (!figures_[i].top && free < 0) free = static_cast<int>(i);
-  }
-  if (found < 0) {
-    if (free < 0) {
-      free = static_cast<int>(figures_.size());
-      figures_.emplace_back();
-    }
-    found = free;
-    detail::Figure& f = figures_[static_cast<size_t>(found)];
-    f.top = top;
-    f.members.clear();
-    f.stale = false;
-  }
-  figures_[static_cast<size_t>(found)].members.push_back(s.object.get());
-  s.figure = found;
-  figureMoved(found);
-}
-
-void Physics::leaveFigure(Collider& c) {
-  ColliderState& s = *c.state_;
-  if (s.figure < 0) return;
-  detail::Figure& f = figures_[static_cast<size_t>(s.figure)];
-  std::erase(f.members, s.object.get());
-  if (f.members.empty()) f.top = nullptr;
-  else figureMoved(s.figure);
-  s.figure = -1;
-}
-
-void Physics::figureMoved(int figure) {
-  detail::Figure& f = figures_[static_cast<size_t>(figure)];
-  if (f.stale) return;
-  f.stale = true;
-  staleFigures_.push_back(figure);
-}
-
-// One bound per figure over its limbs' shapes where they were last placed.
-void Physics::boundFigures() {
-  for (int i : staleFigures_) {
-    detail::Figure& f = figures_[static_cast<size_t>(i)];
-    f.stale = false;
-    if (!f.top) continue;
-    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
-    for (const btCollisionObject* o : f.members) {
-      btVector3 a, b;
-      o->getCollisionShape()->getAabb(o->getWorldTransform(), a, b);
-      lo.setMin(a);
-      hi.setMax(b);
-    }
-    f.boundMin = lo;
-    f.boundMax = hi;
-    ++bullet_->world->engineAabbUpdates;
-  }
-  staleFigures_.clear();
-}
-
 void Physics::syncCollider(Collider& c, bool poses, bool mayWait) {
   ColliderState& s = *c.state_;
   auto& w = *bullet_->world;
@@ -596,8 +492,7 @@ void Physics::syncCollider(Collider& c, bool poses, bool mayWait) {
   const bool forBody = s.body && !c.isTrigger();
   // While no collider has a receiver, a trigger makes no pair and only a query can see it: a
   // limb's trigger on a walking figure waits, pose and bounds, for a query that can.
-  if (mayWait && live && (s.inWorld || s.figure >= 0) && s.havePose && !s.shapeDirty && c.isTrigger() &&
-      !isController(c)) {
+  if (mayWait && live && s.inWorld && s.havePose && !s.shapeDirty && c.isTrigger() && !isController(c)) {
     if (!s.lazy) {
       s.lazy = true;
       lazy_.push_back(&c);
@@ -628,21 +523,8 @@ void Physics::syncCollider(Collider& c, bool poses, bool mayWait) {
   if (!wantStandalone || !s.shape) {
     if (s.inWorld) w.removeCollisionObject(s.object.get());
     s.inWorld = false;
-    leaveFigure(c);
     return;
   }
-  if (belongsInFigure(c)) {
-    if (s.inWorld) w.removeCollisionObject(s.object.get());
-    s.inWorld = false;
-    joinFigure(c);
-    const btTransform t = toBt(s.pose) * s.offset;
-    if (!(s.object->getWorldTransform() == t)) {
-      s.object->setWorldTransform(t);
-      figureMoved(s.figure);
-    }
-    return;
-  }
-  leaveFigure(c);
   const bool controller = isController(c);
   const int group = controller ? detail::kGroupController
                     : s.body   ? detail::kGroupBody
@@ -996,14 +878,11 @@ void Physics::sync(bool poses) {
   const bool structure = structureDirty_ || attachDirty_;
   if (attachDirty_) syncAttachments();
   syncReceivers(structure);
-  // A receiver anywhere takes every limb out of its figure into Bullet; none, and they go back.
-  const bool figuresFlip = receiverObjects_.empty() != figuresAllowed_;
   // Waiting is only for steps that change no attachment; otherwise everything is brought up to date.
   const bool mayWait = receiverObjects_.empty() && !structure;
   if (!mayWait) refreshWaiting(kAllLayers, true);
-  figuresAllowed_ = receiverObjects_.empty();
   if (poses) world_.takeMovedObjects(moved_);
-  if (!poses || structure || activity || figuresFlip) {
+  if (!poses || structure || activity) {
     // Something may have changed that no pose shows (activity, shapes, attachments): every
     // collider and body is looked at.
     lazyLayers_ = 0;
@@ -1043,7 +922,6 @@ void Physics::sync(bool poses) {
     std::erase_if(lazy_, [](const Collider* c) { return !c->state_->lazy; });
     lazyStale_ = false;
   }
-  boundFigures();
   // A body rebuilt above may have changed what its joint partners need, earlier in the list.
   while (partnersChanged_) {
     partnersChanged_ = false;
@@ -1072,7 +950,6 @@ void Physics::refreshWaiting(LayerMask mask, bool hitTriggers) {
     syncCollider(*c, true, false);
   }
   lazy_.resize(kept);
-  boundFigures();
   // What still waits is on layers outside the mask.
   lazyLayers_ = mask == kAllLayers ? 0 : lazyLayers_ & ~mask;
 }
@@ -1323,7 +1200,7 @@ std::optional<RaycastHit> Physics::raycast(Vec3 origin, Vec3 direction, float ma
   prepareQuery();
   refreshWaiting(mask, hitTriggers);
   ClosestRay cb(mask, hitTriggers);
-  castRay(*bullet_, figures_, toBt(origin), toBt(origin + dir * length), cb, mask, hitTriggers);
+  castRay(*bullet_, toBt(origin), toBt(origin + dir * length), cb);
   if (!cb.collider) return std::nullopt;
   return makeHit(cb.collider, origin, dir, cb.m_closestHitFraction * length, cb.normal);
 }
@@ -1337,7 +1214,7 @@ std::vector<RaycastHit> Physics::raycastAll(Vec3 origin, Vec3 direction, float m
   prepareQuery();
   refreshWaiting(mask, hitTriggers);
   AllRay cb(mask, hitTriggers);
-  castRay(*bullet_, figures_, toBt(origin), toBt(origin + dir * length), cb, mask, hitTriggers);
+  castRay(*bullet_, toBt(origin), toBt(origin + dir * length), cb);
   std::stable_sort(cb.hits.begin(), cb.hits.end(), [](const AllRay::Hit& a, const AllRay::Hit& b) {
     if (a.fraction != b.fraction) return a.fraction < b.fraction;
     return a.collider->state_->id < b.collider->state_->id;
@@ -1364,14 +1241,6 @@ std::vector<Collider*> Physics::overlapSphere(Vec3 center, float radius, LayerMa
   probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(center)));
   OverlapCallback cb(&probe, mask, hitTriggers);
   bullet_->world->contactTest(&probe, cb);
-  if (hitTriggers) {
-    const btVector3 lo = toBt(center - Vec3(radius)), hi = toBt(center + Vec3(radius));
-    for (const detail::Figure& f : figures_) {
-      if (!f.top || !TestAabbAgainstAabb2(lo, hi, f.boundMin, f.boundMax)) continue;
-      for (btCollisionObject* o : f.members)
-        if (acceptCollider(detail::colliderOf(o, -1), mask, hitTriggers)) bullet_->world->contactPairTest(&probe, o, cb);
-    }
-  }
   out = std::move(cb.found);
   std::sort(out.begin(), out.end(),
             [](const Collider* a, const Collider* b) { return a->state_->id < b->state_->id; });

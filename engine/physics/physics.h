@@ -27,7 +27,6 @@ namespace eng {
 
 namespace detail {
 struct PhysicsWorld;
-struct Figure;
 }
 
 // The work of this world's steps, summed over every step so far: a bench divides the change over
@@ -124,13 +123,6 @@ class Physics final : public Service {
   void follow(SceneObject& o, Collider* c, Rigidbody* b);
   void unfollow(SceneObject& o, const Collider* c, const Rigidbody* b);
   void queueBody(Rigidbody& b);
-  // The limb triggers of an animated figure that nobody receives stay out of Bullet, held by one
-  // bound per figure that only queries able to see them look into.
-  bool belongsInFigure(const Collider& c) const;
-  void joinFigure(Collider& c);
-  void leaveFigure(Collider& c);
-  void figureMoved(int figure);
-  void boundFigures();
 
   struct Follow {
     std::vector<Collider*> colliders;
@@ -159,9 +151,6 @@ class Physics final : public Service {
   std::vector<Rigidbody*> movedBodies_;
   std::vector<Collider*> riders_;     // scratch of writeBack
   uint64_t activitySeen_ = 0;         // the world's activity version at the last full sync
-  std::vector<detail::Figure> figures_;  // by number; an emptied one is reused
-  std::vector<int> staleFigures_;        // figures whose bound waits for the end of a sync or query
-  bool figuresAllowed_ = true;           // no receiver anywhere at the last sync
   bool structureDirty_ = true;
   bool attachDirty_ = true;
   bool partnersChanged_ = false;

@@ -88,16 +88,6 @@ struct ColliderState {
   Pose pose;  // of the collider's object at the last sync
   bool hasReceiver = false;  // a receiving behaviour on its object or its body's object
   bool lazy = false;         // in Physics::lazy_: its pose and bounds wait for a query
-  int figure = -1;           // the figure holding it out of Bullet, or -1
-};
-
-// The limb triggers of one animated figure (colliders under one top object) kept out of Bullet,
-// and a bound of their shapes as last placed; queries that can see a limb test each member.
-struct Figure {
-  const SceneObject* top = nullptr;  // null: free
-  std::vector<btCollisionObject*> members;  // each a collider's own object (colliderOf names it)
-  btVector3 boundMin{0, 0, 0}, boundMax{0, 0, 0};
-  bool stale = false;  // in Physics::staleFigures_
 };
 
 struct BodyState {
