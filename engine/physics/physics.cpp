@@ -610,6 +610,7 @@ void Physics::rebuildBody(Rigidbody& b) {
   BodyState& s = *b.state_;
   auto& w = *bullet_->world;
   btRigidBody& body = *s.body;
+  jointsStale_ = true;
   // Joints hold the body; they are rebuilt from the new state below.
   for (Joint* j : joints_) {
     auto& js = *j->state_;
@@ -863,8 +864,9 @@ void Physics::syncReceivers(bool structure) {
   }
 }
 
-void Physics::queueBody(Rigidbody& b) {
-  if (b.state_->queued) return;
+void Physics::queueBody(Rigidbody& b, bool evenParked) {
+  // A parked body (kinematic, shapeless, out of Bullet) has nothing to follow unless rebuilt.
+  if (b.state_->queued || (!evenParked && b.state_->parked && !b.state_->rebuild)) return;
   b.state_->queued = true;
   movedBodies_.push_back(&b);
 }
@@ -882,7 +884,8 @@ void Physics::sync(bool poses) {
   const bool mayWait = receiverObjects_.empty() && !structure;
   if (!mayWait) refreshWaiting(kAllLayers, true);
   if (poses) world_.takeMovedObjects(moved_);
-  if (!poses || structure || activity) {
+  const bool full = !poses || structure || activity;
+  if (full) {
     // Something may have changed that no pose shows (activity, shapes, attachments): every
     // collider and body is looked at.
     lazyLayers_ = 0;
@@ -901,6 +904,12 @@ void Physics::sync(bool poses) {
       if (entry < 0) continue;
       const Follow& f = follows_[static_cast<size_t>(entry)];
       for (Collider* c : f.colliders) {
+        // A waiting trigger that moved again just goes on waiting, on its layer of now.
+        if (mayWait && c->state_->lazy) {
+          const int layer = c->layer();
+          if (layer >= 0 && layer < 32) lazyLayers_ |= LayerMask{1} << layer;
+          continue;
+        }
         movedColliders_.push_back(c);
         if (c->state_->body) queueBody(*c->state_->body);
       }
@@ -908,9 +917,13 @@ void Physics::sync(bool poses) {
     }
     auto byId = [](const auto* x, const auto* y) { return x->state_->id < y->state_->id; };
     std::sort(movedColliders_.begin(), movedColliders_.end(), byId);
+    for (Collider* c : movedColliders_) {
+      syncCollider(*c, true, mayWait);
+      // Reshaped, a solid child asks its body for a rebuild.
+      if (Rigidbody* b = c->state_->body; b && b->state_->rebuild) queueBody(*b, true);
+    }
     std::sort(movedBodies_.begin(), movedBodies_.end(), byId);
     work_.syncVisits += movedColliders_.size() + movedBodies_.size();
-    for (Collider* c : movedColliders_) syncCollider(*c, true, mayWait);
     for (Rigidbody* b : movedBodies_) {
       b->state_->queued = false;
       syncBody(*b, true);
@@ -928,7 +941,11 @@ void Physics::sync(bool poses) {
     for (Rigidbody* b : bodies_)
       if (b->state_->rebuild) syncBody(*b, poses);
   }
-  for (Joint* j : joints_) syncJoint(*j);
+  // Joints change only with the structure or with a rebuild of a body they hold.
+  if (full || jointsStale_) {
+    jointsStale_ = false;
+    for (Joint* j : joints_) syncJoint(*j);
+  }
   structureDirty_ = false;
 }
 
@@ -1050,6 +1067,11 @@ void Physics::reportContacts() {
   auto& pw = *bullet_;
   auto& cur = pw.current;
   cur.clear();
+  // Nobody receives: no touch can be told, and none is kept for the exits of the next step.
+  if (receiverObjects_.empty()) {
+    pw.previous.clear();
+    return;
+  }
   auto moving = [](const Collider& c) { return c.state_->body != nullptr || isController(c); };
   auto dynamicBody = [](const Collider& c) { return c.state_->body && !c.state_->body->isKinematic(); };
   const int manifolds = pw.dispatcher->getNumManifolds();

@@ -122,7 +122,7 @@ class Physics final : public Service {
   // on the object), so a step visits only what moved.
   void follow(SceneObject& o, Collider* c, Rigidbody* b);
   void unfollow(SceneObject& o, const Collider* c, const Rigidbody* b);
-  void queueBody(Rigidbody& b);
+  void queueBody(Rigidbody& b, bool evenParked = false);
 
   struct Follow {
     std::vector<Collider*> colliders;
@@ -154,6 +154,7 @@ class Physics final : public Service {
   bool structureDirty_ = true;
   bool attachDirty_ = true;
   bool partnersChanged_ = false;
+  bool jointsStale_ = true;  // a body was rebuilt: its joints are looked at again
 };
 
 // Scene-file types "BoxCollider", "SphereCollider", "CapsuleCollider", "MeshCollider",
