@@ -162,6 +162,17 @@ class CountingWorld final : public btDiscreteDynamicsWorld {
       }
     }
   }
+  // Bullet predicts the motion of every dynamic body each step, asleep or not. A sleeping body
+  // stands still and has no damping here (drag is the engine's), and waking rewrites its
+  // prediction before anything reads it, so only the awake ones are predicted.
+  void predictUnconstraintMotion(btScalar timeStep) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
+      body->applyDamping(timeStep);
+      body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+    }
+  }
   // The engine's refresh of an object it moved.
   void refreshAabb(btCollisionObject* o) {
     ++engineAabbUpdates;
