@@ -1092,38 +1092,39 @@ void Physics::reportContacts() {
       ContactPoint for0{fromBt(pt.getPositionWorldOnB()), fromBt(pt.m_normalWorldOnB), pt.getDistance()};
       ContactPoint for1{fromBt(pt.getPositionWorldOnA()), -fromBt(pt.m_normalWorldOnB), pt.getDistance()};
       const bool swap = c0->state_->id > c1->state_->id;
-      detail::Touch t;
+      detail::Touch& t = cur.emplace_back();
       t.a = swap ? c1 : c0;
       t.b = swap ? c0 : c1;
       t.idA = t.a->state_->id;
       t.idB = t.b->state_->id;
       t.trigger = trigger;
-      if (!trigger) {
-        t.forA.push_back(swap ? for1 : for0);
-        t.forB.push_back(swap ? for0 : for1);
-      }
-      cur.push_back(std::move(t));
+      t.forA = swap ? for1 : for0;
+      t.forB = swap ? for0 : for1;
     }
   }
-  // Sorting moves only indices: a touch carries its contact lists, and a crowded school has
-  // hundreds of touching pairs every step. Equal pairs keep their manifold order.
+  // Sorting moves only indices; equal pairs keep their manifold order.
   auto& order = pw.touchOrder;
   order.resize(cur.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
   std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
     return cur[x] < cur[y] || (!(cur[y] < cur[x]) && x < y);
   });
-  // One entry per pair, with every contact point of its manifolds.
+  // One entry per pair, with every contact point of its manifolds (solid pairs have points).
   auto& merged = pw.touchMerged;
   merged.clear();
+  pw.pointsA.clear();
+  pw.pointsB.clear();
   for (uint32_t i : order) {
-    if (!merged.empty() && !(merged.back() < cur[i])) {
-      auto& keep = merged.back();
-      keep.forA.insert(keep.forA.end(), cur[i].forA.begin(), cur[i].forA.end());
-      keep.forB.insert(keep.forB.end(), cur[i].forB.begin(), cur[i].forB.end());
-      continue;
+    const detail::Touch& t = cur[i];
+    if (merged.empty() || merged.back() < t) {
+      merged.push_back(t);
+      merged.back().first = static_cast<uint32_t>(pw.pointsA.size());
+      merged.back().count = 0;
     }
-    merged.push_back(std::move(cur[i]));
+    if (t.trigger) continue;
+    pw.pointsA.push_back(t.forA);
+    pw.pointsB.push_back(t.forB);
+    ++merged.back().count;
   }
   cur.swap(merged);
 
@@ -1131,7 +1132,7 @@ void Physics::reportContacts() {
   auto velocity = [](const Collider& c) {
     return c.state_ && c.state_->body ? c.state_->body->state_->velocityBefore : Vec3(0.0f);
   };
-  auto tell = [&](Collider& self, Collider& other, bool trigger, Phase phase, const std::vector<ContactPoint>* pts) {
+  auto tell = [&](Collider& self, Collider& other, bool trigger, Phase phase, const ContactPoint* pts, size_t n) {
     if (!self.state_ || !self.state_->hasReceiver) return;
     // One record, reused: its contact list keeps its room from step to step.
     Collision& col = pw.collision;
@@ -1145,7 +1146,7 @@ void Physics::reportContacts() {
       col.thisCollider = &self;
       col.rigidbody = other.state_ ? other.state_->body : nullptr;
       col.relativeVelocity = velocity(self) - velocity(other);
-      if (pts) col.contacts.assign(pts->begin(), pts->end());
+      if (pts) col.contacts.assign(pts, pts + n);
     }
     SceneObject* targets[2] = {&self.object(), nullptr};
     if (self.state_->body && &self.state_->body->object() != &self.object())
@@ -1204,10 +1205,12 @@ void Physics::reportContacts() {
     Collider* a = e.a.get();
     Collider* b = e.b.get();
     if (!a || !b) continue;
-    const auto* ptsA = e.touch == SIZE_MAX ? nullptr : &cur[e.touch].forA;
-    const auto* ptsB = e.touch == SIZE_MAX ? nullptr : &cur[e.touch].forB;
-    tell(*a, *b, e.trigger, e.phase, ptsA);
-    if ((a = e.a.get()) && (b = e.b.get())) tell(*b, *a, e.trigger, e.phase, ptsB);
+    const detail::Touch* t = e.touch == SIZE_MAX ? nullptr : &cur[e.touch];
+    const ContactPoint* ptsA = t ? pw.pointsA.data() + t->first : nullptr;
+    const ContactPoint* ptsB = t ? pw.pointsB.data() + t->first : nullptr;
+    const size_t n = t ? t->count : 0;
+    tell(*a, *b, e.trigger, e.phase, ptsA, n);
+    if ((a = e.a.get()) && (b = e.b.get())) tell(*b, *a, e.trigger, e.phase, ptsB, n);
   }
 }
 

@@ -117,14 +117,15 @@ struct JointState {
   bool idle = false;  // both ends kinematic or the world: nothing for the solver to hold
 };
 
-// A pair of colliders touching after a step; a has the smaller id.
+// A pair of colliders touching after a step; a has the smaller id. Read from one manifold point
+// it holds that point (solid pairs); merged per pair it names its points in the step's lists.
 struct Touch {
   uint64_t idA = 0, idB = 0;
   bool trigger = false;
   Collider* a = nullptr;
   Collider* b = nullptr;
-  std::vector<ContactPoint> forA;  // normals towards a
-  std::vector<ContactPoint> forB;
+  ContactPoint forA{}, forB{};  // normals towards a, towards b
+  uint32_t first = 0, count = 0;
   bool operator<(const Touch& o) const {
     if (idA != o.idA) return idA < o.idA;
     if (idB != o.idB) return idB < o.idB;
@@ -195,6 +196,7 @@ struct PhysicsWorld {
   std::vector<Touch> current;
   std::vector<uint32_t> touchOrder;  // reused scratch of reportContacts
   std::vector<Touch> touchMerged;
+  std::vector<ContactPoint> pointsA, pointsB;  // the merged touches' points, reused
   std::vector<ContactEvent> events;  // reused scratch of reportContacts
   Collision collision;
 };
