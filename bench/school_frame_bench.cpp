@@ -230,10 +230,13 @@ void BM_SchoolPhysicsStepAtRest(benchmark::State& state) {
   const float dt = school.world().time().fixedDeltaTime();
   physics.step(dt);
   const eng::PhysicsWork before = physics.work();
+  const uint64_t allocationsBefore = bench::heapAllocations() + eng::Physics::bulletAllocations();
   for (auto _ : state) physics.step(dt);
+  const uint64_t allocations = bench::heapAllocations() + eng::Physics::bulletAllocations() - allocationsBefore;
   const eng::PhysicsWork& after = physics.work();
   const double steps = static_cast<double>(after.steps - before.steps);
   if (steps > 0.0) {
+    state.counters["allocations"] = static_cast<double>(allocations) / steps;
     state.counters["pairs"] = static_cast<double>(after.pairs - before.pairs) / steps;
     state.counters["aabbUpdates"] = static_cast<double>(after.aabbUpdates - before.aabbUpdates) / steps;
     state.counters["activeObjects"] = static_cast<double>(after.activeObjects - before.activeObjects) / steps;

@@ -15,6 +15,7 @@ SceneObject::SceneObject(World& world, std::string name) : world_(&world), name_
 SceneObject::~SceneObject() {
   // Components go while the object is whole, so their destructors may still read it.
   while (!components_.empty()) components_.pop_back();
+  if (poseQueued_) std::erase(world_->moved_, this);
 }
 
 bool SceneObject::activeInHierarchy() const {
@@ -157,18 +158,33 @@ Mat4 SceneObject::localToWorld() const {
 }
 
 // An object whose matrix is already stale has stale descendants, and each of them was marked
-// (its version moved on) when it went stale: the marking stops there. The object itself is always
-// marked, because a root's own reads never refresh its matrix.
+// (its version moved on, its follower told) when it went stale: the marking stops there. The
+// object itself is always marked, because a root's own reads never refresh its matrix.
 void SceneObject::markWorldDirty() {
   ++poseVersion_;
+  queueForFollower();
   if (worldDirty_) return;
   worldDirty_ = true;
   for (SceneObject* ch : children_) ch->markWorldDirty();
 }
 
+void SceneObject::queueForFollower() {
+  if (poseFollowEntry_ < 0 || poseQueued_) return;
+  poseQueued_ = true;
+  world_->moved_.push_back(this);
+}
+
 uint64_t SceneObject::poseVersion() const {
   if (parent_ && worldDirty_) refreshWorld();
   return poseVersion_;
+}
+
+void SceneObject::setPoseFollowEntry(int entry) {
+  poseFollowEntry_ = entry;
+  if (entry < 0 && poseQueued_) {
+    std::erase(world_->moved_, this);
+    poseQueued_ = false;
+  }
 }
 
 Vec3 SceneObject::transformPoint(Vec3 local) const { return Vec3(localToWorld() * Vec4(local, 1.0f)); }

@@ -30,7 +30,11 @@ class SceneObject final : public Object {
   void setTag(std::string tag) { tag_ = std::move(tag); }
   bool compareTag(std::string_view tag) const { return tag_ == tag; }
   int layer() const { return layer_; }
-  void setLayer(int layer) { layer_ = layer; }
+  void setLayer(int layer) {
+    if (layer == layer_) return;
+    layer_ = layer;
+    queueForFollower();
+  }
 
   // Activity. Deactivating an object stops the routines and delayed calls of every behaviour
   // that stops being active in the hierarchy.
@@ -71,6 +75,12 @@ class SceneObject final : public Object {
   // Reading it brings the world matrix up to date, so that the next move of an ancestor, which
   // stops marking at objects whose matrix is already stale, reaches this object again.
   uint64_t poseVersion() const;
+  // A service that follows this object's world pose (the physics) keeps the number of its entry
+  // for the object here (-1: nobody follows). While one is set, every change of the world pose,
+  // an ancestor's included, and of the layer queues the object once on the world
+  // (World::takeMovedObjects).
+  int poseFollowEntry() const { return poseFollowEntry_; }
+  void setPoseFollowEntry(int entry);
   // Transform: local pose.
   Vec3 localPosition() const { return localPosition_; }
   void setLocalPosition(Vec3 p) {
@@ -194,7 +204,10 @@ class SceneObject final : public Object {
   mutable Vec3 worldScale_{1.0f};
   mutable bool worldDirty_ = true;
   uint64_t poseVersion_ = 1;
+  int poseFollowEntry_ = -1;
+  bool poseQueued_ = false;  // in World::moved_
   void markWorldDirty();
+  void queueForFollower();
   void refreshWorld() const;
   std::vector<std::unique_ptr<Component>> components_;
 };

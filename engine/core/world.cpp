@@ -123,6 +123,12 @@ SceneObject& World::createObject(std::string name, SceneObject* parent) {
   return *o;
 }
 
+void World::takeMovedObjects(std::vector<SceneObject*>& out) {
+  out.clear();
+  out.swap(moved_);
+  for (SceneObject* o : out) o->poseQueued_ = false;
+}
+
 void World::destroy(SceneObject* object, float delay) {
   if (!object || object->destroyPending_) return;
   if (delay <= 0.0f) {

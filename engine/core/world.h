@@ -132,6 +132,11 @@ class World {
   // Behaviours that receive contact events (Behaviour::receivesContacts), in the order they were
   // put on their objects; physics reads them each step.
   const std::vector<Behaviour*>& contactReceivers() const { return contactReceivers_; }
+  // Moves on whenever an object's activity or parent changes anywhere in the world.
+  uint64_t activityVersion() const { return activityVersion_; }
+  // The followed objects (SceneObject::setPoseFollowEntry) whose world pose or layer changed
+  // since the last take, each once, in the order of their first change; `out` is replaced.
+  void takeMovedObjects(std::vector<SceneObject*>& out);
 
   // The pause gate: while set, no routine resumes (but those started to run while paused), no
   // routine wait advances and no delayed call runs. Read in the routine pass of each frame, so a
@@ -198,6 +203,7 @@ class World {
   double nextFrameTime_ = 0.0;
   bool inFrame_ = false;
 
+  std::vector<SceneObject*> moved_;  // followed objects that changed, each once; outlives them
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<SceneObject*> roots_;
   uint64_t activityVersion_ = 1;  // moves on whenever an object's activity or parent changes

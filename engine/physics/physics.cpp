@@ -310,11 +310,13 @@ Physics::~Physics() {
     if (b->state_->inWorld) w.removeRigidBody(b->state_->body.get());
     b->state_->inWorld = false;
     b->physics_ = nullptr;
+    b->object().setPoseFollowEntry(-1);
   }
   for (Collider* c : colliders_) {
     if (c->state_->inWorld) w.removeCollisionObject(c->state_->object.get());
     c->state_->inWorld = false;
     c->physics_ = nullptr;
+    c->object().setPoseFollowEntry(-1);
   }
 }
 
@@ -328,6 +330,34 @@ void Physics::setGravity(Vec3 g) {
 // ---------------------------------------------------------------------------------------------
 // Registration
 
+void Physics::follow(SceneObject& o, Collider* c, Rigidbody* b) {
+  int entry = o.poseFollowEntry();
+  if (entry < 0) {
+    if (freeFollows_.empty()) {
+      entry = static_cast<int>(follows_.size());
+      follows_.emplace_back();
+    } else {
+      entry = freeFollows_.back();
+      freeFollows_.pop_back();
+    }
+    o.setPoseFollowEntry(entry);
+  }
+  Follow& f = follows_[static_cast<size_t>(entry)];
+  if (c) f.colliders.push_back(c);
+  if (b) f.bodies.push_back(b);
+}
+
+void Physics::unfollow(SceneObject& o, const Collider* c, const Rigidbody* b) {
+  const int entry = o.poseFollowEntry();
+  if (entry < 0) return;
+  Follow& f = follows_[static_cast<size_t>(entry)];
+  if (c) std::erase(f.colliders, c);
+  if (b) std::erase(f.bodies, b);
+  if (!f.colliders.empty() || !f.bodies.empty()) return;
+  o.setPoseFollowEntry(-1);
+  freeFollows_.push_back(entry);
+}
+
 void Physics::addCollider(Collider& c) {
   ColliderState& s = *c.state_;
   s.id = nextId_++;
@@ -336,6 +366,7 @@ void Physics::addCollider(Collider& c) {
   s.object->setUserPointer(&c);
   s.object->setFriction(kDefaultFriction);
   colliders_.push_back(&c);
+  follow(c.object(), &c, nullptr);
   attachmentsChanged();
 }
 
@@ -372,7 +403,10 @@ void Physics::removeCollider(Collider& c) {
   s.inWorld = false;
   detachFromCompound(c);
   s.inCompound = false;
+  if (s.body) std::erase(s.body->state_->riders, &c);
   std::erase(colliders_, &c);
+  std::erase(movedColliders_, &c);
+  unfollow(c.object(), &c, nullptr);
   attachmentsChanged();
 }
 
@@ -391,6 +425,7 @@ void Physics::addBody(Rigidbody& b) {
   s.body->setSleepingThresholds(0.1f, 0.1f);
   s.body->setWorldTransform(toBt(worldPose(b.object())));
   bodies_.push_back(&b);
+  follow(b.object(), nullptr, &b);
   attachmentsChanged();
 }
 
@@ -413,7 +448,10 @@ void Physics::removeBody(Rigidbody& b) {
       c->state_->inCompound = false;
     }
   s.children.clear();
+  s.riders.clear();
   std::erase(bodies_, &b);
+  std::erase(movedBodies_, &b);
+  unfollow(b.object(), nullptr, &b);
   attachmentsChanged();
 }
 
@@ -433,10 +471,12 @@ void Physics::removeJoint(Joint& j) {
 // Sync: game-side state into Bullet
 
 void Physics::syncAttachments() {
+  for (Rigidbody* b : bodies_) b->state_->riders.clear();
   for (Collider* c : colliders_) {
     ColliderState& s = *c->state_;
     Rigidbody* body = isController(*c) ? nullptr : c->object().getComponentInParent<Rigidbody>();
     s.parentSeen = c->object().parent();
+    if (body) body->state_->riders.push_back(c);
     if (body == s.body) continue;
     if (s.body) s.body->state_->rebuild = true;
     if (body) body->state_->rebuild = true;
@@ -570,6 +610,7 @@ void Physics::rebuildBody(Rigidbody& b) {
   BodyState& s = *b.state_;
   auto& w = *bullet_->world;
   btRigidBody& body = *s.body;
+  jointsStale_ = true;
   // Joints hold the body; they are rebuilt from the new state below.
   for (Joint* j : joints_) {
     auto& js = *j->state_;
@@ -823,29 +864,88 @@ void Physics::syncReceivers(bool structure) {
   }
 }
 
+void Physics::queueBody(Rigidbody& b, bool evenParked) {
+  // A parked body (kinematic, shapeless, out of Bullet) has nothing to follow unless rebuilt.
+  if (b.state_->queued || (!evenParked && b.state_->parked && !b.state_->rebuild)) return;
+  b.state_->queued = true;
+  movedBodies_.push_back(&b);
+}
+
 void Physics::sync(bool poses) {
-  for (size_t i = 0; i < colliders_.size() && !attachDirty_; ++i)
-    if (colliders_[i]->object().parent() != colliders_[i]->state_->parentSeen) attachDirty_ = true;
+  // A parent change anywhere moves the world's activity version on.
+  const bool activity = world_.activityVersion() != activitySeen_;
+  if (activity)
+    for (size_t i = 0; i < colliders_.size() && !attachDirty_; ++i)
+      if (colliders_[i]->object().parent() != colliders_[i]->state_->parentSeen) attachDirty_ = true;
   const bool structure = structureDirty_ || attachDirty_;
   if (attachDirty_) syncAttachments();
   syncReceivers(structure);
   // Waiting is only for steps that change no attachment; otherwise everything is brought up to date.
   const bool mayWait = receiverObjects_.empty() && !structure;
   if (!mayWait) refreshWaiting(kAllLayers, true);
-  lazyLayers_ = 0;
-  for (Collider* c : colliders_) syncCollider(*c, poses, mayWait);
+  if (poses) world_.takeMovedObjects(moved_);
+  const bool full = !poses || structure || activity;
+  if (full) {
+    // Something may have changed that no pose shows (activity, shapes, attachments): every
+    // collider and body is looked at.
+    lazyLayers_ = 0;
+    work_.syncVisits += colliders_.size() + bodies_.size();
+    for (Collider* c : colliders_) syncCollider(*c, poses, mayWait);
+    for (Rigidbody* b : bodies_) syncBody(*b, poses);
+    if (poses) activitySeen_ = world_.activityVersion();
+  } else {
+    // Only what moved since the last step: the colliders and bodies on the objects that moved,
+    // and the bodies whose compound has a child among them, each in creation order as the full
+    // pass would take them.
+    movedColliders_.clear();
+    movedBodies_.clear();
+    for (SceneObject* o : moved_) {
+      const int entry = o->poseFollowEntry();
+      if (entry < 0) continue;
+      const Follow& f = follows_[static_cast<size_t>(entry)];
+      for (Collider* c : f.colliders) {
+        // A waiting trigger that moved again just goes on waiting, on its layer of now.
+        if (mayWait && c->state_->lazy) {
+          const int layer = c->layer();
+          if (layer >= 0 && layer < 32) lazyLayers_ |= LayerMask{1} << layer;
+          continue;
+        }
+        movedColliders_.push_back(c);
+        if (c->state_->body) queueBody(*c->state_->body);
+      }
+      for (Rigidbody* b : f.bodies) queueBody(*b);
+    }
+    auto byId = [](const auto* x, const auto* y) { return x->state_->id < y->state_->id; };
+    std::sort(movedColliders_.begin(), movedColliders_.end(), byId);
+    for (Collider* c : movedColliders_) {
+      syncCollider(*c, true, mayWait);
+      // Reshaped, a solid child asks its body for a rebuild.
+      if (Rigidbody* b = c->state_->body; b && b->state_->rebuild) queueBody(*b, true);
+    }
+    std::sort(movedBodies_.begin(), movedBodies_.end(), byId);
+    work_.syncVisits += movedColliders_.size() + movedBodies_.size();
+    for (Rigidbody* b : movedBodies_) {
+      b->state_->queued = false;
+      syncBody(*b, true);
+    }
+    movedColliders_.clear();
+    movedBodies_.clear();
+  }
   if (lazyStale_) {
     std::erase_if(lazy_, [](const Collider* c) { return !c->state_->lazy; });
     lazyStale_ = false;
   }
-  for (Rigidbody* b : bodies_) syncBody(*b, poses);
   // A body rebuilt above may have changed what its joint partners need, earlier in the list.
   while (partnersChanged_) {
     partnersChanged_ = false;
     for (Rigidbody* b : bodies_)
       if (b->state_->rebuild) syncBody(*b, poses);
   }
-  for (Joint* j : joints_) syncJoint(*j);
+  // Joints change only with the structure or with a rebuild of a body they hold.
+  if (full || jointsStale_) {
+    jointsStale_ = false;
+    for (Joint* j : joints_) syncJoint(*j);
+  }
   structureDirty_ = false;
 }
 
@@ -882,10 +982,13 @@ void Physics::syncTransforms() {
 void Physics::step(float dt) {
   if (dt <= 0.0f) return;
   sync(true);
-  for (Rigidbody* b : bodies_) {
-    BodyState& s = *b->state_;
+  auto& simulated = bullet_->world->getNonStaticRigidBodies();
+  for (int i = 0; i < simulated.size(); ++i) {
+    btRigidBody& body = *simulated[i];
+    if (body.getUserIndex() != detail::kKindBody) continue;
+    BodyState& s = *static_cast<BodyState*>(body.getUserPointer());
+    const Rigidbody* b = s.owner;
     if (!s.inWorld) continue;
-    btRigidBody& body = *s.body;
     s.velocityBefore = fromBt(body.getLinearVelocity());
     if (b->isKinematic() || !body.isActive()) continue;
     const btScalar lin = std::max(0.0f, 1.0f - b->drag() * dt);
@@ -928,8 +1031,13 @@ void Physics::countStep() {
 
 void Physics::writeBack() {
   auto& w = *bullet_->world;
-  for (Rigidbody* b : bodies_) {
-    BodyState& s = *b->state_;
+  riders_.clear();
+  auto& simulated = w.getNonStaticRigidBodies();
+  for (int i = 0; i < simulated.size(); ++i) {
+    btRigidBody& body = *simulated[i];
+    if (body.getUserIndex() != detail::kKindBody) continue;
+    BodyState& s = *static_cast<BodyState*>(body.getUserPointer());
+    const Rigidbody* b = s.owner;
     if (!s.inWorld || b->isKinematic() || !s.body->isActive()) continue;
     const btTransform& t = s.body->getWorldTransform();
     SceneObject& o = b->object();
@@ -938,9 +1046,12 @@ void Physics::writeBack() {
     // Keep what Bullet gave, not the object's rounding of it, so an unmoved body is not teleported.
     s.written = worldPose(o);
     s.haveWritten = true;
+    riders_.insert(riders_.end(), s.riders.begin(), s.riders.end());
   }
   // Triggers riding on bodies follow them now, so their overlaps are reported this step.
-  for (Collider* c : colliders_) {
+  std::sort(riders_.begin(), riders_.end(),
+            [](const Collider* x, const Collider* y) { return x->state_->id < y->state_->id; });
+  for (Collider* c : riders_) {
     ColliderState& cs = *c->state_;
     if (!cs.inWorld || cs.lazy || !cs.body || cs.body->isKinematic()) continue;
     cs.pose = worldPose(c->object());
@@ -956,6 +1067,11 @@ void Physics::reportContacts() {
   auto& pw = *bullet_;
   auto& cur = pw.current;
   cur.clear();
+  // Nobody receives: no touch can be told, and none is kept for the exits of the next step.
+  if (receiverObjects_.empty()) {
+    pw.previous.clear();
+    return;
+  }
   auto moving = [](const Collider& c) { return c.state_->body != nullptr || isController(c); };
   auto dynamicBody = [](const Collider& c) { return c.state_->body && !c.state_->body->isKinematic(); };
   const int manifolds = pw.dispatcher->getNumManifolds();
@@ -976,52 +1092,61 @@ void Physics::reportContacts() {
       ContactPoint for0{fromBt(pt.getPositionWorldOnB()), fromBt(pt.m_normalWorldOnB), pt.getDistance()};
       ContactPoint for1{fromBt(pt.getPositionWorldOnA()), -fromBt(pt.m_normalWorldOnB), pt.getDistance()};
       const bool swap = c0->state_->id > c1->state_->id;
-      detail::Touch t;
+      detail::Touch& t = cur.emplace_back();
       t.a = swap ? c1 : c0;
       t.b = swap ? c0 : c1;
       t.idA = t.a->state_->id;
       t.idB = t.b->state_->id;
       t.trigger = trigger;
-      if (!trigger) {
-        t.forA.push_back(swap ? for1 : for0);
-        t.forB.push_back(swap ? for0 : for1);
-      }
-      cur.push_back(std::move(t));
+      t.forA = swap ? for1 : for0;
+      t.forB = swap ? for0 : for1;
     }
   }
-  // Sorting moves only indices: a touch carries its contact lists, and a crowded school has
-  // hundreds of touching pairs every step. Equal pairs keep their manifold order.
+  // Sorting moves only indices; equal pairs keep their manifold order.
   auto& order = pw.touchOrder;
   order.resize(cur.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
-  std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) { return cur[x] < cur[y]; });
-  // One entry per pair, with every contact point of its manifolds.
+  std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+    return cur[x] < cur[y] || (!(cur[y] < cur[x]) && x < y);
+  });
+  // One entry per pair, with every contact point of its manifolds (solid pairs have points).
   auto& merged = pw.touchMerged;
   merged.clear();
+  pw.pointsA.clear();
+  pw.pointsB.clear();
   for (uint32_t i : order) {
-    if (!merged.empty() && !(merged.back() < cur[i])) {
-      auto& keep = merged.back();
-      keep.forA.insert(keep.forA.end(), cur[i].forA.begin(), cur[i].forA.end());
-      keep.forB.insert(keep.forB.end(), cur[i].forB.begin(), cur[i].forB.end());
-      continue;
+    const detail::Touch& t = cur[i];
+    if (merged.empty() || merged.back() < t) {
+      merged.push_back(t);
+      merged.back().first = static_cast<uint32_t>(pw.pointsA.size());
+      merged.back().count = 0;
     }
-    merged.push_back(std::move(cur[i]));
+    if (t.trigger) continue;
+    pw.pointsA.push_back(t.forA);
+    pw.pointsB.push_back(t.forB);
+    ++merged.back().count;
   }
   cur.swap(merged);
 
-  enum class Phase { Enter, Stay, Exit };
+  using Phase = detail::ContactPhase;
   auto velocity = [](const Collider& c) {
     return c.state_ && c.state_->body ? c.state_->body->state_->velocityBefore : Vec3(0.0f);
   };
-  auto tell = [&](Collider& self, Collider& other, bool trigger, Phase phase, const std::vector<ContactPoint>* pts) {
+  auto tell = [&](Collider& self, Collider& other, bool trigger, Phase phase, const ContactPoint* pts, size_t n) {
     if (!self.state_ || !self.state_->hasReceiver) return;
-    Collision col;
+    // One record, reused: its contact list keeps its room from step to step.
+    Collision& col = pw.collision;
+    col.collider = nullptr;
+    col.thisCollider = nullptr;
+    col.rigidbody = nullptr;
+    col.relativeVelocity = Vec3(0.0f);
+    col.contacts.clear();
     if (!trigger) {
       col.collider = &other;
       col.thisCollider = &self;
       col.rigidbody = other.state_ ? other.state_->body : nullptr;
       col.relativeVelocity = velocity(self) - velocity(other);
-      if (pts) col.contacts = *pts;
+      if (pts) col.contacts.assign(pts, pts + n);
     }
     SceneObject* targets[2] = {&self.object(), nullptr};
     if (self.state_->body && &self.state_->body->object() != &self.object())
@@ -1050,14 +1175,9 @@ void Physics::reportContacts() {
   };
 
   // Events go out after the lists are settled: callbacks may add, disable or destroy colliders.
-  struct Event {
-    Phase phase;
-    bool trigger;
-    Ref<Collider> a, b;
-    size_t touch;  // index into cur for contacts, or SIZE_MAX
-  };
-  std::vector<Event> events;
-  events.reserve(cur.size() + pw.previous.size());
+  using Event = detail::ContactEvent;
+  auto& events = pw.events;
+  events.clear();
   auto& prev = pw.previous;
   size_t i = 0, j = 0;
   auto key = [](const auto& x) { return std::make_tuple(x.idA, x.idB, x.trigger); };
@@ -1080,14 +1200,17 @@ void Physics::reportContacts() {
   work_.contactEvents += events.size();
   prev.clear();
   for (const auto& t : cur) prev.push_back({t.idA, t.idB, t.trigger, Ref<Collider>(t.a), Ref<Collider>(t.b)});
-  for (const Event& e : events) {
+  for (size_t k = 0; k < events.size(); ++k) {
+    const Event e = events[k];
     Collider* a = e.a.get();
     Collider* b = e.b.get();
     if (!a || !b) continue;
-    const auto* ptsA = e.touch == SIZE_MAX ? nullptr : &cur[e.touch].forA;
-    const auto* ptsB = e.touch == SIZE_MAX ? nullptr : &cur[e.touch].forB;
-    tell(*a, *b, e.trigger, e.phase, ptsA);
-    if ((a = e.a.get()) && (b = e.b.get())) tell(*b, *a, e.trigger, e.phase, ptsB);
+    const detail::Touch* t = e.touch == SIZE_MAX ? nullptr : &cur[e.touch];
+    const ContactPoint* ptsA = t ? pw.pointsA.data() + t->first : nullptr;
+    const ContactPoint* ptsB = t ? pw.pointsB.data() + t->first : nullptr;
+    const size_t n = t ? t->count : 0;
+    tell(*a, *b, e.trigger, e.phase, ptsA, n);
+    if ((a = e.a.get()) && (b = e.b.get())) tell(*b, *a, e.trigger, e.phase, ptsB, n);
   }
 }
 

@@ -39,6 +39,7 @@ struct PhysicsWork {
   uint64_t aabbUpdates = 0;     // bounds recomputed: by the engine for what it moved, and by Bullet
   uint64_t activeObjects = 0;   // objects whose bounds Bullet's own pass recomputes each step
   uint64_t contactEvents = 0;   // enter, stay and exit events built
+  uint64_t syncVisits = 0;      // colliders and bodies the step's sync looked at
 };
 
 // Rays longer than this are cut to it (Bullet needs a finite end point).
@@ -117,6 +118,16 @@ class Physics final : public Service {
   void writeBack();
   void reportContacts();
   void countStep();
+  // The colliders and bodies on each object whose pose the physics follows (its entry number is
+  // on the object), so a step visits only what moved.
+  void follow(SceneObject& o, Collider* c, Rigidbody* b);
+  void unfollow(SceneObject& o, const Collider* c, const Rigidbody* b);
+  void queueBody(Rigidbody& b, bool evenParked = false);
+
+  struct Follow {
+    std::vector<Collider*> colliders;
+    std::vector<Rigidbody*> bodies;
+  };
 
   World& world_;
   Vec3 gravity_{0.0f, -9.81f, 0.0f};
@@ -133,9 +144,17 @@ class Physics final : public Service {
   std::vector<Collider*> lazy_;  // triggers whose pose waits for a query that can see them
   bool lazyStale_ = false;
   LayerMask lazyLayers_ = 0;  // the layers (0..31) of the waiting triggers at the last step
+  std::vector<Follow> follows_;
+  std::vector<int> freeFollows_;
+  std::vector<SceneObject*> moved_;   // scratch: the objects that moved since the last step
+  std::vector<Collider*> movedColliders_;
+  std::vector<Rigidbody*> movedBodies_;
+  std::vector<Collider*> riders_;     // scratch of writeBack
+  uint64_t activitySeen_ = 0;         // the world's activity version at the last full sync
   bool structureDirty_ = true;
   bool attachDirty_ = true;
   bool partnersChanged_ = false;
+  bool jointsStale_ = true;  // a body was rebuilt: its joints are looked at again
 };
 
 // Scene-file types "BoxCollider", "SphereCollider", "CapsuleCollider", "MeshCollider",

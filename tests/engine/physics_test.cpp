@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -429,6 +430,135 @@ TEST_F(PhysicsReceivers, LimbTriggersWaitForAQueryThatCanSeeThem) {
   steps(1);
   npc.setPosition({4.0f, 0.0f, 0.0f});
   EXPECT_EQ(aabbsOfAStep(), 4u);
+}
+
+// A figure's limb triggers, which nobody receives, wait for a query: a walking, animated figure
+// costs no bounds at its steps, and a query that can see the limbs finds each where the
+// animation put it this frame, with no step between, in whichever figure the ray crosses.
+TEST_F(PhysicsReceivers, AFiguresLimbsAreFoundWhereTheAnimationPutThemThisFrame) {
+  constexpr int kLimbLayer = 2;
+  struct Figure {
+    SceneObject* root;
+    SceneObject* arm;
+    SceneObject* hand;
+  };
+  auto figure = [&](const std::string& name, Vec3 at) {
+    auto bone = [&](const std::string& bn, SceneObject& parent, Vec3 local) -> SceneObject& {
+      SceneObject& o = world.createObject(bn, &parent);
+      o.setLocalPosition(local);
+      o.setLayer(kLimbLayer);
+      o.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+      return o;
+    };
+    SceneObject& root = world.createObject(name);
+    root.setPosition(at);
+    root.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+    SceneObject& hips = bone("Hips", root, {0.0f, 1.0f, 0.0f});
+    hips.addComponent<SphereCollider>(SphereColliderDef{0.15f, Vec3(0.0f), true});
+    SceneObject& arm = bone("Arm", hips, {0.3f, 0.4f, 0.0f});
+    SceneObject& hand = bone("Hand", arm, {0.5f, 0.0f, 0.0f});
+    hand.addComponent<BoxCollider>(BoxColliderDef{Vec3(0.1f), Vec3(0.0f), true});
+    return Figure{&root, &arm, &hand};
+  };
+  const Figure a = figure("A", {0.0f, 0.0f, 0.0f});
+  const Figure b = figure("B", {0.0f, 0.0f, 3.0f});
+  steps(2);
+  auto aabbsOfAStep = [&] {
+    const uint64_t before = physics().work().aabbUpdates;
+    steps(1);
+    return physics().work().aabbUpdates - before;
+  };
+  for (int i = 1; i <= 3; ++i) {
+    a.root->setPosition({0.1f * static_cast<float>(i), 0.0f, 0.0f});
+    a.arm->setLocalEulerAngles({0.0f, 0.0f, 10.0f * static_cast<float>(i)});
+    EXPECT_EQ(aabbsOfAStep(), 0u) << "walking step " << i;
+  }
+  a.root->setPosition({0.0f, 0.0f, 0.0f});
+  a.arm->setLocalEulerAngles({0.0f, 0.0f, 0.0f});
+  steps(1);
+
+  // This frame the animation raises A's arm: its hand goes from (0.8, 1.4, 0) to (0.3, 1.9, 0).
+  a.arm->setLocalEulerAngles({0.0f, 0.0f, 90.0f});
+  EXPECT_FALSE(physics().raycast({0.3f, 1.9f, -5.0f}, kForward, 20.0f, kDefaultRaycastLayers));
+  const auto raised = physics().raycast({0.3f, 1.9f, -5.0f}, kForward, 20.0f, kAllLayers, true);
+  ASSERT_TRUE(raised);
+  EXPECT_EQ(raised->object, a.hand);
+  EXPECT_NEAR(raised->point.z, -0.05f, 1e-3f);
+  // Where A's hand was, the ray passes through A's figure to B's hand behind it.
+  const auto through = physics().raycast({0.8f, 1.4f, -5.0f}, kForward, 20.0f, kAllLayers, true);
+  ASSERT_TRUE(through);
+  EXPECT_EQ(through->object, b.hand);
+  EXPECT_NEAR(through->point.z, 2.95f, 1e-3f);
+  const auto all = physics().raycastAll({0.8f, 1.4f, -5.0f}, kForward, 20.0f, kAllLayers, true);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all.front().object, b.hand);
+  EXPECT_EQ(physics().overlapSphere({0.3f, 1.9f, 0.0f}, 0.01f),
+            (std::vector<Collider*>{a.hand->getComponent<Collider>()}));
+  EXPECT_TRUE(physics().overlapSphere({0.3f, 1.9f, 0.0f}, 0.01f, kAllLayers, false).empty());
+}
+
+// The step's sync looks only at the colliders and bodies whose objects moved since the last
+// step, an ancestor's move included, and each of them is then where its object is: moved twice
+// between steps, moved after game code read it, or carried by a parent.
+using PhysicsSync = PhysicsWorld;
+
+TEST_F(PhysicsSync, AStepLooksOnlyAtWhatMovedSinceTheLast) {
+  floor();
+  for (int i = 0; i < 20; ++i) box("Desk" + std::to_string(i), {2.0f * static_cast<float>(i) - 20.0f, 0.5f, 8.0f}, Vec3(1.0f));
+  SceneObject& cart = world.createObject("Cart");
+  SceneObject& crate = box("Crate", {0.0f, 0.5f, 0.0f}, Vec3(1.0f));
+  crate.setParent(&cart, true);
+  SceneObject& sign = box("Sign", {10.0f, 0.5f, 0.0f}, Vec3(1.0f));
+  SceneObject& npc = world.createObject("npc");
+  npc.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+  SceneObject& hand = world.createObject("Hand", &npc);
+  hand.setLocalPosition({0.0f, 1.0f, 0.0f});
+  hand.addComponent<SphereCollider>(SphereColliderDef{0.2f});
+  steps(2);
+  auto visitsOfAStep = [&] {
+    const uint64_t before = physics().work().syncVisits;
+    steps(1);
+    return physics().work().syncVisits - before;
+  };
+  auto hitZ = [&](Vec3 from) {
+    const auto hit = physics().raycast(from, -kForward, 20.0f);
+    return hit ? hit->point.z : 99.0f;
+  };
+  EXPECT_EQ(visitsOfAStep(), 0u) << "nothing moved";
+
+  struct Case {
+    const char* what;
+    std::function<void()> move;
+    uint64_t visits;
+    Vec3 rayFrom;   // a ray towards -z that should meet the moved collider's face
+    float faceZ;
+  };
+  const std::vector<Case> cases = {
+      {"parent moved twice", [&] {
+         cart.setPosition({0.0f, 0.0f, -3.0f});
+         cart.setPosition({0.0f, 0.0f, -6.0f});
+       }, 1, {0.0f, 0.5f, 5.0f}, -5.5f},
+      {"parent read, then moved", [&] {
+         (void)cart.position();
+         cart.setPosition({0.0f, 0.0f, -9.0f});
+       }, 1, {0.0f, 0.5f, 5.0f}, -8.5f},
+      {"root read, then moved", [&] {
+         (void)sign.position();
+         sign.setPosition({10.0f, 0.5f, -4.0f});
+       }, 1, {10.0f, 0.5f, 5.0f}, -3.5f},
+      {"root moved again", [&] { sign.setPosition({10.0f, 0.5f, -7.0f}); }, 1, {10.0f, 0.5f, 5.0f}, -6.5f},
+      {"a body carrying its child collider", [&] { npc.setPosition({3.0f, 0.0f, -2.0f}); }, 2,
+       {3.0f, 1.0f, 5.0f}, -1.8f},
+  };
+  for (const Case& c : cases) {
+    c.move();
+    EXPECT_EQ(visitsOfAStep(), c.visits) << c.what;
+    EXPECT_NEAR(hitZ(c.rayFrom), c.faceZ, 1e-3f) << c.what;
+  }
+  // A parent change may change what is attached to what: everything is looked at once.
+  hand.setParent(nullptr, true);
+  EXPECT_EQ(visitsOfAStep(), static_cast<uint64_t>(physics().colliderCount() + physics().bodyCount()));
+  EXPECT_EQ(visitsOfAStep(), 0u);
 }
 
 // A receiver disabled drops its pairs; enabled again, it hears of the overlap afresh. It sits on

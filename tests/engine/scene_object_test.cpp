@@ -2,6 +2,7 @@
 
 #include "tests/engine/expect_vec.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,48 @@ TEST_F(SceneObjectTest, ChildPoseFollowsParent) {
 
   spawn.setParent(&canvas, false);
   expectNear(spawn.localPosition(), {3, 0, 0});
+}
+
+// The pose version moves on with every change of the world pose, however it comes: the object's
+// own setters, an ancestor's move (again after the first, once the version was read), a parent
+// change; a root's own reads, which leave its matrix stale, hide none of its moves.
+TEST_F(SceneObjectTest, ThePoseVersionMovesWithEveryChangeOfTheWorldPose) {
+  SceneObject& hand = world.createObject("Hand", &spawn);  // WayPoint/Spawn/Hand
+  struct Case {
+    const char* what;
+    SceneObject* watched;
+    std::function<void()> change;
+  };
+  const std::vector<Case> cases = {
+      {"own position", &hand, [&] { hand.setLocalPosition(hand.localPosition() + Vec3(1, 0, 0)); }},
+      {"grandparent moved", &hand, [&] { waypoint.setPosition(waypoint.position() + Vec3(0, 1, 0)); }},
+      {"grandparent moved again", &hand, [&] { waypoint.setPosition(waypoint.position() + Vec3(0, 1, 0)); }},
+      {"parent turned", &hand, [&] { spawn.setEulerAngles({0, 30, 0}); }},
+      {"grandparent scaled", &hand, [&] { waypoint.setLocalScale({2, 2, 2}); }},
+      {"put under another parent", &hand, [&] { hand.setParent(&canvas, false); }},
+      {"root moved", &waypoint, [&] { waypoint.setPosition({5, 0, 0}); }},
+      {"root moved after its own read", &waypoint, [&] {
+         (void)waypoint.position();
+         waypoint.setPosition({6, 0, 0});
+       }},
+      {"root moved twice", &waypoint, [&] {
+         waypoint.setPosition({7, 0, 0});
+         (void)waypoint.rotation();
+         waypoint.setPosition({8, 0, 0});
+       }},
+  };
+  for (const Case& c : cases) {
+    const uint64_t before = c.watched->poseVersion();
+    c.change();
+    EXPECT_NE(c.watched->poseVersion(), before) << c.what;
+  }
+  // Moves elsewhere leave it alone: a child's, a sibling's, an unchanged value.
+  const uint64_t before = spawn.poseVersion();
+  world.createObject("Sibling", &waypoint).setPosition({1, 2, 3});
+  hand.setParent(&spawn, false);
+  hand.setLocalPosition({0, 9, 0});
+  spawn.setLocalPosition(spawn.localPosition());
+  EXPECT_EQ(spawn.poseVersion(), before);
 }
 
 TEST_F(SceneObjectTest, SetParentRefusesCycles) {

@@ -107,6 +107,8 @@ struct BodyState {
   bool listens = false;  // one of its solid colliders has a receiver
   bool listensNext = false;
   bool parked = false;   // live, but kept out of Bullet: kinematic, shapeless and tied to nothing dynamic
+  bool queued = false;   // in the step's list of bodies to sync
+  std::vector<Collider*> riders;  // every collider attached to it, at the last attachment pass
 };
 
 struct JointState {
@@ -115,19 +117,30 @@ struct JointState {
   bool idle = false;  // both ends kinematic or the world: nothing for the solver to hold
 };
 
-// A pair of colliders touching after a step; a has the smaller id.
+// A pair of colliders touching after a step; a has the smaller id. Read from one manifold point
+// it holds that point (solid pairs); merged per pair it names its points in the step's lists.
 struct Touch {
   uint64_t idA = 0, idB = 0;
   bool trigger = false;
   Collider* a = nullptr;
   Collider* b = nullptr;
-  std::vector<ContactPoint> forA;  // normals towards a
-  std::vector<ContactPoint> forB;
+  ContactPoint forA{}, forB{};  // normals towards a, towards b
+  uint32_t first = 0, count = 0;
   bool operator<(const Touch& o) const {
     if (idA != o.idA) return idA < o.idA;
     if (idB != o.idB) return idB < o.idB;
     return trigger < o.trigger;
   }
+};
+
+enum class ContactPhase { Enter, Stay, Exit };
+
+// An event of a step, told once the step's touch lists are settled.
+struct ContactEvent {
+  ContactPhase phase;
+  bool trigger;
+  Ref<Collider> a, b;
+  size_t touch;  // index into the step's touches for contacts, or SIZE_MAX
 };
 
 struct PreviousTouch {
@@ -148,6 +161,17 @@ class CountingWorld final : public btDiscreteDynamicsWorld {
         ++ownAabbUpdates;
         updateSingleAabb(o);
       }
+    }
+  }
+  // Bullet predicts the motion of every dynamic body each step, asleep or not. A sleeping body
+  // stands still and has no damping here (drag is the engine's), and waking rewrites its
+  // prediction before anything reads it, so only the awake ones are predicted.
+  void predictUnconstraintMotion(btScalar timeStep) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
+      body->applyDamping(timeStep);
+      body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
     }
   }
   // The engine's refresh of an object it moved.
@@ -172,6 +196,9 @@ struct PhysicsWorld {
   std::vector<Touch> current;
   std::vector<uint32_t> touchOrder;  // reused scratch of reportContacts
   std::vector<Touch> touchMerged;
+  std::vector<ContactPoint> pointsA, pointsB;  // the merged touches' points, reused
+  std::vector<ContactEvent> events;  // reused scratch of reportContacts
+  Collision collision;
 };
 
 // The collider a hit on `object` means (`childIndex` picks a compound child), or null.
