@@ -23,6 +23,7 @@
 #include "game/core/main.h"
 #include "game/core/text.h"
 #include "game/npc/home_spots.h"
+#include "game/npc/school_places.h"
 #include "game/world/one_room.h"
 
 namespace game {
@@ -32,8 +33,15 @@ using frame::manager;
 namespace {
 
 using st = Character::st;
+using npc::closeDoor;
+using npc::findPlace;
+using npc::isStaff;
+using npc::openShoeDoor;
+using npc::shoeDoorPath;
+using npc::showsMoving;
+using npc::standPoint;
+using npc::takeBagBack;
 
-constexpr float kDoorStand = 0.5f;          // m in front of a locker or door where one stands
 constexpr float kHomeSoon = 10.0f;          // m from home where the character says so
 constexpr float kArrival = 0.4f;            // m: a walk's end as the movement counts it
 constexpr float kCryBeat = 2.0f;            // s of frame time, at any game speed
@@ -42,7 +50,6 @@ constexpr float kReplanEvery = 1.0f;        // s between two plans of the walk b
 constexpr int kAnimationStartFrames = 10;   // frames a trigger gets to show its state
 constexpr float kMissingBagEmotion = 50.0f;
 constexpr float kLeavingEmotion = 10.0f;
-constexpr int kBagTorsoCode = 14;
 constexpr int kTowel = 4;                   // girls' costume while changing
 constexpr int kPajamas = 6;                 // girls' costume shown at home
 constexpr eng::Color kBlue{0.0f, 0.0f, 1.0f, 1.0f};
@@ -68,14 +75,6 @@ void takePose(const Character& c, std::string_view name) {
   if (!a->enabled()) a->play(name);
 }
 
-eng::SceneObject* findPlace(eng::World& w, const std::string& path) {
-  if (eng::SceneObject* o = w.find(path)) return o;
-  eng::logWarningOnce(path, "leaving school: no '%s' in the scene; the character does without it", path.c_str());
-  return nullptr;
-}
-
-eng::Vec3 standPoint(const eng::SceneObject& o) { return o.position() + kDoorStand * o.forward(); }
-
 // ---- lockers and doors -----------------------------------------------------------------------
 
 // The men's locker of a boy: a few numbers have their own, every other boy shares number 7.
@@ -96,34 +95,10 @@ std::string changingLockerPath(const Character& c) {
   return "/SCHOOL_ALL/lockers/locker" + std::to_string(c.no + 1);
 }
 
-// A door swings about its hinge: open is a fixed local pose, closed the parent's own frame.
-void closeDoor(eng::SceneObject* door) {
-  if (!door) return;
-  door->setLocalPosition(eng::Vec3(0.0f));
-  door->setLocalRotation(eng::Quat(1.0f, 0.0f, 0.0f, 0.0f));
-}
 void openLockerDoor(eng::SceneObject* door) {
   if (!door) return;
   door->setLocalEulerAngles(eng::Vec3(0.0f, 90.0f, 0.0f));
   door->setLocalPosition(eng::Vec3(0.015f, 0.0f, 0.523f));
-}
-
-// Shoe-locker doors by d = no mod 8 + 1; the staff's third and seventh doors sit 1 cm nearer.
-void openShoeDoor(eng::SceneObject* door, int d, bool staff) {
-  if (!door) return;
-  static constexpr float kX[] = {0.5f, 0.203f, -0.13f, -0.414f};
-  static constexpr float kZ[] = {-0.1f, 0.196f, 0.48f, 0.8f};
-  const int row = (d - 1) % 4;
-  const float z = row == 2 && staff ? 0.47f : kZ[row];
-  door->setLocalEulerAngles(eng::Vec3(0.0f, -90.0f, 0.0f));
-  door->setLocalPosition(eng::Vec3(kX[row], 0.0f, z));
-}
-
-bool isStaff(int type) { return type == 1 || type == 3 || type == 4; }
-
-std::string shoeDoorPath(const Character& c, int d) {
-  const std::string locker = isStaff(c.type) ? "8" : std::to_string(Character::getMyClassNo(c.no) - 1);
-  return "/SCHOOL_ALL/SCHOOL_EQUIP/shoesLocker (" + locker + ")/door" + std::to_string(d);
 }
 
 // ---- costumes --------------------------------------------------------------------------------
@@ -191,25 +166,6 @@ bool girlNeedsChangeBack(int cosNo) {
 
 bool isBag(const eng::SceneObject* o) { return o && o->name() == "bag"; }
 
-// A student with an empty torso slot wears its own bag again, taken from the player if need be.
-void takeBagBack(Character& c) {
-  if (c.type != 0 || c.IsPlayer() || c.holdItem2 || !c.myBag) return;
-  eng::SceneObject* bag = c.myBag.get();
-  if (Character* player = Main::character(Main::playerNo); player && player != &c) {
-    if (player->holdItem == bag) {
-      player->holdItem.reset();
-      player->isItemHave = -1;
-    }
-    if (player->holdItem2 == bag) {
-      player->holdItem2.reset();
-      player->isItemHave2 = -1;
-    }
-  }
-  c.itemEquipTorso(bag);
-  c.isItemHave2 = kBagTorsoCode;
-  c.holdItem2 = bag;
-}
-
 void putBagDown(Character& c) {
   eng::SceneObject* bag = c.holdItem2.get();
   if (c.type != 0 || !isBag(bag)) return;
@@ -230,14 +186,6 @@ bool walkEnded(int no) {
   return !c || c->isGoal || c->isGoal2;
 }
 
-// Whether the character's animation shows state `name` and will move on from it. The level of
-// detail stops the animators of characters far from the camera; such an animator stays where it
-// is, so a wait for its state to pass would never end.
-bool showsMoving(int no, std::string_view name) {
-  const Character* c = Main::character(no);
-  const eng::Animator* a = c ? c->anim.get() : nullptr;
-  return a && a->enabled() && c->isAnime(name);
-}
 // Whether the animation is in state `name`, running or stopped (the frame's cache is kept only
 // while the animator runs).
 bool shows(const Character& c, std::string_view name) {
@@ -423,7 +371,7 @@ eng::Routine Character::stateGotoGate2() {
     newGoalTanomu = true;
     co_return;
   }
-  const int d = no % 8 + 1;
+  const int d = npc::shoeDoorNumber(no);
   goal.reset();
   co_await eng::seconds(uniform(*this, 2.0f, 8.0f) / Main::speed4);
 
@@ -480,7 +428,7 @@ eng::Routine Character::stateGotoGate2() {
     if (eng::SceneObject* counter = findPlace(world(), "/School/shopChair")) goalPos = counter->position();
     else walk = false;
   } else {
-    door = findPlace(world(), shoeDoorPath(*this, d));
+    door = findPlace(world(), shoeDoorPath(*this));
     if (door) goalPos = standPoint(*door);
     else walk = false;
   }

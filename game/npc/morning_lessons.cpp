@@ -19,6 +19,7 @@
 #include "game/character/character.h"
 #include "game/core/main.h"
 #include "game/core/text.h"
+#include "game/npc/school_places.h"
 #include "game/world/chair.h"
 
 namespace game {
@@ -26,6 +27,14 @@ namespace game {
 namespace {
 
 using st = Character::st;
+using npc::closeDoor;
+using npc::findPlace;
+using npc::isStaff;
+using npc::openShoeDoor;
+using npc::shoeDoorPath;
+using npc::showsMoving;
+using npc::standPoint;
+using npc::takeBagBack;
 
 constexpr Text kNoBag{"カバンが無い！", "我的包不见了！"};
 constexpr Text kShoesStudent{"上履きにチェンジ", "我换了鞋子"};
@@ -41,8 +50,6 @@ constexpr Text kMoveGirl{"どいてよ", "让开呀!!"};
 constexpr Text kMoveBoy{"どけよ", "让开呀!!"};
 constexpr std::string_view kSilence = "....";
 
-constexpr int kBagItem = 14;
-constexpr float kDoorStand = 0.5f;         // m in front of the door
 constexpr float kShoeChange = 10.0f;       // s, divided by the game speed
 constexpr float kShoeChangeRest = 0.5f;    // s, not divided
 constexpr float kWalkRetry = 3.0f;         // s, divided, then + 1 s
@@ -54,26 +61,6 @@ constexpr float kChairLift = 0.05f;        // m
 constexpr float kPlayerAtSeat = 2.0f;      // m
 constexpr eng::Vec3 kBagOnDesk{0.39f, 0.055f, 0.0018f};
 constexpr eng::Vec3 kBagOnDeskTurn{0.0f, 90.0f, 0.0f};
-constexpr eng::Vec3 kDoorOpenTurn{0.0f, -90.0f, 0.0f};
-
-// Where an open shoe-locker door stands, by d = no mod 8 + 1 (the doors 1..4 and 5..8 of a
-// locker open alike); staff doors 3 and 7 sit a centimetre nearer.
-eng::Vec3 openDoorAt(int d, bool staff) {
-  switch ((d - 1) % 4) {
-    case 0: return {0.5f, 0.0f, -0.1f};
-    case 1: return {0.203f, 0.0f, 0.196f};
-    case 2: return {-0.13f, 0.0f, staff ? 0.47f : 0.48f};
-    default: return {-0.414f, 0.0f, 0.8f};
-  }
-}
-
-// A scene object a routine goes to; a missing one is logged once per path and answered with
-// none, and the routine goes on without it.
-eng::SceneObject* findPlace(eng::World& w, const std::string& path) {
-  if (eng::SceneObject* o = w.find(path)) return o;
-  eng::logWarningOnce(path, "morning routine: no '%s' in the scene; the character goes on without it", path.c_str());
-  return nullptr;
-}
 
 eng::Random& rng(Character& c) { return c.world().random(); }
 
@@ -113,8 +100,7 @@ struct OutOfAnimation {
   int no;
   std::string_view name;
   bool operator()() const {
-    const Character* c = Main::character(no);
-    return !c || !c->isAnime(name);
+    return !showsMoving(no, name);
   }
 };
 struct TalkOver {
@@ -161,32 +147,6 @@ void bagOntoDesk(Character& c) {
   };
   put(c.holdItem2, c.isItemHave2);
   put(c.holdItem, c.isItemHave);
-}
-
-// A student takes its bag back onto the torso, from the player's hands or torso too.
-void takeBag(Character& c) {
-  eng::SceneObject* bag = c.myBag.get();
-  if (Character* player = Main::character(Main::playerNo); player && player != &c) {
-    if (player->holdItem.get() == bag) {
-      player->holdItem.reset();
-      player->isItemHave = -1;
-    }
-    if (player->holdItem2.get() == bag) {
-      player->holdItem2.reset();
-      player->isItemHave2 = -1;
-    }
-  }
-  c.itemEquipTorso(bag);
-  c.isItemHave2 = kBagItem;
-  c.holdItem2 = bag;
-}
-
-// The shoe-locker door of a school person (the shop clerk has none).
-std::string doorPath(const Character& c) {
-  const int d = c.no % 8 + 1;
-  const bool staff = c.type == 1 || c.type == 3 || c.type == 4;
-  const int locker = staff ? 8 : Character::getMyClassNo(c.no) - 1;
-  return "/SCHOOL_ALL/SCHOOL_EQUIP/shoesLocker (" + std::to_string(locker) + ")/door" + std::to_string(d);
 }
 
 // The staff-room chair of class teacher `no`, by its place after the first teacher.
@@ -360,9 +320,9 @@ eng::Routine Character::stateGotoGate() {
   }
   const bool student = type == 0 && !IsPlayer();
   if (student && !myBag) showTalkText(shown(kNoBag));
-  if (student && !holdItem2 && myBag) takeBag(*this);
+  takeBagBack(*this);
 
-  const bool staff = type == 1 || type == 3 || type == 4;
+  const bool staff = isStaff(type);
   goal = {};
   eng::Ref<eng::SceneObject> door;
   bool walks = true;
@@ -370,9 +330,9 @@ eng::Routine Character::stateGotoGate() {
     if (eng::SceneObject* at = findPlace(world(), "/School/shopChair")) goalPos = at->position();
     else walks = false;
   } else {
-    door = findPlace(world(), doorPath(*this));
+    door = findPlace(world(), shoeDoorPath(*this));
     // Without its door the character changes its shoes where it stands.
-    if (eng::SceneObject* d = door.get()) goalPos = d->position() + kDoorStand * d->forward();
+    if (eng::SceneObject* d = door.get()) goalPos = standPoint(*d);
     else walks = false;
   }
 
@@ -390,17 +350,12 @@ eng::Routine Character::stateGotoGate() {
     newGoalTanomu = true;
     co_return;
   }
-  const int d = no % 8 + 1;
   if (eng::SceneObject* at = door.get()) {
     LookAtNow(at);
-    at->setLocalEulerAngles(kDoorOpenTurn);
-    at->setLocalPosition(openDoorAt(d, staff));
+    openShoeDoor(at, npc::shoeDoorNumber(no), staff);
   }
   co_await eng::seconds(kShoeChange / Main::speed4 + kShoeChangeRest);
-  if (eng::SceneObject* at = door.get()) {
-    at->setLocalPosition(eng::Vec3(0.0f));
-    at->setLocalRotation(eng::Quat(1.0f, 0.0f, 0.0f, 0.0f));
-  }
+  closeDoor(door.get());
   showTalkText(shown(staff ? kShoesStaff : kShoesStudent));
   shoes = 1;
   state = st::gotoSchool;

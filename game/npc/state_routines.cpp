@@ -18,24 +18,17 @@
 #include "engine/core/world.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
+#include "game/npc/school_places.h"
 
 namespace game {
 
 namespace {
 
 using st = Character::st;
+using npc::findPlace;
 
 constexpr float kStayWithCaller = 10.0f;  // s, frame time
 constexpr float kLongWait = 3600.0f;      // s between the checks of a routine that waits for ever
-
-// A scene object a routine walks to; a missing one is logged once per path, and the routine
-// goes on without it.
-eng::SceneObject* findPlace(eng::World& w, std::string_view path) {
-  if (eng::SceneObject* o = w.find(path)) return o;
-  eng::logWarningOnce(path, "state routine: no '%.*s' in the scene; the character stays where it is",
-                      static_cast<int>(path.size()), path.data());
-  return nullptr;
-}
 
 bool hasGoal(const Character& c) { return c.goal || c.goalNo >= 0; }
 

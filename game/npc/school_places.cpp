@@ -1,0 +1,78 @@
+#include "game/npc/school_places.h"
+
+#include "engine/animation/animator.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
+#include "game/character/character.h"
+#include "game/core/main.h"
+
+namespace game::npc {
+
+namespace {
+
+constexpr float kDoorStand = 0.5f;  // m in front of a locker or door
+constexpr int kBagTorsoCode = 14;
+
+}  // namespace
+
+eng::SceneObject* findPlace(eng::World& w, std::string_view path) {
+  if (eng::SceneObject* o = w.find(path)) return o;
+  eng::logWarningOnce(path, "school routine: no '%.*s' in the scene; the character goes on without it",
+                      static_cast<int>(path.size()), path.data());
+  return nullptr;
+}
+
+eng::Vec3 standPoint(const eng::SceneObject& o) { return o.position() + kDoorStand * o.forward(); }
+
+bool isStaff(int type) { return type == 1 || type == 3 || type == 4; }
+
+int shoeDoorNumber(int no) { return no % 8 + 1; }
+
+std::string shoeDoorPath(const Character& c) {
+  const int locker = isStaff(c.type) ? 8 : Character::getMyClassNo(c.no) - 1;
+  return "/SCHOOL_ALL/SCHOOL_EQUIP/shoesLocker (" + std::to_string(locker) + ")/door" +
+         std::to_string(shoeDoorNumber(c.no));
+}
+
+void openShoeDoor(eng::SceneObject* door, int d, bool staff) {
+  if (!door) return;
+  static constexpr float kX[] = {0.5f, 0.203f, -0.13f, -0.414f};
+  static constexpr float kZ[] = {-0.1f, 0.196f, 0.48f, 0.8f};
+  const int row = (d - 1) % 4;
+  const float z = row == 2 && staff ? 0.47f : kZ[row];
+  door->setLocalEulerAngles(eng::Vec3(0.0f, -90.0f, 0.0f));
+  door->setLocalPosition(eng::Vec3(kX[row], 0.0f, z));
+}
+
+void closeDoor(eng::SceneObject* door) {
+  if (!door) return;
+  door->setLocalPosition(eng::Vec3(0.0f));
+  door->setLocalRotation(eng::Quat(1.0f, 0.0f, 0.0f, 0.0f));
+}
+
+void takeBagBack(Character& c) {
+  if (c.type != 0 || c.IsPlayer() || c.holdItem2 || !c.myBag) return;
+  eng::SceneObject* bag = c.myBag.get();
+  if (Character* player = Main::character(Main::playerNo); player && player != &c) {
+    if (player->holdItem == bag) {
+      player->holdItem.reset();
+      player->isItemHave = -1;
+    }
+    if (player->holdItem2 == bag) {
+      player->holdItem2.reset();
+      player->isItemHave2 = -1;
+    }
+  }
+  c.itemEquipTorso(bag);
+  c.isItemHave2 = kBagTorsoCode;
+  c.holdItem2 = bag;
+}
+
+bool showsMoving(int no, std::string_view name) {
+  const Character* c = Main::character(no);
+  const eng::Animator* a = c ? c->anim.get() : nullptr;
+  return a && a->enabled() && c->isAnime(name);
+}
+
+}  // namespace game::npc

@@ -1,0 +1,50 @@
+// What the school-day routines share: places looked up by path, the shoe-locker doors, the school
+// bag, and the test of an animation that a wait can rely on.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/core/math.h"
+
+namespace eng {
+class SceneObject;
+class World;
+}  // namespace eng
+
+namespace game {
+
+class Character;
+
+namespace npc {
+
+// A scene object a routine goes to; a missing one is logged once per path and answered with
+// none, and the routine goes on without it.
+eng::SceneObject* findPlace(eng::World& w, std::string_view path);
+
+// Where one stands to use a locker or a door: half a metre in front of it.
+eng::Vec3 standPoint(const eng::SceneObject& o);
+
+// Class teachers, the principal and the nurse: they use the staff's shoe locker.
+bool isStaff(int type);
+
+// The shoe-locker door of a school person, by its class (staff: locker 8) and d = no mod 8 + 1.
+int shoeDoorNumber(int no);
+std::string shoeDoorPath(const Character& c);
+// Opens a shoe-locker door to its fixed local pose (doors 1..4 and 5..8 of a locker open alike;
+// the staff's third and seventh doors sit a centimetre nearer); none is skipped.
+void openShoeDoor(eng::SceneObject* door, int d, bool staff);
+// A closed door rests in its parent's own frame.
+void closeDoor(eng::SceneObject* door);
+
+// A student that is not the player, with an empty torso slot and a bag of its own, wears the bag
+// again, taken from the player's hand or torso if need be.
+void takeBagBack(Character& c);
+
+// Whether character `no`'s animation is in state `name` and will move on from it. The level of
+// detail stops the animators of characters far from the camera, and a stopped animator stays in
+// its state, so a wait for it to pass would never end: such a character counts as out of it.
+bool showsMoving(int no, std::string_view name);
+
+}  // namespace npc
+}  // namespace game
