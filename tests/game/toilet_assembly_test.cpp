@@ -233,6 +233,26 @@ TEST_F(Toilet, ANeedThatFallsOnTheWayOrAtThePlaceEndsTheVisit) {
   EXPECT_EQ(Main::Toilet01, 7) << "left to the release by distance";
 }
 
+TEST_F(Toilet, ADrinkFillsTheBladderUpToNinetyThreeAndFoodLeavesItAlone) {
+  struct Case {
+    std::string_view held;  // empty: nothing in the hand
+    float before, after;
+  };
+  const Case cases[] = {
+      {"Cola", 80.0f, 93.0f},         {"water_bottle", 10.0f, 30.0f}, {"Milk", 95.0f, 93.0f},
+      {"Cake", 80.0f, 80.0f},         {"medicine", 50.0f, 50.0f},     {"", 50.0f, 50.0f},
+  };
+  Character& c = ch(5);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.held));
+    c.holdItem.reset();
+    if (!k.held.empty()) c.holdItem = &world.createObject(std::string(k.held));
+    c.urine = k.before;
+    c.EatOrDrinkSound();
+    EXPECT_FLOAT_EQ(c.urine, k.after);
+  }
+}
+
 // ---- wetting ---------------------------------------------------------------------------------------
 
 class Wetting : public HandBuiltSchool {
