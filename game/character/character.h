@@ -548,7 +548,7 @@ class Character : public eng::Behaviour {
   void sendEval0(int no2, float value);
   void informationUpdate();
   void stateCheckUpdate();
-  eng::Routine statePee();
+  eng::Routine statePee();  // beside the state routine (npc/toilet_assembly.cpp)
   void talkNearest();
   void EatOrDrinkSound();
   void dragDisConnect(int no2);

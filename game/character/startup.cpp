@@ -299,7 +299,7 @@ void Character::resetSocialAndTalk() {
   timer2 = no > 3 ? static_cast<float>(talkDelay) : 0.0f;
   timer = 0.0f;
   timerFast = w.random().range(0.0f, 0.4f);
-  toilet03 = findLogged(w, "School/Toilet/Toilet03");
+  toilet03 = findLogged(w, "/School/Toilet/Toilet03");
   speechFlag = false;
   routine = eng::RoutineHandle{};
   showTalkText("");

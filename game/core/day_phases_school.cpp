@@ -206,6 +206,9 @@ void Main::physicalMeasure() {
   day_phases::clearStartStudy();
   playSound(se);
   state = st::physicalMeasure;
+  // The queue stays closed until the nurse stands at her post; a station left over from an
+  // earlier measurement holds nobody.
+  mesure1 = mesure2 = -2;
   forEachSchoolCharacter([&](int, Character& c) {
     if (c.type != 0 && c.type != 4) return;
     if (c.sex == 1 || isEscapeAccidentOrCapture(c.state)) return;

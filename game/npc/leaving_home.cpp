@@ -33,11 +33,14 @@ using frame::manager;
 namespace {
 
 using st = Character::st;
+using npc::changeInto;
 using npc::closeDoor;
 using npc::findPlace;
 using npc::isStaff;
+using npc::openLockerDoor;
 using npc::openShoeDoor;
 using npc::shoeDoorPath;
+using npc::showCostume;
 using npc::showsMoving;
 using npc::standPoint;
 using npc::takeBagBack;
@@ -95,22 +98,8 @@ std::string changingLockerPath(const Character& c) {
   return "/SCHOOL_ALL/lockers/locker" + std::to_string(c.no + 1);
 }
 
-void openLockerDoor(eng::SceneObject* door) {
-  if (!door) return;
-  door->setLocalEulerAngles(eng::Vec3(0.0f, 90.0f, 0.0f));
-  door->setLocalPosition(eng::Vec3(0.015f, 0.0f, 0.523f));
-}
-
 // ---- costumes --------------------------------------------------------------------------------
 
-void showCostume(const Character& c, int cosNo) {
-  if (Main* m = manager(c)) m->costumeEyeChange(c.no, cosNo, c.eyeColor, 0);
-}
-void changeInto(Character& c, int cosNo, const Text& said) {
-  c.cosNo = cosNo;
-  showCostume(c, cosNo);
-  c.showTalkText(shown(said));
-}
 
 constexpr Text kTowelText{"バスタオルにチェンジ", "I changed to bath towel"};
 constexpr Text kUniformText{"制服にチェンジ", "I changed to uniform"};

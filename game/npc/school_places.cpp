@@ -5,7 +5,9 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "game/character/character.h"
+#include "game/character/frame_helpers.h"
 #include "game/core/main.h"
+#include "game/core/text.h"
 
 namespace game::npc {
 
@@ -49,6 +51,22 @@ void closeDoor(eng::SceneObject* door) {
   if (!door) return;
   door->setLocalPosition(eng::Vec3(0.0f));
   door->setLocalRotation(eng::Quat(1.0f, 0.0f, 0.0f, 0.0f));
+}
+
+void openLockerDoor(eng::SceneObject* door) {
+  if (!door) return;
+  door->setLocalEulerAngles(eng::Vec3(0.0f, 90.0f, 0.0f));
+  door->setLocalPosition(eng::Vec3(0.015f, 0.0f, 0.523f));
+}
+
+void showCostume(const Character& c, int cosNo) {
+  if (Main* m = frame::manager(c)) m->costumeEyeChange(c.no, cosNo, c.eyeColor, 0);
+}
+
+void changeInto(Character& c, int cosNo, const Text& said) {
+  c.cosNo = cosNo;
+  showCostume(c, cosNo);
+  c.showTalkText(shown(said));
 }
 
 void takeBagBack(Character& c) {

@@ -15,6 +15,7 @@ class World;
 namespace game {
 
 class Character;
+struct Text;
 
 namespace npc {
 
@@ -34,8 +35,15 @@ std::string shoeDoorPath(const Character& c);
 // Opens a shoe-locker door to its fixed local pose (doors 1..4 and 5..8 of a locker open alike;
 // the staff's third and seventh doors sit a centimetre nearer); none is skipped.
 void openShoeDoor(eng::SceneObject* door, int d, bool staff);
+// Opens a changing-room locker's door to its fixed local pose; none is skipped.
+void openLockerDoor(eng::SceneObject* door);
 // A closed door rests in its parent's own frame.
 void closeDoor(eng::SceneObject* door);
+
+// Shows costume `cosNo` with the character's eyes (the record's `cosNo` is left alone).
+void showCostume(const Character& c, int cosNo);
+// Puts on costume `cosNo`, shows it and says what changed.
+void changeInto(Character& c, int cosNo, const Text& said);
 
 // A student that is not the player, with an empty torso slot and a bag of its own, wears the bag
 // again, taken from the player's hand or torso if need be.

@@ -1,7 +1,6 @@
 // Opinions, evaluations, lesson calls, talks and the bladder and food sounds of social life, as
 // the per-frame update uses them. sendEval0 turns to the other and changes the opinion without a
-// face mark; talkNearest starts no talk of its own; the wetting routine empties the bladder and
-// costs mood, without a pose.
+// face mark; talkNearest starts no talk of its own. Wetting is toilet_assembly.cpp's.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -85,12 +84,6 @@ void Character::informationUpdate() {
   }
   TotalEval = total;
   AVGEval = count > 0 ? total / static_cast<float>(count) : 0.0f;
-}
-
-eng::Routine Character::statePee() {
-  urine = 0.0f;
-  emotion -= 50.0f;
-  co_return;
 }
 
 void Character::talkNearest() { noteCall(Call::talkNearest, no); }

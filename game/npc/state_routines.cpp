@@ -4,11 +4,11 @@
 // dispatcher run the next pass at once.
 //
 // The schedule's own routines here are the short forms (the morning and the class room are
-// morning_lessons.cpp's, lockers, leaving school and home leaving_home.cpp's): free time stands
-// (the maids go to the cafe); the clubs walk to their meeting point and stand; shops, the cafe,
-// the assembly and the measurement end; the toilet walks to its place and empties the bladder;
-// following and calling walk to the goal, stay 10 s and end; the flight, accident and capture
-// routines walk and end; the zombies' frame moves them while their routines wait.
+// morning_lessons.cpp's; lockers, leaving school and home leaving_home.cpp's; the toilet, the
+// assembly and the measurement toilet_assembly.cpp's): free time stands (the maids go to the
+// cafe); the clubs walk to their meeting point and stand; shops and the cafe end; following and
+// calling walk to the goal, stay 10 s and end; the flight, accident and capture routines walk and
+// end; the zombies' frame moves them while their routines wait.
 #include <string>
 #include <string_view>
 
@@ -135,22 +135,6 @@ eng::Routine Character::stateCafe() {
 }
 
 eng::Routine Character::stateCafeMaid() { co_await standWhileInState(st::cafeMaid); }
-
-eng::Routine Character::stateAllSchoolMeetings() {
-  toFreeTime(*this);
-  co_return;
-}
-
-eng::Routine Character::statePhysicalMeasure() {
-  toFreeTime(*this);
-  co_return;
-}
-
-eng::Routine Character::stateGotoToilet() {
-  co_await walkPlannedPath(true);
-  urine = 0.0f;
-  toFreeTime(*this);
-}
 
 eng::Routine Character::stateFollowMe() {
   co_await walkPlannedPath(true);

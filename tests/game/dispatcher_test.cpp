@@ -87,6 +87,7 @@ TEST_F(Dispatcher, RoutineTableByStateAndKind) {
     SCOPED_TRACE(std::to_string(k.state) + " type " + std::to_string(k.type));
     Character& c = other(k.type);
     c.state = k.state;
+    c.urine = k.state == st::actToilet ? 90.0f : 0.0f;  // the toilet visit needs a full bladder
     const int planned = calls.count(Call::calcPath, c.no);
     c.newGoal();
     EXPECT_EQ(routineOf(c), k.routine);
@@ -138,6 +139,7 @@ TEST_F(Dispatcher, SpeedByStateKindAndPosture) {
     Character& c = other(k.type, k.sex);
     c.isCrouch = k.crouch;
     c.state = k.state;
+    c.urine = k.state == st::actToilet ? 90.0f : 0.0f;
     c.newGoal();
     EXPECT_GE(c.speed, k.lo * 0.9f - 1e-4f);
     EXPECT_LE(c.speed, k.hi * 1.2f + 1e-4f);
@@ -527,6 +529,7 @@ TEST_F(DispatcherOnTheMesh, PathBiasByState) {
     c.stateStack.assign(Character::stateStackSize, Character::stateInfo{});
     c.state = k.state;
     c.goalNo = k.goalNo;
+    c.urine = k.state == st::actToilet ? 90.0f : 0.0f;  // else the visit ends in its first step
     c.newGoal();
     const float d = glm::length(c.goalBias);
     if (k.r == 0.0f) {

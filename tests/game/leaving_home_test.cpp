@@ -783,8 +783,9 @@ TEST(EveningOnTheRealSchool, EveryoneLeavesForTheGateOrTheLocker) {
   g.main->datetime = 64800.0f - 20.0f;
   std::vector<int> clubCostume(static_cast<size_t>(Main::castSize()), 0);
   for (int no = 0; no < Main::castSize(); ++no) {
-    const Character* c = Main::character(no);
+    Character* c = Main::character(no);
     if (!c) continue;
+    c->urine = 0.0f;  // nobody's bladder sends it to the toilet on the way out
     const bool boyKit = c->sex == 1 && c->cosNo == 1;
     const bool girlKit = c->sex == 0 && (c->cosNo == 3 || c->cosNo == 4 || c->cosNo == 5 || c->cosNo == 6 || c->cosNo == 11);
     clubCostume[static_cast<size_t>(no)] = boyKit || girlKit;

@@ -508,8 +508,9 @@ TEST_F(UpdateFixture, ToiletAtEightyAndWettingAtOneHundred) {
   bursting.state = st::freetime;
   fastTickOf(bursting);
   EXPECT_EQ(calls.count(Call::statePee, bursting.no), 1);
-  EXPECT_EQ(bursting.urine, 0.0f);
-  EXPECT_NEAR(bursting.emotion, -50.0f, 0.01f);
+  // The wetting itself (toilet_assembly_test.cpp) begins at once beside the state routine.
+  EXPECT_TRUE(bursting.wait);
+  EXPECT_EQ(bursting.preTalkText, "いやーん");
   EXPECT_EQ(bursting.state, st::freetime) << "she wets herself instead of walking";
 }
 
