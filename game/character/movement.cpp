@@ -147,7 +147,15 @@ bool Character::prepareWalk() {
       if (_transitionInfo.isName(t)) return true;
   } else if (a) {
     a->setEnabled(true);
-    if (a->getBool(kAnimSitDown) || a->getBool(kAnimSitDown2)) return true;
+    if (a->getBool(kAnimSitDown) || a->getBool(kAnimSitDown2)) {
+      // The seated pose plays out from the next frame while the animator stays on. Far from the
+      // camera the level of detail switches it off again before then, and flags left set would
+      // hold the character on its seat for good: they are cleared here as the running animator's
+      // branch clears them.
+      a->setBool(kAnimSitDown, false);
+      a->setBool(kAnimSitDown2, false);
+      return true;
+    }
     a->setEnabled(false);
   }
   isSitdown = false;

@@ -310,6 +310,9 @@ TEST_F(Movement, ASwitchedOffAnimatorIsAskedWhetherItStillSits) {
   c.anim->setEnabled(false);
   EXPECT_TRUE(c.prepareWalk());
   EXPECT_TRUE(c.anim->enabled());
+  // Far from the camera the level of detail switches it off again: the seat holds no longer.
+  c.anim->setEnabled(false);
+  EXPECT_FALSE(c.prepareWalk());
 
   Character& d = person(eng::Vec3(0.0f));
   d.speed = 1.0f;
