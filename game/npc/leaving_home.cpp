@@ -37,7 +37,6 @@ using npc::changeInto;
 using npc::closeDoor;
 using npc::findPlace;
 using npc::isStaff;
-using npc::openLockerDoor;
 using npc::openShoeDoor;
 using npc::shoeDoorPath;
 using npc::showCostume;
@@ -166,10 +165,6 @@ void putBagDown(Character& c) {
 
 // ---- waits -----------------------------------------------------------------------------------
 
-bool arrived(int no) {
-  const Character* c = Main::character(no);
-  return !c || c->isGoal;
-}
 bool walkEnded(int no) {
   const Character* c = Main::character(no);
   return !c || c->isGoal || c->isGoal2;
@@ -282,17 +277,7 @@ eng::Routine Character::stateLocker() {
   eng::SceneObject* locker = findPlace(world(), changingLockerPath(*this));
   eng::SceneObject* door = locker ? locker->find("door") : nullptr;
   goal.reset();
-  if (locker) {
-    goalPos = standPoint(*locker);
-    calcPath();
-    sitParams(*this, false, false);
-    isGoal = false;
-    isGoal2 = false;
-    co_await eng::until([no = no] { return arrived(no); });
-    LookAtNow(locker);
-  }
-  openLockerDoor(door);
-  co_await eng::seconds(5.0f / Main::speed4 + 1.0f);
+  co_await npc::toChangingLocker(no, locker, door, false);
 
   const Change* change = changeFor(sex, sport);
   if (!change) {
@@ -326,17 +311,7 @@ eng::Routine Character::stateLocker2() {
   eng::SceneObject* locker = findPlace(world(), changingLockerPath(*this));
   eng::SceneObject* door = locker ? locker->find("door") : nullptr;
   goal.reset();
-  if (locker) {
-    goalPos = standPoint(*locker);
-    calcPath();
-    sitParams(*this, false, false);
-    isGoal = false;
-    isGoal2 = false;
-    co_await eng::until([no = no] { return arrived(no); });
-    LookAtNow(locker);
-  }
-  openLockerDoor(door);
-  co_await eng::seconds(5.0f / Main::speed4 + 1.0f);
+  co_await npc::toChangingLocker(no, locker, door, false);
 
   if (sex == 1) {
     cosNo = 0;

@@ -15,6 +15,7 @@ namespace {
 
 constexpr float kDoorStand = 0.5f;  // m in front of a locker or door
 constexpr int kBagTorsoCode = 14;
+constexpr float kChange = 5.0f;  // s at a changing-room locker, divided by the game speed, then + 1 s
 
 }  // namespace
 
@@ -57,6 +58,32 @@ void openLockerDoor(eng::SceneObject* door) {
   if (!door) return;
   door->setLocalEulerAngles(eng::Vec3(0.0f, 90.0f, 0.0f));
   door->setLocalPosition(eng::Vec3(0.015f, 0.0f, 0.523f));
+}
+
+eng::Routine toChangingLocker(int no, eng::Ref<eng::SceneObject> locker, eng::Ref<eng::SceneObject> door,
+                              bool shortWalkArrives) {
+  Character* c = Main::character(no);
+  if (!c) co_return;
+  if (eng::SceneObject* l = locker.get()) {
+    c->goal = {};
+    c->goalPos = standPoint(*l);
+    c->calcPath();
+    if (eng::Animator* a = c->anim.get()) {
+      a->setBool("SitDown", false);
+      a->setBool("SitDown2", false);
+    }
+    c->isGoal = false;
+    c->isGoal2 = false;
+    co_await eng::until([no, shortWalkArrives] {
+      const Character* w = Main::character(no);
+      return !w || w->isGoal || (shortWalkArrives && w->isGoal2);
+    });
+    c = Main::character(no);
+    if (!c) co_return;
+    if (eng::SceneObject* at = locker.get()) c->LookAtNow(at);
+    openLockerDoor(door.get());
+  }
+  co_await eng::seconds(kChange / Main::speed4 + 1.0f);
 }
 
 void showCostume(const Character& c, int cosNo) {

@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
 
 namespace eng {
 class SceneObject;
@@ -39,6 +41,13 @@ void openShoeDoor(eng::SceneObject* door, int d, bool staff);
 void openLockerDoor(eng::SceneObject* door);
 // A closed door rests in its parent's own frame.
 void closeDoor(eng::SceneObject* door);
+
+// The walk to a changing-room locker (when there is one), the turn to it and the opening of its
+// door, then the 5 s / speed + 1 s that a change takes; without a locker the change happens where
+// the character stands. The walk ends on arrival, or also where it ends short when
+// `shortWalkArrives`.
+eng::Routine toChangingLocker(int no, eng::Ref<eng::SceneObject> locker, eng::Ref<eng::SceneObject> door,
+                              bool shortWalkArrives);
 
 // Shows costume `cosNo` with the character's eyes (the record's `cosNo` is left alone).
 void showCostume(const Character& c, int cosNo);

@@ -41,8 +41,6 @@ using st = Character::st;
 using npc::changeInto;
 using npc::closeDoor;
 using npc::findPlace;
-using npc::openLockerDoor;
-using npc::standPoint;
 
 constexpr float kNeedsToilet = 80.0f;       // urine
 constexpr float kRelievedMood = 10.0f;      // emotion
@@ -275,27 +273,6 @@ struct StationGuard {
   }
 };
 
-// The walk to the own locker and the opening of its door; the change follows after
-// 5 s / speed + 1 s. Without a locker the girl changes where she stands.
-eng::Routine toLocker(int no, eng::Ref<eng::SceneObject> locker, eng::Ref<eng::SceneObject> door) {
-  Character* c = Main::character(no);
-  if (!c) co_return;
-  if (eng::SceneObject* l = locker.get()) {
-    c->goal = {};
-    c->goalPos = standPoint(*l);
-    c->calcPath();
-    standUp(*c);
-    c->isGoal = false;
-    c->isGoal2 = false;
-    co_await eng::until(Arrived{no});
-    c = Main::character(no);
-    if (!c) co_return;
-    if (eng::SceneObject* at = locker.get()) c->LookAtNow(at);
-    openLockerDoor(door.get());
-  }
-  co_await eng::seconds(kChange / Main::speed4 + 1.0f);
-}
-
 void nurseSays(std::string_view line) {
   if (Character* n = Main::character(Main::nurseNo)) n->showTalkText(line);
 }
@@ -323,7 +300,7 @@ eng::Routine girlMeasured(int no) {
 
   c->speed = rng(*c).range(1.0f, 2.5f);
   c->showTalkText(shown(kToLocker));
-  co_await toLocker(no, locker, door);
+  co_await npc::toChangingLocker(no, locker, door, true);
   if (!(c = Main::character(no))) co_return;
   changeInto(*c, 4, kTowel);
   co_await eng::seconds(kChange / Main::speed4 + 1.0f);
@@ -404,7 +381,7 @@ eng::Routine girlMeasured(int no) {
   if (Main::mesure2 == no) Main::mesure2 = -1;
   c->showTalkText("");
   c->speed = 2.0f;
-  co_await toLocker(no, locker, door);
+  co_await npc::toChangingLocker(no, locker, door, true);
   if (!(c = Main::character(no))) co_return;
   changeInto(*c, 4, kTowel);
   co_await eng::seconds(kChange / Main::speed4 + 1.0f);

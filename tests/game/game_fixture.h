@@ -12,6 +12,22 @@
 
 namespace game::testing {
 
+// The object at `path` ("/A/B/C"), made with every missing parent on the way.
+inline eng::SceneObject& objectAtPath(eng::World& world, const std::string& path) {
+  eng::SceneObject* at = nullptr;
+  size_t from = 1;
+  while (from <= path.size()) {
+    const size_t to = path.find('/', from);
+    const std::string name = path.substr(from, to == std::string::npos ? std::string::npos : to - from);
+    eng::SceneObject* next = at ? at->find(name) : world.find("/" + name);
+    if (!next) next = &world.createObject(name, at);
+    at = next;
+    if (to == std::string::npos) break;
+    from = to + 1;
+  }
+  return *at;
+}
+
 struct GameFixture : ::testing::Test {
   CallLog calls;
   eng::World world;

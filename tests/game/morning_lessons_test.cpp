@@ -70,20 +70,7 @@ class Morning : public game::testing::GameFixture {
   Character& ch(int no) { return *Main::character(no); }
 
   // The object at `path`, made with every missing parent on the way.
-  eng::SceneObject& place(const std::string& path) {
-    eng::SceneObject* at = nullptr;
-    size_t from = 1;
-    while (from <= path.size()) {
-      const size_t to = path.find('/', from);
-      const std::string name = path.substr(from, to == std::string::npos ? std::string::npos : to - from);
-      eng::SceneObject* next = at ? at->find(name) : world.find("/" + name);
-      if (!next) next = &world.createObject(name, at);
-      at = next;
-      if (to == std::string::npos) break;
-      from = to + 1;
-    }
-    return *at;
-  }
+  eng::SceneObject& place(const std::string& path) { return game::testing::objectAtPath(world, path); }
 
   // A head within reach of the nearest-character queries.
   void giveHead(Character& c) { c.playerHead = &world.createObject("head", &c.object()); }

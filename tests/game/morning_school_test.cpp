@@ -15,8 +15,7 @@
 #include "game/core/clock_time.h"
 #include "game/core/main.h"
 #include "game/world/chair.h"
-#include "tests/game/nav_school_fixture.h"
-#include "tests/game/start_up_fixture.h"
+#include "tests/game/loaded_school_fixture.h"
 
 namespace {
 
@@ -43,19 +42,11 @@ void expectDoorsClosedButForChangers(eng::World& w) {
   }
 }
 
-class MorningOnTheSchool : public ::testing::Test {
+class MorningOnTheSchool : public game::testing::LoadedSchoolWithMesh {
  protected:
-  static void TearDownTestSuite() {
-    std::error_code ignored;
-    std::filesystem::remove_all(game::testing::navCacheDir(), ignored);
-  }
-
   void SetUp() override {
-    eng::NavBuildDef def;
-    def.cacheDir = game::testing::navCacheDir();
-    ASSERT_TRUE(game.world->service<eng::Navigation>().buildFromScene(def).ok());
-    game.load();
-    ASSERT_TRUE(game.main->loadComplete);
+    LoadedSchoolWithMesh::SetUp();
+    if (HasFatalFailure()) return;
   }
   void TearDown() override { Main::speed4 = 1.0f; }
 
@@ -71,7 +62,6 @@ class MorningOnTheSchool : public ::testing::Test {
   // The clock just before `seconds`, so the next phase row fires within a few frames.
   void clockTo(float seconds) { game.main->datetime = seconds - 2.0f; }
 
-  game::testing::StartedGame game;
 };
 
 TEST_F(MorningOnTheSchool, TheFirstMorningSendsEverySchoolPersonToTheShoeLockers) {

@@ -19,8 +19,7 @@
 #include "game/character/character.h"
 #include "game/core/clock_time.h"
 #include "game/core/main.h"
-#include "tests/game/nav_school_fixture.h"
-#include "tests/game/start_up_fixture.h"
+#include "tests/game/loaded_school_fixture.h"
 
 namespace {
 
@@ -33,19 +32,11 @@ bool present(const Character& c) { return !c.isDead && !c.isExit; }
 // What the balloon shows now.
 std::string balloonOf(const Character& c) { return c.fukidasi ? c.fukidasi->text() : c.preTalkText; }
 
-class ToiletAndAssemblyOnTheSchool : public ::testing::Test {
+class ToiletAndAssemblyOnTheSchool : public game::testing::LoadedSchoolWithMesh {
  protected:
-  static void TearDownTestSuite() {
-    std::error_code ignored;
-    std::filesystem::remove_all(game::testing::navCacheDir(), ignored);
-  }
-
   void SetUp() override {
-    eng::NavBuildDef def;
-    def.cacheDir = game::testing::navCacheDir();
-    ASSERT_TRUE(game.world->service<eng::Navigation>().buildFromScene(def).ok());
-    game.load();
-    ASSERT_TRUE(game.main->loadComplete);
+    LoadedSchoolWithMesh::SetUp();
+    if (HasFatalFailure()) return;
     Main::speed4 = 7.0f;
     Main::English = true;
     // The 07:00 phase first, so it does not come after the forced period.
@@ -67,7 +58,6 @@ class ToiletAndAssemblyOnTheSchool : public ::testing::Test {
     return done();
   }
 
-  game::testing::StartedGame game;
 };
 
 TEST_F(ToiletAndAssemblyOnTheSchool, StudentFifteenTakesTheFirstPlaceAndLeavesItRelieved) {
