@@ -52,6 +52,8 @@ class LateStageCounts {
   uint64_t castsAtStart_ = 0;
 };
 
+constexpr int kSettleFrames = 180;  // 3 s
+
 // The loaded school at 10:10 with `zombies` zombies about, the 10:00 lesson starting; the world
 // lives as long as the fixture. With `navigation` paths can be planned; without it every path is
 // empty.
@@ -64,6 +66,9 @@ class LessonSchool {
     game::Main& main = school_.main();
     game::Main::isTopMenu = false;
     if (eng::SceneObject* at = main.SpawnZ.get()) main.spawnZombies(zombies - 1, at->position());
+    // The desks, chairs and fish made while loading come to rest within 3 s: a lesson's frame is
+    // timed with them asleep.
+    world().run(kSettleFrames);
     // 10:10, the counter still at the 09:00 lesson: the 10:00 lesson starts in the next frame.
     main.datetime = 36600.0f;
     main.timeSchedule = 3.0f;

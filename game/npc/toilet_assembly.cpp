@@ -476,7 +476,9 @@ eng::Routine Character::stateGotoToilet() {
   isSitdown = true;
   co_await eng::seconds(rng(*this).range(6.0f, 12.0f) / Main::speed4);
 
-  pointText("-" + std::to_string(std::lround(urine)), eng::kWhite);
+  std::string relieved(1, '-');
+  relieved += std::to_string(std::lround(urine));
+  pointText(relieved, eng::kWhite);
   urine = 0.0f;
   standUp(*this);
   showTalkText(shown(kRelieved));
