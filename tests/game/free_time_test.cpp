@@ -66,6 +66,7 @@ class FreeTime : public game::testing::GameFixture {
   void TearDown() override {
     Main::speed4 = 1.0f;
     Main::English = false;
+    Main::iOS = false;
     Main::FreeSeats.fill(-1);
     Main::sittingSeat.fill(-1);
   }
@@ -390,6 +391,89 @@ TEST_F(FreeTime, ASeatedStudentSitsOutItsTimeAndEnjoysLikedCompany) {
   EXPECT_TRUE(c.isGoal) << "the doubled wait lasts at least 40 s: no new goal yet";
   EXPECT_EQ(c.goal.get(), seat(k));
   EXPECT_GT(c.emotion, 25.0f + 35.0f);
+}
+
+TEST_F(FreeTime, ThePrincipalTakesChairSixAndHisRoutineEnds) {
+  eng::SceneObject& chair6 = place("/School/TeacherRoom/Chair (6)");
+  chair6.setPosition({88.0f, 0.0f, -257.0f});
+  Character& p = ch(55);
+  giveAnimator(p);
+  p.newGoal();
+  runFor(4.5f);
+  EXPECT_EQ(p.goal.get(), &chair6);
+  EXPECT_EQ(routineOf(p), "stateFreeTime");
+  p.isGoal = true;
+  runFor(0.1f);
+  EXPECT_TRUE(p.isSitdown);
+  EXPECT_EQ(p.object().position(), chair6.position());
+  EXPECT_EQ(routineOf(p), "");
+  EXPECT_EQ(p.state, st::freetime);
+}
+
+TEST_F(FreeTime, StudentsInClubClothesChangeBackAtTheirChangingRoomLockers) {
+  struct Case {
+    const char* name;
+    int no, sex, cosNo;
+    std::string locker;
+    bool towel;
+  };
+  const Case cases[] = {
+      {"a girl in the bath towel", 5, 0, 4, "/SCHOOL_ALL/lockers/locker6", true},
+      {"a girl in the swimsuit", 6, 0, 11, "/SCHOOL_ALL/lockers/locker7", true},
+      {"boy 7 at the second men's locker", 7, 1, 1, "/SCHOOL_ALL/Menslockers/locker2", false},
+      {"any other boy at the seventh", 9, 1, 1, "/SCHOOL_ALL/Menslockers/locker7", false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    eng::SceneObject& locker = placeAt(k.locker, {10.0f * static_cast<float>(k.no), 0.0f, 5.0f});
+    eng::SceneObject& door = place(k.locker + "/door");
+    Character& c = ch(k.no);
+    giveAnimator(c);
+    c.sex = k.sex;
+    c.cosNo = k.cosNo;
+    c.newGoal();
+    runFor(4.5f);
+    EXPECT_EQ(c.goalPos, locker.position() + 0.5f * locker.forward());
+    if (k.towel) {
+      EXPECT_FLOAT_EQ(c.speed, 2.0f) << "the girls walk to their lockers at speed 2";
+    }
+    c.isGoal = true;
+    runFor(0.1f);
+    EXPECT_EQ(door.localPosition(), eng::Vec3(0.015f, 0.0f, 0.523f));
+    runFor(6.1f);
+    if (k.towel) {
+      EXPECT_EQ(c.cosNo, 4);
+      EXPECT_EQ(c.preTalkText, "バスタオルにチェンジ");
+      runFor(6.1f);
+    } else {
+      EXPECT_EQ(c.cosNo, 0);
+    }
+    EXPECT_EQ(c.preTalkText, "制服にチェンジ");
+    EXPECT_EQ(door.localPosition(), eng::Vec3(0.0f));
+  }
+}
+
+TEST_F(FreeTime, PoliceOnIOSPatrolPastTheSpawningPointButNeverToPointTwenty) {
+  main->points.resize(24);
+  eng::SceneObject& p20 = placeAt("/Points/p20", {300.0f, 0.0f, -200.0f});
+  eng::SceneObject& p23 = placeAt("/Points/p23", {310.0f, 0.0f, -190.0f});
+  main->points[20] = &p20;
+  main->points[23] = &p23;
+  Main::iOS = true;
+  Character& cop = ch(7);
+  cop.type = Character::SakuraType;
+  cop.newGoal();
+  int atSpawn = 0;
+  for (int i = 0; i < 80; ++i) {
+    runFor(0.1f);
+    EXPECT_NE(cop.goalPos, p20.position());
+    if (cop.goalPos == p23.position()) ++atSpawn;
+    cop.isGoal = true;
+    runFor(10.1f);
+  }
+  EXPECT_GT(atSpawn, 0);
+  EXPECT_LT(atSpawn, 25);
+  EXPECT_EQ(routineOf(cop), "stateFreeTime");
 }
 
 }  // namespace
