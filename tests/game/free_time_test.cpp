@@ -476,4 +476,41 @@ TEST_F(FreeTime, PoliceOnIOSPatrolPastTheSpawningPointButNeverToPointTwenty) {
   EXPECT_EQ(routineOf(cop), "stateFreeTime");
 }
 
+TEST_F(FreeTime, TheToiletCorridorCountsAsReachedOnlyWithinFiveCentimetres) {
+  eng::SceneObject& corridor = placeAt("/School/Toilet/Toilet03", {193.0f, 0.0f, -263.0f});
+  corridor.setEulerAngles({0.0f, 90.0f, 0.0f});
+  struct Case {
+    float off;
+    float mood;
+  };
+  for (const Case k : {Case{0.03f, 15.0f}, Case{0.2f, 10.0f}}) {
+    SCOPED_TRACE(k.off);
+    Character& girl = ch(6);
+    girl.sex = 0;
+    girl.toilet03 = &corridor;
+    girl.newGoal();
+    runFor(4.5f);
+    bool chosen = false;
+    for (int i = 0; i < 200 && !chosen; ++i) {
+      if (girl.goal.get() == &corridor) {
+        chosen = true;
+        break;
+      }
+      const bool seated = girl.goal && girl.goal->name().find("Chair") != std::string::npos;
+      girl.isGoal = true;
+      runFor(seated ? 101.0f : 31.0f);
+    }
+    ASSERT_TRUE(chosen);
+    girl.goalPos = corridor.position() + eng::Vec3(k.off, 0.0f, 0.0f);
+    girl.object().setPosition(corridor.position());
+    girl.emotion = 0.0f;
+    girl.isGoal = true;
+    runFor(0.05f);
+    EXPECT_FLOAT_EQ(girl.emotion, k.mood);
+    if (k.mood == 15.0f) {
+      EXPECT_LT(std::abs(girl.object().eulerAngles().y - 90.0f), 0.5f) << "turned as the corridor faces";
+    }
+  }
+}
+
 }  // namespace
