@@ -174,4 +174,68 @@ void BM_DispatchThousandPassesOfOneCharacter(benchmark::State& state) {
 }
 BENCHMARK(BM_DispatchThousandPassesOfOneCharacter)->Unit(benchmark::kMillisecond);
 
+// Lunch with every free seat taken: 50 characters each run the whole seat search (370 draws, all
+// rejected) and fall back to their desks.
+void BM_SeatSearchOfFiftyWithEverySeatClaimed(benchmark::State& state) {
+  bench::LoadedSchool school("school-dispatch-bench-", true);
+  if (!school.ok()) {
+    state.SkipWithError("the school did not load");
+    return;
+  }
+  constexpr int kSearchers = 50;
+  std::vector<game::Character*> searchers;
+  for (int no = 0; no < game::Main::castSize() && static_cast<int>(searchers.size()) < kSearchers; ++no)
+    if (game::Character* c = game::Main::character(no)) searchers.push_back(c);
+  std::vector<int> statesBefore;
+  for (game::Character* c : searchers) {
+    statesBefore.push_back(c->state);
+    c->state = game::Character::st::gotoShop;
+  }
+  const auto claimsBefore = game::Main::FreeSeats;
+  game::Main::FreeSeats.fill(69);
+  uint64_t blocks = 0;
+  for (auto _ : state) {
+    const uint64_t before = allocations();
+    for (game::Character* c : searchers) c->getSeat();
+    blocks += allocations() - before;
+  }
+  game::Main::FreeSeats = claimsBefore;
+  for (size_t i = 0; i < searchers.size(); ++i) searchers[i]->state = statesBefore[i];
+  state.counters["searchers"] = static_cast<double>(searchers.size());
+  state.counters["allocations"] = static_cast<double>(blocks) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SeatSearchOfFiftyWithEverySeatClaimed)->Unit(benchmark::kMicrosecond);
+
+// A free-time frame in which every student chooses its next goal (seat claims, way points, the
+// loved ones, random reachable points); the claims are cleared between frames.
+void BM_FreeTimeGoalOfEveryStudent(benchmark::State& state) {
+  bench::LoadedSchool school("school-dispatch-bench-", true);
+  if (!school.ok()) {
+    state.SkipWithError("the school did not load");
+    return;
+  }
+  std::vector<game::Character*> students;
+  for (int no = 0; no < game::Main::castSize(); ++no)
+    if (game::Character* c = game::Main::character(no); c && c->type == 0) students.push_back(c);
+  const auto claimsBefore = game::Main::FreeSeats;
+  const auto sittersBefore = game::Main::sittingSeat;
+  uint64_t blocks = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    game::Main::FreeSeats.fill(-1);
+    game::Main::sittingSeat.fill(-1);
+    const uint64_t before = allocations();
+    state.ResumeTiming();
+    for (game::Character* c : students) c->getFreeTimeGoal();
+    state.PauseTiming();
+    blocks += allocations() - before;
+    state.ResumeTiming();
+  }
+  game::Main::FreeSeats = claimsBefore;
+  game::Main::sittingSeat = sittersBefore;
+  state.counters["students"] = static_cast<double>(students.size());
+  state.counters["allocations"] = static_cast<double>(blocks) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_FreeTimeGoalOfEveryStudent)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -453,9 +453,21 @@ class Character : public eng::Behaviour {
   eng::Routine stateCafe();
   eng::Routine stateCafeMaid();
   eng::Routine stateZombie2();
-  // The place free time walks to: the principal a reachable point about 5 m away (goalPos, no
-  // goal); everybody else keeps its goal.
+  // The next free-time destination by type (npc/free_time.cpp): sets goal, goalPos or goalNo,
+  // may claim a free seat and say why; first releases the caller's claims more than 2 m away.
   void getFreeTimeGoal();
+  // The seat model (npc/seats.cpp). isLikeSeat and isLikeSeatNow: the mean opinion of the other
+  // claimants (sitters) of seat sno's group, -1 when negative or outside seats 0..26; the sums
+  // divide by the group's full size. getSeat claims a liked free seat for lunch or takes the own
+  // desk. SeatReputationUpdate raises the opinion of every claimant of sno's group.
+  float sumSeatEval(int sno, int start, int end) const;
+  float isLikeSeat(int sno) const;
+  float sumSeatEvalNow(int sno, int start, int end) const;
+  float isLikeSeatNow(int sno) const;
+  bool isSitingEnjoySeat() const;
+  void SeatUpdate();
+  void SeatReputationUpdate(int sno);
+  void getSeat();
   eng::SceneObject* getMyDesk(int no2) const;
   // Ragdoll switch (ragdoll.cpp: flag true animated, false limp; flag2 true trigger colliders),
   // balloon, message line and floating text (speech.cpp): the texts land in the balloon

@@ -5,10 +5,10 @@
 //
 // The schedule's own routines here are the short forms (the morning and the class room are
 // morning_lessons.cpp's; lockers, leaving school and home leaving_home.cpp's; the toilet, the
-// assembly and the measurement toilet_assembly.cpp's): free time stands (the maids go to the
-// cafe); the clubs walk to their meeting point and stand; shops and the cafe end; following and
-// calling walk to the goal, stay 10 s and end; the flight, accident and capture routines walk and
-// end; the zombies' frame moves them while their routines wait.
+// assembly and the measurement toilet_assembly.cpp's; free time free_time.cpp's): the clubs walk
+// to their meeting point and stand; shops and the cafe end; following and calling walk to the
+// goal, stay 10 s and end; the flight, accident and capture routines walk and end; the zombies'
+// frame moves them while their routines wait.
 #include <string>
 #include <string_view>
 
@@ -51,27 +51,6 @@ eng::Routine Character::standWhileInState(int state0) {
     const Character* c = Main::character(no);
     return !c || c->state != state0;
   });
-}
-
-void Character::getFreeTimeGoal() {
-  if (type != 3) return;
-  goal = {};
-  goalNo = -1;
-  goalPos = getEscapePos(5.0f);
-}
-
-// ---- the school day --------------------------------------------------------------------------
-
-eng::Routine Character::stateFreeTime() {
-  stackPoint = 0;
-  if (type == NaokoType) {
-    state = st::cafeMaid;
-    newGoalTanomu = true;
-    co_return;
-  }
-  getFreeTimeGoal();
-  if (type == 3) co_await walkPlannedPath(false);
-  co_await standWhileInState(st::freetime);
 }
 
 // ---- clubs -----------------------------------------------------------------------------------
