@@ -38,6 +38,8 @@ constexpr float kRoam = 4.0f;            // m around the gathering point
 constexpr float kRoamSpeed = 1.5f;
 constexpr float kPassWait = 1.5f;        // s, frame time
 constexpr int kPassToPlayerOdds = 300;   // in 1000
+constexpr float kLostBelow = -20.0f;     // m: a ball this low has left the grounds for good
+constexpr float kDropHeight = 1.0f;      // m above the gathering point where it comes back
 constexpr float kKarateStep = 2.0f;      // m around the karate point
 constexpr int kStandUpOdds = 3000;       // in 10000, a game-club cycle
 
@@ -185,6 +187,15 @@ int npc::nearestToBall(eng::Vec3 ballPos, int n) {
   return best;
 }
 
+void npc::bringBackLostBall(eng::SceneObject& ball, eng::Vec3 point) {
+  if (ball.position().y >= kLostBelow) return;
+  ball.setPosition(point + eng::Vec3(0.0f, kDropHeight, 0.0f));
+  if (eng::Rigidbody* body = ball.getComponent<eng::Rigidbody>()) {
+    body->setVelocity(eng::Vec3(0.0f));
+    body->setAngularVelocity(eng::Vec3(0.0f));
+  }
+}
+
 // ---- the ball games ----------------------------------------------------------------------------
 
 namespace {
@@ -205,6 +216,7 @@ eng::Routine ballGame(int no, const BallGame* table) {
     c = Main::character(no);
     if (!c || c->state != g.state) co_return;
     eng::SceneObject* ball = (c->*g.ball).get();
+    if (ball) npc::bringBackLostBall(*ball, pos2);
     const eng::Vec3 at = c->object().position();
     bool walkAway = !ball || flag;
     if (ball && !walkAway && glm::distance(ball->position(), at) > kNearBall) {

@@ -5,6 +5,10 @@
 
 #include "engine/core/math.h"
 
+namespace eng {
+class SceneObject;
+}  // namespace eng
+
 namespace game {
 
 class Character;
@@ -21,6 +25,10 @@ int ballGameCount(const Character& c, int n);
 int ballGameReceiver(const Character& c, int n, int k);
 // The participant nearest to the ball (the first of equals); -1 when none.
 int nearestToBall(eng::Vec3 ballPos, int n);
+
+// A ball kicked off the grounds or into a hole falls for ever; once it is 20 m below the ground it
+// comes back, at rest, 1 m above `point` (the gathering point of its game).
+void bringBackLostBall(eng::SceneObject& ball, eng::Vec3 point);
 
 // The karate move of a draw r from 0..9999 ("Nage", "Punch", "Kick2", "Kick", each band including
 // its upper end); none above 5500, where the member steps about instead.

@@ -278,6 +278,25 @@ TEST_F(BallGames, AMissingBallLeavesThePlayersWalkingAroundAndALeftStateEndsTheG
   EXPECT_FALSE(c.routine.alive());
 }
 
+TEST_F(BallGames, ABallLostBelowTheGroundsComesBackToTheGatheringPoint) {
+  Character& c = ch(5);
+  c.clubNo = 1;
+  toCourt(c);
+  ball->setPosition({40.0f, -19.0f, 0.0f});
+  for (int i = 0; i < 3; ++i) arrive(c), runFor(3.05f);
+  EXPECT_EQ(ball->position(), eng::Vec3(40.0f, -19.0f, 0.0f)) << "not yet lost";
+  ball->setPosition({40.0f, -20.5f, 0.0f});
+  for (int i = 0; i < 3; ++i) arrive(c), runFor(3.05f);
+  EXPECT_EQ(ball->position(), eng::Vec3(0.0f, 1.0f, 0.0f));
+  // Its flight is stopped too.
+  eng::SceneObject& other = placeAt("/lost", {0.0f, -50.0f, 0.0f});
+  eng::Rigidbody& body = other.addComponent<eng::Rigidbody>();
+  body.setVelocity({3.0f, -30.0f, 0.0f});
+  game::npc::bringBackLostBall(other, {5.0f, 0.0f, 5.0f});
+  EXPECT_EQ(other.position(), eng::Vec3(5.0f, 1.0f, 5.0f));
+  EXPECT_EQ(body.velocity(), eng::Vec3(0.0f));
+}
+
 // ---- the strikes ---------------------------------------------------------------------------------
 
 TEST_F(Clubs, EachStrikePushesItsBallAlongTheForwardAxisWithWholeStrengthsAndStandsUp) {
