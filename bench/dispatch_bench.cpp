@@ -183,13 +183,21 @@ void BM_BallGameCycleOfSixteen(benchmark::State& state) {
     state.SkipWithError("the school did not load");
     return;
   }
+  game::Main& m = school.main();
+  // Club time, with the clock held so that no later phase cuts in.
+  const auto holdClubTime = [&] {
+    m.state = game::Main::st::finStudyAll;
+    m.timeSchedule = 8.0f;
+    m.datetime = game::clockTime(14, 35);
+  };
+  holdClubTime();
   std::vector<int> players;
   for (int no = 0; no < game::Main::castSize() && players.size() < 16; ++no) {
     game::Character* c = game::Main::character(no);
     if (!c || c->IsPlayer() || c->type != 0) continue;
     c->clubNo = 1;
     c->taikuNo = 0;
-    c->routine = c->start(c->stateTennisClub(), "stateTennisClub");
+    c->newGoal0(game::Character::st::toTennisClub, nullptr);
     players.push_back(no);
   }
   if (players.size() < 16) {
@@ -197,6 +205,7 @@ void BM_BallGameCycleOfSixteen(benchmark::State& state) {
     return;
   }
   auto arriveAll = [&] {
+    holdClubTime();
     for (int no : players)
       if (game::Character* c = game::Main::character(no)) c->isGoal = true;
   };
