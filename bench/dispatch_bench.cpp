@@ -238,4 +238,61 @@ void BM_FreeTimeGoalOfEveryStudent(benchmark::State& state) {
 }
 BENCHMARK(BM_FreeTimeGoalOfEveryStudent)->Unit(benchmark::kMicrosecond);
 
+// A tennis game of 16 students on the loaded school: every frame all of them arrive at once, so
+// each player whose wait is over runs a whole cycle (the nearest-player search over the cast, the
+// leg, the path planning, and at the ball the pass with its receiver search).
+void BM_BallGameCycleOfSixteen(benchmark::State& state) {
+  bench::LoadedSchool school("school-dispatch-bench-", true);
+  if (!school.ok()) {
+    state.SkipWithError("the school did not load");
+    return;
+  }
+  game::Main& m = school.main();
+  // Club time, with the clock held so that no later phase cuts in.
+  const auto holdClubTime = [&] {
+    m.state = game::Main::st::finStudyAll;
+    m.timeSchedule = 8.0f;
+    m.datetime = game::clockTime(14, 35);
+  };
+  holdClubTime();
+  std::vector<int> players;
+  for (int no = 0; no < game::Main::castSize() && players.size() < 16; ++no) {
+    game::Character* c = game::Main::character(no);
+    if (!c || c->IsPlayer() || c->type != 0) continue;
+    c->clubNo = 1;
+    c->taikuNo = 0;
+    c->newGoal0(game::Character::st::toTennisClub, nullptr);
+    players.push_back(no);
+  }
+  if (players.size() < 16) {
+    state.SkipWithError("fewer than 16 students");
+    return;
+  }
+  auto arriveAll = [&] {
+    holdClubTime();
+    for (int no : players)
+      if (game::Character* c = game::Main::character(no)) c->isGoal = true;
+  };
+  for (int i = 0; i < 120; ++i) {  // at the court, the first cycles run
+    arriveAll();
+    school.world().step();
+  }
+  std::vector<double> frameUs;
+  frameUs.reserve(static_cast<size_t>(state.max_iterations));
+  for (auto _ : state) {
+    arriveAll();
+    const auto start = Clock::now();
+    school.world().step();
+    frameUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+  }
+  std::sort(frameUs.begin(), frameUs.end());
+  if (!frameUs.empty()) state.counters["medianFrameUs"] = frameUs[frameUs.size() / 2];
+  int playing = 0;
+  for (int no : players)
+    if (const game::Character* c = game::Main::character(no); c && c->state == game::Character::st::toTennisClub)
+      ++playing;
+  state.counters["playing"] = playing;
+}
+BENCHMARK(BM_BallGameCycleOfSixteen)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -447,6 +447,11 @@ class Character : public eng::Behaviour {
   eng::Routine stateAllSchoolMeetings();
   eng::Routine statePhysicalMeasure();
   eng::Routine stateHome2();
+  // The ball strikes (npc/clubs.cpp), run by name a moment after the blow's animation starts:
+  // each plays se27, gives its ball an impulse along the own forward axis and clears isCrouch.
+  void kick();   // `ball`: forward 5..7 plus up 1..3, whole numbers
+  void kick2();  // `ball3`: forward 3 plus up 2..5
+  void punch();  // `ball2`: forward 13..17
   // The cycles of life at home both home routines run (npc/leaving_home.cpp): a house's sofa and
   // bed, or with `flat` the one-room flat's chair and bed.
   eng::Routine homeCycles(bool flat);
@@ -587,7 +592,6 @@ class Character : public eng::Behaviour {
   // the character arrives or the path gives out.
   eng::Routine walkPlannedPath(bool planned);
   eng::Routine standWhileInState(int state0);
-  eng::Routine meetClub(int state0);  // a club's meeting point, then stand there
 
   // The update's own steps (update.cpp, needs.cpp); true ends the frame.
   bool retryModelBinding();

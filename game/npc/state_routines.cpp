@@ -5,10 +5,10 @@
 //
 // The schedule's own routines here are the short forms (the morning and the class room are
 // morning_lessons.cpp's; lockers, leaving school and home leaving_home.cpp's; the toilet, the
-// assembly and the measurement toilet_assembly.cpp's; free time free_time.cpp's): the clubs walk
-// to their meeting point and stand; shops and the cafe end; following and calling walk to the
-// goal, stay 10 s and end; the flight, accident and capture routines walk and end; the zombies'
-// frame moves them while their routines wait.
+// assembly and the measurement toilet_assembly.cpp's; free time free_time.cpp's; the clubs
+// clubs.cpp's): shops and the cafe end; following and calling walk to the goal, stay 10 s and
+// end; the flight, accident and capture routines walk and end; the zombies' frame moves them while
+// their routines wait.
 #include <string>
 #include <string_view>
 
@@ -52,38 +52,6 @@ eng::Routine Character::standWhileInState(int state0) {
     return !c || c->state != state0;
   });
 }
-
-// ---- clubs -----------------------------------------------------------------------------------
-
-namespace {
-
-std::string_view meetingPoint(int state) {
-  switch (state) {
-    case st::toTennisClub: return "/WayPoint/tennis";
-    case st::toSwimmingClub: return "/WayPoint/pool";
-    case st::toGameClub: return "/WayPoint/game";
-    case st::toKarateClub: return "/WayPoint/karate";
-    default: return "/WayPoint/baske";
-  }
-}
-
-}  // namespace
-
-eng::Routine Character::meetClub(int state0) {
-  stackPoint = 0;
-  if (eng::SceneObject* at = findPlace(world(), meetingPoint(state0))) {
-    goal = at;
-    goalNo = -1;
-    co_await walkPlannedPath(false);
-  }
-  co_await standWhileInState(state0);
-}
-
-eng::Routine Character::stateTennisClub() { return meetClub(st::toTennisClub); }
-eng::Routine Character::stateSwimmingClub() { return meetClub(st::toSwimmingClub); }
-eng::Routine Character::stateGameClub() { return meetClub(st::toGameClub); }
-eng::Routine Character::statekarateClub() { return meetClub(st::toKarateClub); }
-eng::Routine Character::stateBaskeClub() { return meetClub(st::toBaskeClub); }
 
 // ---- errands ---------------------------------------------------------------------------------
 

@@ -72,7 +72,8 @@ TEST_F(Dispatcher, RoutineTableByStateAndKind) {
       {st::FollowMe, 0, "stateFollowMe", true},       {st::Call, 0, "stateCall", true},
       {st::home, 0, "stateHome", false},              {st::home2, 0, "stateHome2", false},
       {st::zombie, 0, "stateZombie", false},          {st::zombie2, 0, "stateZombie2", false},
-      {st::toTennisClub, 0, "stateTennisClub", false},
+      // Without its gathering point the ball game walks around where the player stands.
+      {st::toTennisClub, 0, "stateTennisClub", true},
       {st::gotoAccident, 0, "", false},               {st::gotoCapture, 0, "", false},
       {st::gotoAccident, 1, "stateGotoAccident", true}, {st::gotoCapture, 45, "stateGotoCapture", true},
       {st::waitShop, 0, "", false},                   {st::talking, 1, "", false},

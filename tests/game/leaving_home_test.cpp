@@ -160,17 +160,19 @@ TEST_F(LeavingSchool, ChangesAtTheLockerBySexAndSport) {
     int wears;        // costume after the change
     int state;        // state it goes on in
     std::string_view said;
+    std::string_view goes;  // the club routine that takes over at once announces where it goes
   };
   const Case cases[] = {
-      {"swimming boy", 1, 0, 2, 0, 1.0f, 1, st::toSwimmingClub, "水着にチェンジ"},
-      {"tennis lesson boy", 1, 1, 4, 0, 1.0f, 2, st::toTennisClub, "体操着にチェンジ"},
-      {"basketball boy", 1, 0, 5, 0, 7.0f, 2, st::toBaskeClub, "体操着にチェンジ"},
-      {"karate lesson boy in gym suit", 1, 4, 0, 2, 1.0f, 0, st::toKarateClub, "制服にチェンジ"},
-      {"swimming girl", 0, 0, 2, 1, 1.0f, 3, st::toSwimmingClub, "水着にチェンジ"},
-      {"tennis lesson girl", 0, 1, 0, 1, 7.0f, 5, st::toTennisClub, "体操着にチェンジ"},
-      {"basketball girl", 0, 0, 5, 1, 1.0f, 5, st::toBaskeClub, "体操着にチェンジ"},
-      {"karate girl", 0, 0, 4, 1, 1.0f, 11, st::toKarateClub, "空手着にチェンジ"},
-      {"game club girl", 0, 0, 3, 1, 1.0f, 1, st::freetime, ""},
+      {"swimming boy", 1, 0, 2, 0, 1.0f, 1, st::toSwimmingClub, "水着にチェンジ", "水泳部へ行きます"},
+      {"tennis lesson boy", 1, 1, 4, 0, 1.0f, 2, st::toTennisClub, "体操着にチェンジ", "テニスの授業へ行きます"},
+      {"basketball boy", 1, 0, 5, 0, 7.0f, 2, st::toBaskeClub, "体操着にチェンジ", "バスケ部へ行きます"},
+      {"karate lesson boy in gym suit", 1, 4, 0, 2, 1.0f, 0, st::toKarateClub, "制服にチェンジ",
+       "空手の授業へ行きます"},
+      {"swimming girl", 0, 0, 2, 1, 1.0f, 3, st::toSwimmingClub, "水着にチェンジ", "水泳部へ行きます"},
+      {"tennis lesson girl", 0, 1, 0, 1, 7.0f, 5, st::toTennisClub, "体操着にチェンジ", "テニスの授業へ行きます"},
+      {"basketball girl", 0, 0, 5, 1, 1.0f, 5, st::toBaskeClub, "体操着にチェンジ", "バスケ部へ行きます"},
+      {"karate girl", 0, 0, 4, 1, 1.0f, 11, st::toKarateClub, "空手着にチェンジ", "空手部へ行きます"},
+      {"game club girl", 0, 0, 3, 1, 1.0f, 1, st::freetime, "", ""},
   };
   eng::SceneObject& locker = place("/SCHOOL_ALL/lockers/locker6", eng::Vec3(0.0f, 0.0f, 40.0f));
   eng::SceneObject& door = place("/SCHOOL_ALL/lockers/locker6/door");
@@ -217,7 +219,7 @@ TEST_F(LeavingSchool, ChangesAtTheLockerBySexAndSport) {
     }
     EXPECT_EQ(c.cosNo, k.wears);
     EXPECT_EQ(c.shownCosNo, k.wears);
-    EXPECT_EQ(c.preTalkText, k.said);
+    EXPECT_EQ(c.preTalkText, k.goes.empty() ? k.said : k.goes);
     EXPECT_EQ(c.state, k.state);
     EXPECT_FALSE(isOpen(d)) << "the door is closed again";
     EXPECT_TRUE(turnedTo(d, eng::Vec3(0.0f)));
