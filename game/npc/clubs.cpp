@@ -30,6 +30,9 @@ namespace {
 
 using st = Character::st;
 using npc::findPlace;
+using npc::plan;
+using npc::setBool;
+using npc::trigger;
 
 constexpr float kNearBall = 3.0f;        // m: nearer than this a player goes for the ball itself
 constexpr float kAtBall = 0.8f;          // m, level with the ball
@@ -94,21 +97,10 @@ constexpr int kGameSeats[] = {10, 31, 32, 33, 34, 35, 36};
 
 eng::Random& rng(Character& c) { return c.world().random(); }
 
-void setBool(Character& c, std::string_view name, bool on) {
-  if (eng::Animator* an = c.anim.get()) an->setBool(name, on);
-}
-void trigger(Character& c, std::string_view name) {
-  if (eng::Animator* an = c.anim.get()) an->setTrigger(name);
-}
-void standUp(Character& c) {
-  setBool(c, "SitDown", false);
-  setBool(c, "SitDown2", false);
+// Up from a seat: the flags, and the record's seated mark.
+void getUp(Character& c) {
+  npc::standUp(c);
   c.isSitdown = false;
-}
-void plan(Character& c) {
-  c.calcPath();
-  c.isGoal = false;
-  c.isGoal2 = false;
 }
 
 // Arrival, the path running out, or the character gone.
@@ -361,7 +353,7 @@ eng::Routine Character::stateGameClub() {
     if (seat >= 0) {
       c->goal = Main::freeSeat[seat];
     } else {
-      standUp(*c);
+      getUp(*c);
       npc::releaseFreeSeats(me);
       flag = false;
       c->goal = {};

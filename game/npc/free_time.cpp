@@ -28,6 +28,10 @@ namespace {
 
 using st = Character::st;
 using npc::findPlace;
+using npc::plan;
+using npc::setBool;
+using npc::standUp;
+using npc::trigger;
 
 constexpr float kClaimReach = 2.0f;       // m: a claim farther from its claimant is released
 constexpr float kNursePost = 1.5f;        // m around "/WayPoint/nurse4"
@@ -70,21 +74,6 @@ constexpr std::string_view kWayPoints[] = {"/WayPoint/way", "/WayPoint/way2", "/
 eng::Random& rng(Character& c) { return c.world().random(); }
 float frameTime(Character& c) { return c.world().time().deltaTime(); }
 
-void setBool(Character& c, std::string_view name, bool on) {
-  if (eng::Animator* an = c.anim.get()) an->setBool(name, on);
-}
-void standUp(Character& c) {
-  setBool(c, "SitDown", false);
-  setBool(c, "SitDown2", false);
-}
-void trigger(Character& c, std::string_view name) {
-  if (eng::Animator* an = c.anim.get()) an->setTrigger(name);
-}
-void plan(Character& c) {
-  c.calcPath();
-  c.isGoal = false;
-  c.isGoal2 = false;
-}
 // The first leg of a routine's walk: plan, get up from any seat, go.
 void setOff(Character& c) {
   c.calcPath();
@@ -179,19 +168,6 @@ void staffRemark(Character& c, int draw) {
   } else if (worst >= 0) {
     const std::string name = c.getName(worst);
     c.showTalkText(Main::English ? name + " \n是学习能力最差的。" : "一番学力が低いのは\n" + name + "さんですね");
-  }
-}
-
-// The men's changing-room locker of a boy: the few with a locker of their own, the rest share 7.
-int mensLocker(int no) {
-  switch (no) {
-    case 2: return 1;
-    case 7: return 2;
-    case 14: return 3;
-    case 22: return 4;
-    case 30: return 5;
-    case 45: return 6;
-    default: return 7;
   }
 }
 
@@ -324,8 +300,7 @@ eng::Routine changeBack(int no) {
   const bool girl = c->sex == 0 && ((c->cosNo >= 3 && c->cosNo <= 6) || c->cosNo == 11);
   const bool boy = c->sex == 1 && c->cosNo == 1;
   if (!girl && !boy) co_return;
-  const std::string path = girl ? "/SCHOOL_ALL/lockers/locker" + std::to_string(no + 1)
-                                : "/SCHOOL_ALL/Menslockers/locker" + std::to_string(mensLocker(no));
+  const std::string path = npc::changingLockerPath(no, girl ? 0 : 1);
   eng::Ref<eng::SceneObject> locker = findPlace(c->world(), path);
   eng::Ref<eng::SceneObject> door;
   if (eng::SceneObject* l = locker.get()) door = l->find("door");

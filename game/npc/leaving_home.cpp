@@ -36,6 +36,7 @@ using st = Character::st;
 using npc::changeInto;
 using npc::closeDoor;
 using npc::findPlace;
+using npc::setBool;
 using npc::isStaff;
 using npc::openShoeDoor;
 using npc::shoeDoorPath;
@@ -65,9 +66,6 @@ void sitParams(const Character& c, bool sit, bool sit2) {
     a->setBool("SitDown2", sit2);
   }
 }
-void setBool(const Character& c, std::string_view name, bool on) {
-  if (eng::Animator* a = c.anim.get()) a->setBool(name, on);
-}
 // Sits down or lies down: the flag, and the pose at once while the level of detail has the
 // animator stopped (far from the camera), whose state would otherwise stay the walk's.
 void takePose(const Character& c, std::string_view name) {
@@ -78,24 +76,6 @@ void takePose(const Character& c, std::string_view name) {
 }
 
 // ---- lockers and doors -----------------------------------------------------------------------
-
-// The men's locker of a boy: a few numbers have their own, every other boy shares number 7.
-int mensLocker(int no) {
-  switch (no) {
-    case 2: return 1;
-    case 7: return 2;
-    case 14: return 3;
-    case 22: return 4;
-    case 30: return 5;
-    case 45: return 6;
-    default: return 7;
-  }
-}
-
-std::string changingLockerPath(const Character& c) {
-  if (c.sex == 1) return "/SCHOOL_ALL/Menslockers/locker" + std::to_string(mensLocker(c.no));
-  return "/SCHOOL_ALL/lockers/locker" + std::to_string(c.no + 1);
-}
 
 // ---- costumes --------------------------------------------------------------------------------
 
@@ -274,7 +254,7 @@ eng::Routine Character::stateLocker() {
   for (const Announcement& a : kAnnouncements)
     if (a.sport == sport) showTalkText(shown(lesson ? a.lesson : a.club));
 
-  eng::SceneObject* locker = findPlace(world(), changingLockerPath(*this));
+  eng::SceneObject* locker = findPlace(world(), npc::changingLockerPath(no, sex));
   eng::SceneObject* door = locker ? locker->find("door") : nullptr;
   goal.reset();
   co_await npc::toChangingLocker(no, locker, door, false);
@@ -308,7 +288,7 @@ eng::Routine Character::stateLocker2() {
     co_return;
   }
   showTalkText(shown(game::Text{"ロッカーに行きます", "I'll goto my locker"}));
-  eng::SceneObject* locker = findPlace(world(), changingLockerPath(*this));
+  eng::SceneObject* locker = findPlace(world(), npc::changingLockerPath(no, sex));
   eng::SceneObject* door = locker ? locker->find("door") : nullptr;
   goal.reset();
   co_await npc::toChangingLocker(no, locker, door, false);

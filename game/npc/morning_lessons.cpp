@@ -29,6 +29,8 @@ namespace {
 using st = Character::st;
 using npc::closeDoor;
 using npc::findPlace;
+using npc::setBool;
+using npc::trigger;
 using npc::isStaff;
 using npc::openShoeDoor;
 using npc::shoeDoorPath;
@@ -69,12 +71,6 @@ void setBools(Character& c, std::string_view a, std::string_view b, bool on) {
     an->setBool(a, on);
     an->setBool(b, on);
   }
-}
-void setBool(Character& c, std::string_view name, bool on) {
-  if (eng::Animator* an = c.anim.get()) an->setBool(name, on);
-}
-void trigger(Character& c, std::string_view name) {
-  if (eng::Animator* an = c.anim.get()) an->setTrigger(name);
 }
 void show(eng::SceneObject* prop) {
   if (prop && !prop->activeSelf()) prop->setActive(true);

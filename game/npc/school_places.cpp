@@ -54,6 +54,21 @@ void closeDoor(eng::SceneObject* door) {
   door->setLocalRotation(eng::Quat(1.0f, 0.0f, 0.0f, 0.0f));
 }
 
+std::string changingLockerPath(int no, int sex) {
+  if (sex == 0) return "/SCHOOL_ALL/lockers/locker" + std::to_string(no + 1);
+  int k = 7;
+  switch (no) {
+    case 2: k = 1; break;
+    case 7: k = 2; break;
+    case 14: k = 3; break;
+    case 22: k = 4; break;
+    case 30: k = 5; break;
+    case 45: k = 6; break;
+    default: break;
+  }
+  return "/SCHOOL_ALL/Menslockers/locker" + std::to_string(k);
+}
+
 void openLockerDoor(eng::SceneObject* door) {
   if (!door) return;
   door->setLocalEulerAngles(eng::Vec3(0.0f, 90.0f, 0.0f));
@@ -112,6 +127,25 @@ void takeBagBack(Character& c) {
   c.itemEquipTorso(bag);
   c.isItemHave2 = kBagTorsoCode;
   c.holdItem2 = bag;
+}
+
+void setBool(const Character& c, std::string_view name, bool on) {
+  if (eng::Animator* a = c.anim.get()) a->setBool(name, on);
+}
+
+void trigger(const Character& c, std::string_view name) {
+  if (eng::Animator* a = c.anim.get()) a->setTrigger(name);
+}
+
+void standUp(const Character& c) {
+  setBool(c, "SitDown", false);
+  setBool(c, "SitDown2", false);
+}
+
+void plan(Character& c) {
+  c.calcPath();
+  c.isGoal = false;
+  c.isGoal2 = false;
 }
 
 bool showsMoving(int no, std::string_view name) {

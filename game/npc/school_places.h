@@ -37,6 +37,10 @@ std::string shoeDoorPath(const Character& c);
 // Opens a shoe-locker door to its fixed local pose (doors 1..4 and 5..8 of a locker open alike;
 // the staff's third and seventh doors sit a centimetre nearer); none is skipped.
 void openShoeDoor(eng::SceneObject* door, int d, bool staff);
+// The changing-room locker of a student: a girl's own, numbered after her; a boy's in the men's
+// room, where a few have their own and every other boy shares number 7.
+std::string changingLockerPath(int no, int sex);
+
 // Opens a changing-room locker's door to its fixed local pose; none is skipped.
 void openLockerDoor(eng::SceneObject* door);
 // A closed door rests in its parent's own frame.
@@ -57,6 +61,14 @@ void changeInto(Character& c, int cosNo, const Text& said);
 // A student that is not the player, with an empty torso slot and a bag of its own, wears the bag
 // again, taken from the player's hand or torso if need be.
 void takeBagBack(Character& c);
+
+// The animator's flags and triggers of a character, skipped without an animator.
+void setBool(const Character& c, std::string_view name, bool on);
+void trigger(const Character& c, std::string_view name);
+// "SitDown" and "SitDown2" off.
+void standUp(const Character& c);
+// Plans the walk to the goal and clears both arrival flags.
+void plan(Character& c);
 
 // Whether character `no`'s animation is in state `name` and will move on from it. The level of
 // detail stops the animators of characters far from the camera, and a stopped animator stays in

@@ -41,6 +41,10 @@ using st = Character::st;
 using npc::changeInto;
 using npc::closeDoor;
 using npc::findPlace;
+using npc::plan;
+using npc::setBool;
+using npc::standUp;
+using npc::trigger;
 
 constexpr float kNeedsToilet = 80.0f;       // urine
 constexpr float kRelievedMood = 10.0f;      // emotion
@@ -97,23 +101,6 @@ constexpr Text kNurseOpens{"身体測定\nはじめるわよ", "要开始身体�
 constexpr std::string_view kSilence = "・・・";
 
 eng::Random& rng(Character& c) { return c.world().random(); }
-
-void setBool(Character& c, std::string_view name, bool on) {
-  if (eng::Animator* an = c.anim.get()) an->setBool(name, on);
-}
-void standUp(Character& c) {
-  setBool(c, "SitDown", false);
-  setBool(c, "SitDown2", false);
-}
-void trigger(Character& c, std::string_view name) {
-  if (eng::Animator* an = c.anim.get()) an->setTrigger(name);
-}
-
-void plan(Character& c) {
-  c.calcPath();
-  c.isGoal = false;
-  c.isGoal2 = false;
-}
 
 void toFreeTime(Character& c) {
   c.state = st::freetime;
@@ -290,7 +277,7 @@ eng::Routine girlMeasured(int no) {
   Character* c = Main::character(no);
   if (!c) co_return;
   eng::World& w = c->world();
-  const std::string lockerPath = "/SCHOOL_ALL/lockers/locker" + std::to_string(no + 1);
+  const std::string lockerPath = npc::changingLockerPath(no, 0);
   eng::Ref<eng::SceneObject> locker = findPlace(w, lockerPath);
   eng::Ref<eng::SceneObject> door;
   if (eng::SceneObject* l = locker.get()) door = l->find("door");
