@@ -29,6 +29,7 @@ namespace game {
 namespace {
 
 using st = Character::st;
+using npc::Arrived;
 using npc::findPlace;
 using npc::plan;
 using npc::setBool;
@@ -104,13 +105,6 @@ void getUp(Character& c) {
 }
 
 // Arrival, the path running out, or the character gone.
-struct Arrived {
-  int no;
-  bool operator()() const {
-    const Character* c = Main::character(no);
-    return !c || c->isGoal || c->isGoal2;
-  }
-};
 
 // The opening every club routine shares: the going text, the state, the walk to the gathering
 // point and the wait for arrival. A missing point skips the walk: the routine goes on where the

@@ -27,7 +27,9 @@ namespace game {
 namespace {
 
 using st = Character::st;
+using npc::Arrived;
 using npc::findPlace;
+using npc::nameHas;
 using npc::plan;
 using npc::setBool;
 using npc::standUp;
@@ -87,9 +89,6 @@ void sitAt(Character& c, const eng::SceneObject& at) {
   c.isSitdown = true;
 }
 bool named(const eng::SceneObject* o, std::string_view name) { return o && o->name() == name; }
-bool nameHas(const eng::SceneObject* o, std::string_view part) {
-  return o && o->name().find(part) != std::string::npos;
-}
 void sideStep(Character& c) {
   eng::SceneObject& o = c.object();
   o.setPosition(o.position() + rng(c).range(-kSideStep, kSideStep) * o.right());
@@ -108,20 +107,6 @@ eng::SceneObject* scenePoint(const Character& c, size_t i) {
 
 // Wait conditions: each looks its character up again by number, and a character that has gone
 // ends the wait.
-struct Arrived {
-  int no;
-  bool operator()() const {
-    const Character* c = Main::character(no);
-    return !c || c->isGoal || c->isGoal2;
-  }
-};
-struct ArrivedOnly {
-  int no;
-  bool operator()() const {
-    const Character* c = Main::character(no);
-    return !c || c->isGoal;
-  }
-};
 struct ArrivedOrLeft {
   int no;
   bool operator()() const {
@@ -205,7 +190,7 @@ eng::Routine shopVisit(int no) {
   c->goal = shop;
   c->goalPos = shop->position();
   plan(*c);
-  co_await eng::until(ArrivedOnly{no});
+  co_await eng::until(npc::Reached{no});
   if (!(c = Main::character(no))) co_return;
   if (eng::SceneObject* at = shop.get(); named(at, "shop")) sitAt(*c, *at);
 }

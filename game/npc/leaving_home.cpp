@@ -36,12 +36,14 @@ using st = Character::st;
 using npc::changeInto;
 using npc::closeDoor;
 using npc::findPlace;
+using npc::nameHas;
 using npc::setBool;
 using npc::isStaff;
 using npc::openShoeDoor;
 using npc::shoeDoorPath;
 using npc::showCostume;
 using npc::showsMoving;
+using npc::standUp;
 using npc::standPoint;
 using npc::takeBagBack;
 
@@ -60,12 +62,6 @@ constexpr eng::Color kBlue{0.0f, 0.0f, 1.0f, 1.0f};
 float uniform(const Character& c, float a, float b) { return c.world().random().range(a, b); }
 int roll(const Character& c, int a, int b) { return c.world().random().range(a, b); }
 
-void sitParams(const Character& c, bool sit, bool sit2) {
-  if (eng::Animator* a = c.anim.get()) {
-    a->setBool("SitDown", sit);
-    a->setBool("SitDown2", sit2);
-  }
-}
 // Sits down or lies down: the flag, and the pose at once while the level of detail has the
 // animator stopped (far from the camera), whose state would otherwise stay the walk's.
 void takePose(const Character& c, std::string_view name) {
@@ -145,10 +141,6 @@ void putBagDown(Character& c) {
 
 // ---- waits -----------------------------------------------------------------------------------
 
-bool walkEnded(int no) {
-  const Character* c = Main::character(no);
-  return !c || c->isGoal || c->isGoal2;
-}
 
 // Whether the animation is in state `name`, running or stopped (the frame's cache is kept only
 // while the animator runs).
@@ -198,9 +190,6 @@ eng::SceneObject* homeGoal(Character& c) {
   return findPlace(w, roll(c, 0, 10000) <= 4999 ? "/WayPoint/Spawn" : "/WayPoint/Spawn2");
 }
 
-bool nameHas(const eng::SceneObject* o, std::string_view word) {
-  return o && o->name().find(word) != std::string_view::npos;
-}
 
 float clockOf(const Character& c) {
   const Main* m = manager(c);
@@ -327,7 +316,7 @@ eng::Routine Character::stateGotoGate2() {
       isGoal = false;
       isGoal2 = false;
       for (;;) {
-        co_await eng::until([no = no] { return walkEnded(no); });
+        co_await eng::until(npc::Arrived{no});
         if (isGoal) break;
         // A seat out of reach is tried again, but not every frame.
         const double since = world().time().timeAsDouble() - planned;
@@ -378,17 +367,17 @@ eng::Routine Character::stateGotoGate2() {
   }
   if (walk) {
     calcPath();
-    sitParams(*this, false, false);
+    standUp(*this);
     isGoal = false;
     isGoal2 = false;
-    co_await eng::until([no = no] { return walkEnded(no); });
+    co_await eng::until(npc::Arrived{no});
     if (isGoal2 && !isGoal) {
       goal.reset();
       goalPos = getEscapePos(4.0f);
       calcPath();
       isGoal = false;
       isGoal2 = false;
-      co_await eng::until([no = no] { return walkEnded(no); });
+      co_await eng::until(npc::Arrived{no});
     }
   }
 
@@ -422,7 +411,7 @@ eng::Routine Character::stateAfterSchool() {
     co_await waitOutAnimation(no, "Greet2");
     co_await eng::seconds(uniform(*this, 2.0f, 4.0f) / Main::speed4);
   }
-  sitParams(*this, false, false);
+  standUp(*this);
   co_await eng::until([no = no] { return !showsMoving(no, "SitDown"); });
   isGoal = false;
   isGoal2 = false;
@@ -512,7 +501,7 @@ eng::Routine Character::homeCycles(bool flat) {
     const home::Pick pick = home::pickSpot(roll(*this, 0, 1000), clockOf(*this));
     switch (pick.spot) {
       case home::Spot::B:
-        sitParams(*this, false, false);
+        standUp(*this);
         isSitdown = false;
         if (hasSpots) goal = spot(true);
         break;
@@ -522,7 +511,7 @@ eng::Routine Character::homeCycles(bool flat) {
         break;
       case home::Spot::Point:
       case home::Spot::Wander:
-        sitParams(*this, false, false);
+        standUp(*this);
         setBool(*this, "Sleep", false);
         isSitdown = false;
         if (pick.spot == home::Spot::Point) {
@@ -544,7 +533,7 @@ eng::Routine Character::homeCycles(bool flat) {
     isGoal2 = false;
     // The spot it already sits or lies on: the movement holds a seated body, so there is no walk.
     if (eng::distance(heightRuled(object().position(), goalPos), goalPos) < kArrival) isGoal = true;
-    co_await eng::until([no = no] { return walkEnded(no); });
+    co_await eng::until(npc::Arrived{no});
 
     eng::SceneObject* at = goal.get();
     if (isGoal2 && !isGoal) {

@@ -28,13 +28,16 @@ namespace {
 
 using st = Character::st;
 using npc::closeDoor;
+using npc::Arrived;
 using npc::findPlace;
+using npc::Reached;
 using npc::setBool;
 using npc::trigger;
 using npc::isStaff;
 using npc::openShoeDoor;
 using npc::shoeDoorPath;
 using npc::showsMoving;
+using npc::standUp;
 using npc::standPoint;
 using npc::takeBagBack;
 
@@ -66,32 +69,12 @@ constexpr eng::Vec3 kBagOnDeskTurn{0.0f, 90.0f, 0.0f};
 
 eng::Random& rng(Character& c) { return c.world().random(); }
 
-void setBools(Character& c, std::string_view a, std::string_view b, bool on) {
-  if (eng::Animator* an = c.anim.get()) {
-    an->setBool(a, on);
-    an->setBool(b, on);
-  }
-}
 void show(eng::SceneObject* prop) {
   if (prop && !prop->activeSelf()) prop->setActive(true);
 }
 
 // Wait conditions: each looks its character up again by number, and a character that has gone
 // ends the wait.
-struct Arrived {
-  int no;
-  bool operator()() const {
-    const Character* c = Main::character(no);
-    return !c || c->isGoal || c->isGoal2;
-  }
-};
-struct Reached {
-  int no;
-  bool operator()() const {
-    const Character* c = Main::character(no);
-    return !c || c->isGoal;
-  }
-};
 struct OutOfAnimation {
   int no;
   std::string_view name;
@@ -180,7 +163,7 @@ eng::Routine principalRounds(int no) {
     if (!c) co_return;
     c->getFreeTimeGoal();
     c->calcPath();
-    setBools(*c, "SitDown", "SitDown2", false);
+    standUp(*c);
     c->isGoal = false;
     c->isGoal2 = false;
     co_await eng::until(Arrived{no});
@@ -288,7 +271,7 @@ eng::Routine takeSeat(int no, eng::Ref<eng::SceneObject> goal) {
   c->LookAtTarget(teacher);
   // Only the seat is given up for the greeting: the chair itself stays still where it stands.
   if (chair* ch = seat.get(); ch && ch->reserveNo == no) ch->reserveNo = -1;
-  setBools(*c, "SitDown", "SitDown2", false);
+  standUp(*c);
   co_await eng::until(OutOfAnimation{no, "SitDown"});
   c = Main::character(no);
   if (!c) co_return;
@@ -334,7 +317,7 @@ eng::Routine Character::stateGotoGate() {
 
   if (walks) {
     calcPath();
-    setBools(*this, "SitDown", "SitDown2", false);
+    standUp(*this);
     isGoal = false;
     isGoal2 = false;
     co_await eng::until(Arrived{no});
@@ -441,7 +424,7 @@ eng::Routine Character::stateGotoClassRoom() {
 
   if (type == 0) emotion -= 10.0f;
   if (type == 0 || type == 1) showTalkText(shown(kClassStarts));
-  setBools(*this, "SitDown", "SitDown2", false);
+  standUp(*this);
   isGoal = false;
   isGoal2 = false;
   co_await eng::until(Arrived{no});

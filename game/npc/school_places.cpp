@@ -83,16 +83,14 @@ eng::Routine toChangingLocker(int no, eng::Ref<eng::SceneObject> locker, eng::Re
     c->goal = {};
     c->goalPos = standPoint(*l);
     c->calcPath();
-    if (eng::Animator* a = c->anim.get()) {
-      a->setBool("SitDown", false);
-      a->setBool("SitDown2", false);
-    }
+    standUp(*c);
     c->isGoal = false;
     c->isGoal2 = false;
-    co_await eng::until([no, shortWalkArrives] {
-      const Character* w = Main::character(no);
-      return !w || w->isGoal || (shortWalkArrives && w->isGoal2);
-    });
+    if (shortWalkArrives) {
+      co_await eng::until(Arrived{no});
+    } else {
+      co_await eng::until(Reached{no});
+    }
     c = Main::character(no);
     if (!c) co_return;
     if (eng::SceneObject* at = locker.get()) c->LookAtNow(at);
@@ -146,6 +144,20 @@ void plan(Character& c) {
   c.calcPath();
   c.isGoal = false;
   c.isGoal2 = false;
+}
+
+bool Arrived::operator()() const {
+  const Character* c = Main::character(no);
+  return !c || c->isGoal || c->isGoal2;
+}
+
+bool Reached::operator()() const {
+  const Character* c = Main::character(no);
+  return !c || c->isGoal;
+}
+
+bool nameHas(const eng::SceneObject* o, std::string_view part) {
+  return o && o->name().find(part) != std::string_view::npos;
 }
 
 bool showsMoving(int no, std::string_view name) {

@@ -70,6 +70,21 @@ void standUp(const Character& c);
 // Plans the walk to the goal and clears both arrival flags.
 void plan(Character& c);
 
+// Wait conditions on a walk; each looks its character up again by number, and a character that
+// has gone ends the wait. `Arrived`: the walk ended, at the goal or short of it; `Reached`: at the
+// goal only.
+struct Arrived {
+  int no;
+  bool operator()() const;
+};
+struct Reached {
+  int no;
+  bool operator()() const;
+};
+
+// Whether a scene object's name contains `part` (none: no).
+bool nameHas(const eng::SceneObject* o, std::string_view part);
+
 // Whether character `no`'s animation is in state `name` and will move on from it. The level of
 // detail stops the animators of characters far from the camera, and a stopped animator stays in
 // its state, so a wait for it to pass would never end: such a character counts as out of it.

@@ -40,6 +40,7 @@ namespace {
 using st = Character::st;
 using npc::changeInto;
 using npc::closeDoor;
+using npc::Arrived;
 using npc::findPlace;
 using npc::plan;
 using npc::setBool;
@@ -115,13 +116,6 @@ std::string oneDecimal(float v) {
 
 // Wait conditions: each looks its character up again by number, and a character that has gone
 // ends the wait.
-struct Arrived {
-  int no;
-  bool operator()() const {
-    const Character* c = Main::character(no);
-    return !c || c->isGoal || c->isGoal2;
-  }
-};
 struct ArrivedOrRelieved {
   int no;
   bool operator()() const {
