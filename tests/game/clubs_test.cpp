@@ -40,16 +40,7 @@ class Clubs : public game::testing::GameFixture {
 
   void SetUp() override {
     Main::speed4 = 1.0f;
-    spawnCast(12);  // 2 is the player
-    for (int no = 0; no < Main::castSize(); ++no) {
-      Character& c = ch(no);
-      c.no = no;
-      c.goalNo = -1;
-      c.state = st::freetime;
-      c.talkingNo = -1;
-      c.stateStack.assign(Character::stateStackSize, Character::stateInfo{});
-      c.setEnabled(false);  // only the routines move on
-    }
+    spawnRoutineCast(12);  // 2 is the player
     Main::FreeSeats.fill(-1);
     Main::sittingSeat.fill(-1);
   }
@@ -58,7 +49,6 @@ class Clubs : public game::testing::GameFixture {
     Main::English = false;
   }
 
-  Character& ch(int no) { return *Main::character(no); }
   eng::SceneObject& placeAt(const std::string& path, eng::Vec3 p) {
     eng::SceneObject& o = game::testing::objectAtPath(world, path);
     o.setPosition(p);

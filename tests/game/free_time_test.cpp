@@ -40,24 +40,15 @@ class FreeTime : public game::testing::GameFixture {
 
   void SetUp() override {
     Main::speed4 = 1.0f;
-    spawnCast(Main::TeacherStartNo + 9);  // 0..56; 2 is the player
+    spawnRoutineCast(Main::TeacherStartNo + 9);  // 0..56; 2 is the player
     for (int no = 0; no < Main::castSize(); ++no) {
       Character& c = ch(no);
-      c.no = no;
-      c.goalNo = -1;
-      c.state = st::freetime;
-      c.talkingNo = -1;
       c.LoveMaxNo = -1;
       c.murderNo = -1;
       c.power = 100.0f;
       c.reputation.assign(70, 0.0f);
-      c.stateStack.assign(Character::stateStackSize, Character::stateInfo{});
-      c.setEnabled(false);  // only the routines move on
     }
-    for (int k = 0; k < 6; ++k) ch(Main::TeacherStartNo + k).type = 1;
-    ch(54).type = 2;
-    ch(55).type = 3;
-    ch(56).type = 4;
+    giveStaffRoles();
     for (int k = 0; k < Main::freeSeatCount; ++k)
       placeAt(seatPath(k), {100.0f + 2.0f * static_cast<float>(k), 0.0f, 50.0f});
     Main::FreeSeats.fill(-1);
@@ -71,7 +62,6 @@ class FreeTime : public game::testing::GameFixture {
     Main::sittingSeat.fill(-1);
   }
 
-  Character& ch(int no) { return *Main::character(no); }
   eng::SceneObject& place(const std::string& path) { return game::testing::objectAtPath(world, path); }
   eng::SceneObject& placeAt(const std::string& path, eng::Vec3 p) {
     eng::SceneObject& o = place(path);

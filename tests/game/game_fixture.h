@@ -66,6 +66,28 @@ struct GameFixture : ::testing::Test {
   void spawnCast(int count) {
     while (Main::castSize() < count) spawn(0, 0, Main::castSize() % 303, Main::castSize() % 246);
   }
+  // A cast of `count` for the routine tests: numbered, in free time with no goal, partner or
+  // talk stack, and its own frame off, so that only the routines move it.
+  void spawnRoutineCast(int count) {
+    spawnCast(count);
+    for (int no = 0; no < Main::castSize(); ++no) {
+      Character& c = ch(no);
+      c.no = no;
+      c.goalNo = -1;
+      c.state = Character::st::freetime;
+      c.talkingNo = -1;
+      c.stateStack.assign(Character::stateStackSize, Character::stateInfo{});
+      c.setEnabled(false);
+    }
+  }
+  // The school's staff numbers: 48-53 class teachers, 54 the clerk, 55 the principal, 56 the nurse.
+  void giveStaffRoles() {
+    for (int k = 0; k < 6; ++k) ch(Main::TeacherStartNo + k).type = 1;
+    ch(54).type = 2;
+    ch(55).type = 3;
+    ch(56).type = 4;
+  }
+  Character& ch(int no) { return *Main::character(no); }
 };
 
 }  // namespace game::testing

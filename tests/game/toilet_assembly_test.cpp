@@ -43,28 +43,14 @@ class HandBuiltSchool : public game::testing::GameFixture {
 
   void SetUp() override {
     Main::speed4 = 1.0f;
-    spawnCast(Main::TeacherStartNo + 9);  // 0..56; 2 is the player
-    for (int no = 0; no < Main::castSize(); ++no) {
-      Character& c = ch(no);
-      c.no = no;
-      c.goalNo = -1;
-      c.state = st::freetime;
-      c.talkingNo = -1;
-      c.stateStack.assign(Character::stateStackSize, Character::stateInfo{});
-      c.setEnabled(false);  // only the routines move on
-    }
-    for (int k = 0; k < 6; ++k) ch(Main::TeacherStartNo + k).type = 1;
-    ch(54).type = 2;
-    ch(55).type = 3;
-    ch(56).type = 4;
+    spawnRoutineCast(Main::TeacherStartNo + 9);  // 0..56; 2 is the player
+    giveStaffRoles();
     Main::nurseNo = 56;
   }
   void TearDown() override {
     Main::speed4 = 1.0f;
     Main::English = false;
   }
-
-  Character& ch(int no) { return *Main::character(no); }
 
   // The object at `path`, made with every missing parent on the way.
   eng::SceneObject& place(const std::string& path) { return game::testing::objectAtPath(world, path); }
