@@ -532,6 +532,14 @@ class Character : public eng::Behaviour {
   // Items on the body (player/item_services.cpp): `ob` goes onto the torso (or its row's
   // bone); the caller sets isItemHave2 and holdItem2.
   void itemEquipTorso(eng::SceneObject* ob);
+  // The hand slot: itemEquipRightHand takes ob into the right hand and fills holdItem and
+  // isItemHave; ItemDrop() lets the hand's object fall at once, ItemDrop(true) throws it
+  // forward after the swing and ItemDrop(false) drops it, both as routines to await;
+  // itemDelete removes the held item from the world.
+  void itemEquipRightHand(eng::SceneObject* ob);
+  void ItemDrop();
+  eng::Routine ItemDrop(bool throwMode);
+  void itemDelete();
   // The per-frame update, one call per step in the order update() gives (update.cpp); a step
   // that answers true ends the character's frame. heldStill and holdTalkPose through
   // followCorners move the body (movement.cpp), witnessMurder, dodgeNearMiss, witnessGameOver,
@@ -563,6 +571,10 @@ class Character : public eng::Behaviour {
   void noBloodkill(eng::Vec3 fw, float attackpower, float delay);
   void setReputation(int no2, int no3, float v);
   void sendEval0(int no2, float value);
+  void sendEval(int no2, float value);  // with a spoken reply; both opinions change
+  void reactToEvaluation(float value, bool speak);
+  float getReputation(int no2) const;   // no2's opinion of this character; 0 without one
+  void GetEmotionTogether(int no2, int pts);
   void informationUpdate();
   void stateCheckUpdate();
   eng::Routine statePee();  // beside the state routine (npc/toilet_assembly.cpp)

@@ -459,6 +459,8 @@ class Main : public eng::Behaviour {
   // and saved, except while the player walks by itself.
   void costumeEyeChange(int no, int cosNo, int eyeColor, int lod);
   void SetMissionComplete(int no2);
+  // Everybody living at school changes its opinion of no2 by v, unclamped (npc/social.cpp).
+  void setAllReputation(int no2, float v);
 
   // Records (record_flows.cpp).
   void envCopy();
