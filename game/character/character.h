@@ -452,6 +452,16 @@ class Character : public eng::Behaviour {
   void kick();   // `ball`: forward 5..7 plus up 1..3, whole numbers
   void kick2();  // `ball3`: forward 3 plus up 2..5
   void punch();  // `ball2`: forward 13..17
+  // Romance (npc/romance.cpp), run on the actor (the player) with the partner no2 and made
+  // unstarted: the confession, the kiss and the exchange of contact IDs hold both characters
+  // frozen until they end or are stopped; loverAfterBath restores the lover's look once the
+  // player's bath ends. KissAskOutInterval is the talk window's note of when a confession or a
+  // kiss with no2 can be tried (empty when neither applies).
+  eng::Routine LoveYou(int no2);
+  eng::Routine kiss(int no2);
+  eng::Routine GetEmail(int no2);
+  eng::Routine loverAfterBath(int lover0);
+  std::string KissAskOutInterval(int no2) const;
   // The cycles of life at home both home routines run (npc/leaving_home.cpp): a house's sofa and
   // bed, or with `flat` the one-room flat's chair and bed.
   eng::Routine homeCycles(bool flat);
