@@ -223,7 +223,10 @@ void kissGain(Character& c, int other, int gain) {
   c.emotion += static_cast<float>(gain);
   // Added directly: a kiss may lift an opinion past the range the evaluations keep.
   if (other >= 0 && other < static_cast<int>(c.reputation.size())) c.reputation[static_cast<size_t>(other)] += static_cast<float>(gain / 2);
-  c.pointText("+" + std::to_string(gain) + "情感", kJoyColour);
+  std::string text(1, '+');
+  text += std::to_string(gain);
+  text += "情感";
+  c.pointText(text, kJoyColour);
 }
 
 void crossFade(const Character& c, std::string_view state) {
