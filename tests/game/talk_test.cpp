@@ -1,12 +1,16 @@
 // Talks between characters, the follow and come-here routines and the player's group commands on
 // a hand-built cast whose own frames are off: the timers of a talk stand still unless a test
 // moves them, walks end when a test says so (isGoal), and only the routines and their waits run.
+// Last, the talks of the first morning on the loaded school.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/scene_object.h"
@@ -14,10 +18,12 @@
 #include "engine/navigation/nav_agent.h"
 #include "engine/navigation/navigation.h"
 #include "game/character/character.h"
+#include "game/core/clock_time.h"
 #include "game/core/game.h"
 #include "game/core/main.h"
 #include "game/npc/talk.h"
 #include "tests/game/game_fixture.h"
+#include "tests/game/loaded_school_fixture.h"
 
 namespace {
 
@@ -827,6 +833,44 @@ TEST_F(Talks, ByeByeFreesEveryFollowerAndCalledCharacterAtAnyDistance) {
   }
   EXPECT_EQ(idle.state, st::home);
   EXPECT_FALSE(partner.isCommunicate);
+}
+
+}  // namespace
+
+// ---- on the loaded school -----------------------------------------------------------------------
+
+namespace {
+
+class TalksOnTheSchool : public game::testing::LoadedSchoolWithMesh {
+ protected:
+  void TearDown() override { Main::speed4 = 1.0f; }
+};
+
+// The first morning at the fastest speed: students who pass each other on the way in stop, open
+// both sides of a talk with each other, and the rolls move their opinions of each other.
+TEST_F(TalksOnTheSchool, StudentsMeetOnTheWayInAndTalk) {
+  Main::speed4 = 7.0f;
+  std::set<std::pair<int, int>> pairs;
+  const auto student = [](const Character* c) { return c && c->type == 0 && c->no != Main::playerNo; };
+  for (int frame = 0; frame < 3000 && game.main->datetime < game::clockTime(7, 58); ++frame) {
+    game.world->step();
+    for (int no = 0; no < Main::TeacherStartNo; ++no) {
+      const Character* c = Main::character(no);
+      if (!student(c) || !c->isCommunicate || c->state != st::talking) continue;
+      const Character* p = Main::character(c->talkingNo);
+      if (student(p) && p->isCommunicate && p->talkingNo == no) pairs.insert({std::min(no, p->no), std::max(no, p->no)});
+    }
+  }
+  EXPECT_GE(pairs.size(), 3u);
+  int moved = 0;
+  for (const auto& [a, b] : pairs) {
+    const Character& x = *Main::character(a);
+    const Character& y = *Main::character(b);
+    if (x.reputation[static_cast<size_t>(b)] != 0.0f || y.reputation[static_cast<size_t>(a)] != 0.0f) ++moved;
+    EXPECT_GE(x.reputation[static_cast<size_t>(a)], 1.0f) << a << " counts its talks";
+    EXPECT_GE(y.reputation[static_cast<size_t>(b)], 1.0f) << b << " counts its talks";
+  }
+  EXPECT_GE(moved, 1);
 }
 
 }  // namespace
