@@ -529,6 +529,21 @@ class Character : public eng::Behaviour {
   void playerRightHandSetJoint();
   // Ends this character's talk and its partner's, each through stopTalking (npc/dispatcher.cpp).
   void stopTaklingEachOther();
+  // Talks between characters and the player's group commands (npc/talk.cpp). Talkable is the
+  // silent answer of a candidate to a talk from no2; Talkable2 answers the player no2 and speaks
+  // its refusal. startTalk opens the starter's side and starts its roll (stateTalk); startTalk2
+  // opens the other side, and both sides of a talk with the human player. Either start answers
+  // false and changes nothing for a number outside the own opinion row. sendFollowMe and
+  // sendCall send the characters within 6 m into states 20 and 21 toward the caller;
+  // sendByeBye sends every follower and called character back to free time.
+  bool Talkable(int no2);
+  bool Talkable2(int no2);
+  bool startTalk(int no2, std::string_view text);
+  bool startTalk2(int no2, std::string_view text);
+  eng::Routine stateTalk(int no2);
+  void sendFollowMe();
+  void sendCall();
+  void sendByeBye();
 
   // Scene binding of the model (binding.cpp): the bones, renderers, label and hair of character
   // no2 (the record Main::chcc[no2]), by its rig. Searches by name: FindDeep by containment,
@@ -571,8 +586,9 @@ class Character : public eng::Behaviour {
   bool followCorners();
   // Operations of the neighbouring subsystems the frame calls: the player's and a zombie's
   // frame (player/player_control.cpp, combat/zombie_control.cpp), the crowd's (mob.cpp), deaths
-  // (combat/death.cpp), opinions, talks and errands (npc/social.cpp), and the animator cache,
-  // detail level, balloon and glances (frame_services.cpp, lod.cpp, speech.cpp, ik.cpp).
+  // (combat/death.cpp), opinions and errands (npc/social.cpp), the talk search (npc/talk.cpp),
+  // and the animator cache, detail level, balloon and glances (frame_services.cpp, lod.cpp,
+  // speech.cpp, ik.cpp).
   void Player();
   void Zombie();
   void Mob();
