@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/math.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/collider.h"
@@ -17,6 +19,7 @@
 #include "game/camera/fps_camera.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
+#include "game/core/snapshot.h"
 #include "tests/engine/expect_vec.h"
 #include "tests/game/camera_rig.h"
 
@@ -338,6 +341,28 @@ TEST(FollowCamera, ACharacterWithoutAHeadIsFollowedAboveItsRootWithOneWarning) {
   for (const std::string& line : rig.log.lines())
     if (line.find("no object named 'Head'") != std::string::npos) ++warnings;
   EXPECT_EQ(warnings, 1);
+}
+
+TEST(FollowCamera, TheSnapshotShowsItsFieldsOnItsCamerasEntry) {
+  FollowRig rig;
+  rig.withPlayer();
+  rig.wall(eng::Vec3(0.0f, 1.65f, -0.5f), eng::Vec3(4.0f, 4.0f, 0.1f));
+  rig.frames(55);
+  const nlohmann::ordered_json snapshot = worldSnapshot(rig.world);
+  nlohmann::ordered_json fields;
+  for (const auto& c : snapshot.at("cameras"))
+    if (c.at("path") == "/Main Camera") fields = c.at("FPScamera");
+  ASSERT_TRUE(fields.is_object());
+  EXPECT_EQ(fields.at("targetNo"), 2);
+  EXPECT_EQ(fields.at("targetChara"), rig.playerObject().path());
+  EXPECT_EQ(fields.at("Head"), rig.player().playerHead->path());
+  EXPECT_EQ(fields.at("NGcount"), rig.cam->NGcount);
+  EXPECT_EQ(fields.at("cameraSw"), 1);
+  EXPECT_NEAR(fields.at("focus").get<double>(), 0.2, 1e-6);
+  EXPECT_NEAR(fields.at("alpha").get<double>(), rig.cam->alpha, 1e-9);
+  EXPECT_NEAR(fields.at("rotationY").get<double>(), -10.0, 1e-6);
+  EXPECT_NEAR(fields.at("freeTimer").get<double>(), rig.cam->freeTimer, 1e-6);
+  EXPECT_EQ(fields.at("main"), "/Main");
 }
 
 TEST(FollowCamera, HoldsTheScenePoseDuringTheTitleMenu) {
