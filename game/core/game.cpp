@@ -6,6 +6,8 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
+#include "game/camera/fps_camera.h"
+#include "game/camera/tps_camera.h"
 #include "game/character/visibility.h"
 #include "game/character/ik_component.h"
 #include "game/core/main.h"
@@ -29,6 +31,8 @@ void registerComponents() {
   IsRendered::registerComponent();
   LODcull::registerComponent();
   point::registerComponent();
+  TPSCamera::registerComponent();
+  FPScamera::registerComponent();
 }
 
 }  // namespace game

@@ -17,6 +17,8 @@
 #include "engine/render/render.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_widgets.h"
+#include "game/camera/fps_camera.h"
+#include "game/camera/tps_camera.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
 #include "game/core/records.h"
@@ -614,6 +616,53 @@ void addText(ScreenParts& parts, const std::string& path, const std::string& tex
   parts.texts.push_back(t.take());
 }
 
+// The camera behaviours' fields, in the order of their declaration.
+Json orbitCameraJson(const TPSCamera& t) {
+  Record f;
+  f("cameraRotateSpeed", t.cameraRotateSpeed);
+  f("LookAtTarget", t.LookAtTarget);
+  f("horizontalAngle", t.horizontalAngle);
+  f("verticalAngle", t.verticalAngle);
+  f("distance", t.distance);
+  f("dist", t.dist);
+  f("main", t.main);
+  f("Offset", t.Offset);
+  f("ax2", t.ax2);
+  f("ay2", t.ay2);
+  f("pos", t.pos);
+  f("angelPerPixel", t.angelPerPixel);
+  f("target", t.target);
+  return f.take();
+}
+
+Json followCameraJson(const FPScamera& c) {
+  Record f;
+  f("target", c.target);
+  f("targetChara", c.targetChara);
+  f("targetCharaCC", c.targetCharaCC);
+  f("Head", c.Head);
+  f("targetNo", c.targetNo);
+  f("focus", c.focus);
+  f("NGcount", c.NGcount);
+  f("cameraSw", c.cameraSw);
+  f("main", c.main);
+  f("cameraY", c.cameraY);
+  f("cameraZ", c.cameraZ);
+  f("cameraX", c.cameraX);
+  f("speed", c.speed);
+  f("speed2", c.speed2);
+  f("rotationY", c.rotationY);
+  f("alpha", c.alpha);
+  f("ax", c.ax);
+  f("ay", c.ay);
+  f("ax2", c.ax2);
+  f("ay2", c.ay2);
+  f("offset", c.offset);
+  f("layerMask", c.layerMask);
+  f("freeTimer", c.freeTimer);
+  return f.take();
+}
+
 void addCamera(ScreenParts& parts, const std::string& path, const eng::SceneObject& o, const eng::Camera& cam,
                const eng::Camera* mainCamera) {
   Record r;
@@ -622,6 +671,8 @@ void addCamera(ScreenParts& parts, const std::string& path, const eng::SceneObje
   r("rotation", o.eulerAngles());
   r("fieldOfView", cam.fieldOfView());
   r("main", &cam == mainCamera);
+  if (const TPSCamera* t = o.getComponent<TPSCamera>()) r.add("TPSCamera", orbitCameraJson(*t));
+  if (const FPScamera* f = o.getComponent<FPScamera>()) r.add("FPScamera", followCameraJson(*f));
   parts.cameras.push_back(r.take());
 }
 
