@@ -6,7 +6,7 @@
 // The schedule's own routines here are the short forms (the morning and the class room are
 // morning_lessons.cpp's; lockers, leaving school and home leaving_home.cpp's; the toilet, the
 // assembly and the measurement toilet_assembly.cpp's; free time free_time.cpp's; the clubs
-// clubs.cpp's): shops and the cafe end; following and calling walk to the goal, stay 10 s and
+// clubs.cpp's): shops end; following and calling walk to the goal, stay 10 s and
 // end; the flight, accident and capture routines walk and end; the zombies' frame moves them while
 // their routines wait.
 #include <string>
@@ -75,13 +75,6 @@ eng::Routine Character::stateGotoShop2() {
   newGoalTanomu = true;
   co_return;
 }
-
-eng::Routine Character::stateCafe() {
-  toFreeTime(*this);
-  co_return;
-}
-
-eng::Routine Character::stateCafeMaid() { co_await standWhileInState(st::cafeMaid); }
 
 eng::Routine Character::stateFollowMe() {
   co_await walkPlannedPath(true);
