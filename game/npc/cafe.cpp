@@ -110,7 +110,7 @@ void giveUp(Character& c, const eng::Ref<eng::SceneObject>& seat) {
 }
 
 // Up to kChairDraws draws (with repetition) of a cafe chair; the first free one is held for `c`
-// and becomes its goal. None when every draw found a held chair or there are no chairs.
+// and returned. None when every draw found a held chair or there are no chairs.
 eng::SceneObject* reserveChair(Character& c) {
   const Main* m = frame::manager(c);
   if (!m || m->CafeChair.empty()) return nullptr;

@@ -608,6 +608,26 @@ TEST_F(Cafe, TheHeartEndsEarlyWhenTheCustomerLeavesAndANewGoalReleasesTheFreeze)
   EXPECT_FALSE(m.freeze);
   EXPECT_FALSE(m.heart->isPlaying());
 
+  // Two whole flights of 40 frames toward the customer's head, the performer held still for
+  // them, then the customer's opinion of the performer 5 better.
+  c.cafeState = 3;
+  c.object().setPosition(eng::Vec3(0.0f, 0.0f, 3.0f));
+  m.start(m.stateHeartAttack(10), "stateHeartAttack");
+  ASSERT_TRUE(m.freeze);
+  EXPECT_TRUE(m.heart->isPlaying());
+  const float start = eng::distance(m.heart->object().position(), c.playerHead->position());
+  world.run(38);
+  EXPECT_LT(eng::distance(m.heart->object().position(), c.playerHead->position()), start);
+  EXPECT_GT(m.object().forward().z, 0.5f) << "turned to the customer";
+  world.run(41);
+  EXPECT_TRUE(m.freeze) << "the second flight";
+  world.run(2);
+  EXPECT_FALSE(m.freeze);
+  EXPECT_FALSE(m.heart->isPlaying());
+  EXPECT_EQ(m.heart->object().localPosition(), eng::Vec3(0.0f, 1.2f, 0.2f));
+  EXPECT_FLOAT_EQ(c.reputation[kMaid], 5.0f);
+  c.reputation[kMaid] = 0.0f;
+
   // A flight cut short: no second flight, no opinion.
   c.cafeState = 3;
   m.start(m.stateHeartAttack(10), "stateHeartAttack");
