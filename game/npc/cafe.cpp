@@ -13,6 +13,7 @@
 // A wait called scaled lasts t / speed + 1 s, a fast one t / speed; the others are frame time.
 // Waits hold the other character by number and look it up again afterwards.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -54,6 +55,9 @@ constexpr float kPoll = 0.1f;            // s, frame time
 constexpr float kSweepPause = 0.2f;      // s, frame time
 constexpr float kSideStep = 0.6f;        // m
 constexpr float kDishReach = 1.2f;       // m along the floor from which the maid takes a dish
+constexpr float kDishStand = 0.9f;       // m from a dish to the floor point she fetches it from
+constexpr int kDishSides = 8;            // points tried around a dish
+constexpr float kFloorStep = 0.5f;       // m of height that still counts as her floor
 constexpr float kChairOffset = 1.0f;     // m around the chair the maid first stands at
 constexpr int kFlightFrames = 40;
 constexpr int kFlights = 2;
@@ -218,18 +222,40 @@ bool withinReach(const Character& maid, const eng::SceneObject& dish) {
   return glm::length(d) <= kDishReach;
 }
 
+// The point to fetch a dish from: of the floor points around it (on the maid's floor, within a
+// step of her height), the nearest to her; without any, the floor under the dish.
+eng::Vec3 floorBeside(const Character& maid, const eng::SceneObject& dish) {
+  const eng::Vec3 here = maid.object().position();
+  const eng::Vec3 at = dish.position();
+  eng::Vec3 best(at.x, here.y, at.z);
+  float nearest = -1.0f;
+  for (int k = 0; k < kDishSides; ++k) {
+    const float a = glm::radians(360.0f * static_cast<float>(k) / static_cast<float>(kDishSides));
+    eng::Vec3 p(at.x + kDishStand * std::cos(a), here.y, at.z + kDishStand * std::sin(a));
+    if (!maid.snapToNavMesh(p) || std::abs(p.y - here.y) > kFloorStep) continue;
+    const float d = eng::distance(p, here);
+    if (nearest < 0.0f || d < nearest) {
+      nearest = d;
+      best = p;
+    }
+  }
+  return best;
+}
+
 // The walk to dish `dish` on the counter, checked every 0.1 s and planned again at once when it
 // ends short. Ends on arrival, or once the customer no longer waits or the dish has gone. The
-// counter's top is mesh of its own that the floor does not reach, so a walk toward a dish there
-// ends short in front of the counter: ending short within reach of the dish is arriving.
+// counter's top is walkable mesh of its own that the floor does not reach: the walk goes to the
+// floor under the dish (the nearest floor beside the counter), and ending short within reach of
+// the dish is arriving too.
 eng::Routine walkToDish(int maidNo, int custNo, eng::Ref<eng::SceneObject> dish) {
   for (;;) {
     Character* maid = Main::character(maidNo);
     eng::SceneObject* d = dish.get();
     if (!maid || !d || !waitsForDish(Main::character(custNo))) co_return;
-    maid->goal = d;
+    maid->goal = {};
     maid->goalNo = -1;
     maid->goalBias = eng::Vec3(0.0f);
+    maid->goalPos = floorBeside(*maid, *d);
     plan(*maid);
     for (;;) {
       co_await eng::seconds(kPoll);

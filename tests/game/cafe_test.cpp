@@ -463,8 +463,7 @@ TEST_F(Cafe, TwoMaidsServeAnOrderOnceTheServerEarnsThirtyAndTheHeartRaisesTheOpi
   runFor(2.05f);  // 1 scaled
   EXPECT_EQ(m.preTalkText, "少々\nお待ちください");
   runFor(2.05f);
-  ASSERT_TRUE(m.goal);
-  EXPECT_EQ(m.goal->name(), "Cake");
+  EXPECT_EQ(m.goalPos, eng::Vec3(1.0f, 0.0f, 10.0f)) << "the floor under the dish";
   m.isGoal = true;
   runFor(0.15f);
   ASSERT_TRUE(m.holdItem);
