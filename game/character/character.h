@@ -467,6 +467,15 @@ class Character : public eng::Behaviour {
   eng::Routine homeCycles(bool flat);
   eng::Routine stateCafe();
   eng::Routine stateCafeMaid();
+  // The cafe (npc/cafe.cpp): stateCafe is the customer's routine (also run inside the school
+  // shop's), stateCafeMaid the maid's. stateHeartAttack is the heart gesture of a maid or the
+  // player toward cafe customer no2, made unstarted: the performer stands frozen while up to two
+  // flights of the heart go to the customer's head, then the customer likes it 5 better; the
+  // freeze ends with the gesture however it ends.
+  eng::Routine stateHeartAttack(int no2);
+  // The first number from `from` on that a maid's sweep has business with (a customer to greet,
+  // to see off or to serve), the cast's size when none.
+  int cafeSweepFrom(int from) const;
   eng::Routine stateZombie2();
   // The next free-time destination by type (npc/free_time.cpp): sets goal, goalPos or goalNo,
   // may claim a free seat and say why; first releases the caller's claims more than 2 m away.

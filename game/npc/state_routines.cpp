@@ -6,8 +6,9 @@
 // The schedule's own routines here are the short forms (the morning and the class room are
 // morning_lessons.cpp's; lockers, leaving school and home leaving_home.cpp's; the toilet, the
 // assembly and the measurement toilet_assembly.cpp's; free time free_time.cpp's; the clubs
-// clubs.cpp's; following and coming here talk.cpp's): shops and the cafe end; the flight, accident
-// and capture routines walk and end; the zombies' frame moves them while their routines wait.
+// clubs.cpp's; following and coming here talk.cpp's; the cafe cafe.cpp's): shops end; the flight,
+// accident and capture routines walk and end; the zombies' frame moves them while their routines
+// wait.
 #include <string>
 #include <string_view>
 
@@ -73,13 +74,6 @@ eng::Routine Character::stateGotoShop2() {
   newGoalTanomu = true;
   co_return;
 }
-
-eng::Routine Character::stateCafe() {
-  toFreeTime(*this);
-  co_return;
-}
-
-eng::Routine Character::stateCafeMaid() { co_await standWhileInState(st::cafeMaid); }
 
 // ---- emergencies and zombies -----------------------------------------------------------------
 

@@ -48,6 +48,10 @@ TEST_F(ClubsOnTheSchool, MembersPlayAtTheirPointsAndTheGameClubFillsItsSeatsInOr
   constexpr int kGameSeats[] = {10, 31, 32, 33, 34, 35, 36};
   std::set<int> everClaimed;
   bool inOrder = true;
+  // A member practises around its own gathering point, which lies up to 1.5 m off the karate
+  // point (the walk's bias); its steps go up to about 2 m from there, and a push out of another's
+  // personal space up to 2 m more.
+  constexpr float kKarateReach = 6.5f;  // m
   int karateFar = 0, karateNear = 0;
   std::set<int> arrivedKarate;
   step(3000, [&] {
@@ -68,7 +72,7 @@ TEST_F(ClubsOnTheSchool, MembersPlayAtTheirPointsAndTheGameClubFillsItsSeatsInOr
       const float d = glm::distance(c->object().position(), karate->position());
       if (d < 2.0f) arrivedKarate.insert(no);
       if (!arrivedKarate.count(no)) continue;
-      (d <= 5.0f ? karateNear : karateFar)++;
+      (d <= kKarateReach ? karateNear : karateFar)++;
     }
   });
   EXPECT_TRUE(inOrder);

@@ -148,6 +148,11 @@ TEST_F(ToiletAndAssemblyOnTheSchool, TheAssemblyLinesUpTheSchoolRunsTheScriptAnd
     EXPECT_EQ(c->timer2, 20.0f);
     const bool busy = c->state == st::escape || c->state == st::gotoAccident || c->state == st::gotoCapture;
     if (no == Main::playerNo || !present(*c) || busy) continue;
+    // Free time's first step sends a hungry few with money straight on to the cafe.
+    if (c->state == st::cafe) {
+      EXPECT_GE(c->money, 150);
+      continue;
+    }
     EXPECT_EQ(c->state, st::freetime);
   }
 }
