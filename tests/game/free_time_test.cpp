@@ -11,6 +11,7 @@
 #include "engine/animation/animation_controller.h"
 #include "engine/animation/animator.h"
 #include "engine/core/log.h"
+#include "engine/core/random.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "engine/render/renderer.h"
@@ -191,6 +192,44 @@ TEST_F(FreeTime, BothSearchesEndAtTheOwnDeskWhenNothingIsFreeOrLiked) {
   c.getFreeTimeGoal();
   EXPECT_EQ(c.goal.get(), c.getMyDesk(5));
   for (int k = 0; k <= 10; ++k) EXPECT_EQ(Main::FreeSeats[static_cast<size_t>(k)], 30);
+}
+
+TEST_F(FreeTime, AFailedSearchTakesAllItsDrawsBeforeTheDesk) {
+  // The generator after the search is compared with one that made the same draws: 370 seat draws
+  // for the lunch search; the goal's own draw from 0..13 and 74 seat draws for the tired student.
+  struct Case {
+    const char* what;
+    bool lunch, freeTime, disliked;
+    int seatDraws, drawEnd;
+  };
+  const Case cases[] = {
+      {"lunch search at lunch", true, false, false, 370, 31},
+      {"lunch search outside lunch", false, false, false, 370, 11},
+      {"free-time search at lunch", true, true, false, 74, 27},
+      {"free-time search outside lunch", false, true, false, 74, 11},
+      {"free-time search, every free seat disliked", true, true, true, 74, 27},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Character& c = ch(5);
+    c.state = k.lunch ? st::gotoShop : st::freetime;
+    c.power = 10.0f;
+    c.reputation[30] = k.disliked ? -100.0f : 0.0f;
+    Main::FreeSeats.fill(30);
+    // Disliked: one disliked claimant in each group leaves every other seat of it free but below 0.
+    if (k.disliked)
+      for (int seat = 0; seat <= 26; ++seat)
+        if (seat != 0 && seat != 4 && seat != 8 && seat != 11 && seat != 15 && seat != 19 && seat != 23) claim(seat, -1);
+    world.random().setSeed(99);
+    if (k.freeTime) c.getFreeTimeGoal();
+    else c.getSeat();
+    EXPECT_EQ(c.goal.get(), c.getMyDesk(5));
+    eng::Random replay(99);
+    if (k.freeTime) replay.range(0, 14);
+    for (int i = 0; i < k.seatDraws; ++i) replay.range(0, k.drawEnd);
+    EXPECT_EQ(world.random().nextU32(), replay.nextU32()) << "the number or the range of the draws differs";
+    Main::FreeSeats.fill(-1);
+  }
 }
 
 TEST_F(FreeTime, OutsideLunchTheSearchesUseOnlyTheFirstThreeGroups) {
@@ -482,6 +521,57 @@ TEST_F(FreeTime, PoliceOnIOSPatrolPastTheSpawningPointButNeverToPointTwenty) {
   }
   EXPECT_GT(atSpawn, 0);
   EXPECT_LT(atSpawn, 25);
+  EXPECT_EQ(routineOf(cop), "stateFreeTime");
+}
+
+TEST_F(FreeTime, APatrolTakesPointTwentyThreeOrTwentyAtOneInTenEachAndRestsOnlyAfterArriving) {
+  main->points.resize(24);
+  eng::SceneObject& p20 = placeAt("/Points/p20", {300.0f, 0.0f, -200.0f});
+  eng::SceneObject& p23 = placeAt("/Points/p23", {310.0f, 0.0f, -190.0f});
+  main->points[20] = &p20;
+  main->points[23] = &p23;
+  Main::speed4 = 2.0f;
+  Character& cop = ch(7);
+  cop.type = Character::SakuraType;
+  const eng::Vec3 beat(40.0f, 0.0f, 40.0f);  // without a mesh a step of the beat is where it stands
+  cop.object().setPosition(beat);
+  cop.newGoal();
+  int at23 = 0, at20 = 0, legs = 0;
+  float shortest = 1e9f, longest = 0.0f;
+  for (; legs < 600; ++legs) {
+    SCOPED_TRACE(legs);
+    if (cop.goalPos == p23.position()) ++at23;
+    else if (cop.goalPos == p20.position()) ++at20;
+    else ASSERT_EQ(cop.goalPos, beat);
+    ASSERT_EQ(cop.goal.get(), nullptr);
+    ASSERT_EQ(cop.goalNo, -1);
+    const bool arrives = legs % 2 == 0;
+    (arrives ? cop.isGoal : cop.isGoal2) = true;
+    world.step();
+    const float rest = secondsUntil([&] { return !cop.isGoal && !cop.isGoal2; });
+    if (arrives) {
+      shortest = std::min(shortest, rest);
+      longest = std::max(longest, rest);
+    } else {
+      EXPECT_NEAR(rest, kFrame, 0.5f * kFrame) << "after a failed leg only one frame";
+    }
+  }
+  EXPECT_NEAR(at23 / 600.0, 0.10, 0.035);
+  EXPECT_NEAR(at20 / 600.0, 0.09, 0.035);
+  // 5 to 10 s by the speed, then one frame.
+  EXPECT_GE(shortest, 2.5f + kFrame);
+  EXPECT_LE(longest, 5.0f + 2.0f * kFrame);
+  EXPECT_LT(shortest, 3.0f);
+  EXPECT_GT(longest, 4.5f);
+
+  // Without the two points every leg is a step of the beat.
+  main->points.clear();
+  for (int i = 0; i < 40; ++i) {
+    cop.isGoal2 = true;
+    world.step();
+    secondsUntil([&] { return !cop.isGoal2; });
+    EXPECT_EQ(cop.goalPos, beat);
+  }
   EXPECT_EQ(routineOf(cop), "stateFreeTime");
 }
 
