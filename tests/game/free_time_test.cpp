@@ -758,9 +758,28 @@ TEST_F(FreeTime, TheNurseSitsOnlyAtHerPostStandsUpForAnywhereElseAndRestsTwoSeco
   // A walk whose path runs out is chosen again after 10 s by the speed.
   n.isGoal2 = true;
   EXPECT_NEAR(secondsUntil([&] { return !n.isGoal2; }), 2.0f, 1.5f * kFrame);
+
+  // Seated and off to her post again, a walk that runs out and is chosen anew elsewhere gets her up.
+  bool checked = false;
+  for (int tries = 0; tries < 400 && !checked; ++tries) {
+    if (n.goal.get() != &post || !boolOf(n, "SitDown")) {
+      n.isGoal = true;
+      world.step();
+      secondsUntil([&] { return !n.isGoal; });
+      continue;
+    }
+    n.isGoal2 = true;
+    world.step();
+    secondsUntil([&] { return !n.isGoal2; });
+    if (n.goal.get() != &post) {
+      EXPECT_FALSE(boolOf(n, "SitDown"));
+      checked = true;
+    }
+  }
+  EXPECT_TRUE(checked);
 }
 
-TEST_F(FreeTime, AStudentAtItsOwnDeskTakesTheDeskChairOnlyWhenNobodyHoldsIt) {
+TEST_F(FreeTime, AStudentAtItsOwnDeskTakesTheDeskChairOnlyWhenNobodyElseHoldsIt) {
   // Tired, with every seat of the first groups claimed: the seat search ends at the own desk each
   // time, and after the desk the student rests 20 s by the speed.
   struct Case {
@@ -816,6 +835,13 @@ TEST_F(FreeTime, AStudentAtItsOwnDeskTakesTheDeskChairOnlyWhenNobodyHoldsIt) {
     EXPECT_GE(rest, 5.0f) << "a rest of 20 s by the speed, then one frame";
     EXPECT_LE(rest, 5.0f + 2.0f * kFrame);
     EXPECT_EQ(c.goal.get(), &mark);
+    // The chair stays the student's own while it walks about: the next visit sits again.
+    c.isGoal = true;
+    world.step();
+    EXPECT_EQ(boolOf(c, "SitDown"), k.sits);
+    if (seat) {
+      EXPECT_EQ(seat->reserveNo, k.sits ? no : k.holder);
+    }
     ++no;
   }
 }
