@@ -1,11 +1,17 @@
 // Items carried on the body. The torso slot hangs its object on the torso bone, or on the head
 // or the left hand for the items that are carried there, placed by the item's name and the rig
-// (models 2 and 3 orient their bones differently from the standard rig).
+// (models 2 and 3 orient their bones differently from the standard rig). The hand slot holds its
+// object in the right hand; dropped or thrown, the object falls as a solid body again.
 #include <string_view>
 
-#include "engine/physics/rigidbody.h"
+#include "engine/core/routine.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/world.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
 #include "game/character/character.h"
+#include "game/character/vocabulary.h"
+#include "game/npc/school_places.h"
 
 namespace game {
 
@@ -97,6 +103,27 @@ const TorsoRow& torsoRow(std::string_view name) {
   return kOtherItems;
 }
 
+// The item number of a food or drink by its object's name; -1 for anything else.
+int foodNumber(std::string_view name) {
+  for (size_t i = 0; i < vocabulary::foods.size(); ++i)
+    if (vocabulary::foods[i] == name) return static_cast<int>(i);
+  return -1;
+}
+
+constexpr float kThrowSwing = 0.4f;                 // s from the swing to the release
+constexpr float kThrowForward = 10.0f, kThrowUp = 3.0f;  // N·s
+
+// The object leaves the hand where it is and falls as a solid body: its rigid body dynamic, its
+// first box, capsule or sphere collider (in that order of kinds) no longer a trigger.
+void release(eng::SceneObject& ob) {
+  ob.setParent(nullptr, true);
+  if (eng::Rigidbody* body = ob.getComponent<eng::Rigidbody>()) body->setKinematic(false);
+  eng::Collider* solid = ob.getComponent<eng::BoxCollider>();
+  if (!solid) solid = ob.getComponent<eng::CapsuleCollider>();
+  if (!solid) solid = ob.getComponent<eng::SphereCollider>();
+  if (solid) solid->setTrigger(false);
+}
+
 }  // namespace
 
 void Character::itemEquipTorso(eng::SceneObject* ob) {
@@ -116,6 +143,58 @@ void Character::itemEquipTorso(eng::SceneObject* ob) {
   ob->setLocalEulerAngles(p.rotation);
   // A mask worn on the head hides the wearer's name on its label.
   if (ob->name() == "FaceMask") StatusNameUpdate();
+}
+
+void Character::itemEquipRightHand(eng::SceneObject* ob) {
+  if (!ob) return;
+  // A character standing in or riding the object gets off it first.
+  eng::SceneObject& self = object();
+  if (&self.root() == ob) {
+    self.setParent(nullptr, true);
+    if (isBus && ob->name() == busName) isBus = false;
+  }
+  if (eng::Rigidbody* body = ob->getComponent<eng::Rigidbody>()) body->setKinematic(true);
+  if (eng::SceneObject* hand = playerRightHand.get()) {
+    ob->setParent(hand, true);
+    ob->setLocalPosition(eng::Vec3(0.0f));
+    ob->setLocalEulerAngles(eng::Vec3(0.0f));
+  }
+  holdItem = ob;
+  isItemHave = foodNumber(ob->name());
+  if (ob->name() == "FaceMask") StatusNameUpdate();
+}
+
+void Character::ItemDrop() {
+  eng::SceneObject* ob = holdItem.get();
+  if (!ob) return;
+  release(*ob);
+  holdItem = nullptr;
+  isItemHave = -1;
+}
+
+eng::Routine Character::ItemDrop(bool throwMode) {
+  if (isItemHave < 0 || !holdItem) co_return;
+  isItemHave = -1;
+  co_await eng::nextFrame();
+  if (throwMode) {
+    npc::trigger(*this, "Swing3");
+    co_await eng::nextFrame();
+    co_await eng::seconds(kThrowSwing);
+  }
+  eng::SceneObject* ob = holdItem.get();
+  if (!ob) co_return;
+  release(*ob);
+  if (throwMode)
+    if (eng::Rigidbody* body = ob->getComponent<eng::Rigidbody>())
+      body->addForce(object().forward() * kThrowForward + eng::Vec3(0.0f, kThrowUp, 0.0f), eng::ForceMode::Impulse);
+  holdItem = nullptr;
+}
+
+void Character::itemDelete() {
+  if (isItemHave < 0) return;
+  if (eng::SceneObject* ob = holdItem.get()) world().destroy(ob);
+  holdItem = nullptr;
+  isItemHave = -1;
 }
 
 }  // namespace game

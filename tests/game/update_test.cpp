@@ -11,6 +11,7 @@
 #include "engine/animation/animator.h"
 #include "engine/render/camera.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/core/log.h"
 #include "engine/io/prefs.h"
 #include "engine/render/renderer.h"
@@ -20,6 +21,7 @@
 #include "game/core/game.h"
 #include "game/core/main.h"
 #include "game/core/save_data.h"
+#include "game/character/vocabulary.h"
 #include "live_world_fixture.h"
 
 namespace game::testing {
@@ -975,6 +977,119 @@ TEST_F(UpdateFixture, InformationSummariesKeepTheLowerNumberOnTies) {
   EXPECT_EQ(a.HatedMaxNo, c.no);
   EXPECT_EQ(a.TotalEval, -10.0f);
   EXPECT_NEAR(a.AVGEval, -10.0f / 3.0f, 1e-5f) << "the own entry is counted";
+}
+
+// An evaluation received: the reaction doubles the mood change, the spoken form answers from the
+// word table of the receiver's sex and changes both opinions.
+TEST_F(UpdateFixture, EvaluationsReactSpeakAndChangeOpinions) {
+  Character& girl = person(0, 0);
+  Character& boy = person(0, 1);
+  settle();
+  const size_t gi = static_cast<size_t>(girl.no), bi = static_cast<size_t>(boy.no);
+
+  girl.sendEval0(boy.no, 10.0f);
+  EXPECT_EQ(girl.emotion, 20.0f) << "the joy and the holder's own side";
+  EXPECT_EQ(girl.reputation[bi], 10.0f);
+  EXPECT_EQ(boy.reputation[gi], 0.0f) << "one way";
+  EXPECT_TRUE(girl.preTalkText.empty()) << "no line is spoken";
+
+  boy.sendEval(girl.no, -10.0f);
+  EXPECT_EQ(boy.emotion, -20.0f);
+  EXPECT_EQ(boy.reputation[gi], -10.0f);
+  EXPECT_EQ(girl.reputation[bi], 0.0f) << "both sides fall";
+  EXPECT_EQ(girl.emotion, 20.0f) << "the other side's mood stays";
+  bool fromBoysTable = false;
+  for (std::string_view line : vocabulary::b_bad) fromBoysTable |= boy.preTalkText == line;
+  EXPECT_TRUE(fromBoysTable) << boy.preTalkText;
+
+  girl.sendEval(boy.no, 0.0f);
+  EXPECT_EQ(girl.emotion, 20.0f) << "nothing to react to";
+}
+
+TEST_F(UpdateFixture, EveryoneAtSchoolChangesItsOpinionUnclamped) {
+  Character& hero = person(0);
+  Character& a = person(0);
+  Character& teacher = person(2);
+  Character& police = person(40);
+  Character& dead = person(0);
+  settle();
+  dead.isDead = true;
+  const size_t h = static_cast<size_t>(hero.no);
+  a.reputation[h] = 300.0f;
+  const float policeBefore = police.reputation[h];
+  int others = 0;
+  for (int i = 0; i < Main::castSize(); ++i)
+    if (const Character* c = Main::character(i); c && i != hero.no && c->type < 40 && !c->isDead) ++others;
+
+  main->setAllReputation(hero.no, 0.5f);
+  EXPECT_EQ(a.reputation[h], 300.5f) << "past the range of a single change";
+  EXPECT_EQ(teacher.reputation[h], 0.5f);
+  EXPECT_EQ(police.reputation[h], policeBefore);
+  EXPECT_EQ(dead.reputation[h], 0.0f);
+  EXPECT_EQ(hero.reputation[h], 0.0f) << "not its own";
+  EXPECT_GT(others, 3);
+
+  main->setAllReputation(-1, 5.0f);
+  main->setAllReputation(Main::maxPlayer, 5.0f);
+  EXPECT_EQ(a.reputation[h], 300.5f);
+
+  EXPECT_EQ(hero.getReputation(a.no), 300.5f);
+  EXPECT_EQ(hero.getReputation(-1), 0.0f);
+  a.reputation.resize(static_cast<size_t>(hero.no));
+  EXPECT_EQ(hero.getReputation(a.no), 0.0f) << "a row too short";
+
+  hero.GetEmotionTogether(teacher.no, 15);
+  EXPECT_EQ(hero.emotion, 15.0f);
+  EXPECT_EQ(teacher.emotion, 15.0f);
+  EXPECT_EQ(a.reputation.size(), static_cast<size_t>(hero.no)) << "no opinion changes";
+}
+
+// The hand: taken in kinematic and counted by its food number; dropped at once or as a routine,
+// thrown forward after the swing; deleted from the world.
+TEST_F(UpdateFixture, TheHandTakesDropsThrowsAndDeletes) {
+  Character& c = person(0);
+  auto& hand = world.createObject("RightHand", &c.object());
+  c.playerRightHand = &hand;
+  settle();
+  auto food = [&](const char* name) {
+    eng::SceneObject& o = world.createObject(name);
+    o.setPosition(eng::Vec3(5.0f, 1.0f, 5.0f));
+    o.addComponent<eng::BoxCollider>(eng::BoxColliderDef{.isTrigger = true});
+    o.addComponent<eng::Rigidbody>();
+    return &o;
+  };
+
+  eng::SceneObject* bread = food("Cola");
+  c.itemEquipRightHand(bread);
+  EXPECT_EQ(c.holdItem.get(), bread);
+  EXPECT_EQ(c.isItemHave, 0) << "the food number of its name";
+  EXPECT_EQ(bread->parent(), &hand);
+  EXPECT_TRUE(bread->getComponent<eng::Rigidbody>()->isKinematic());
+  c.ItemDrop();
+  EXPECT_EQ(c.holdItem.get(), nullptr);
+  EXPECT_EQ(c.isItemHave, -1);
+  EXPECT_EQ(bread->parent(), nullptr);
+  EXPECT_FALSE(bread->getComponent<eng::Rigidbody>()->isKinematic());
+  EXPECT_FALSE(bread->getComponent<eng::BoxCollider>()->isTrigger());
+
+  eng::SceneObject* thrown = food("Cola");
+  c.itemEquipRightHand(thrown);
+  // Started on the manager: the character's own pass would end its routines.
+  main->start(c.ItemDrop(true), "ItemDrop");
+  EXPECT_EQ(c.isItemHave, -1) << "the slot empties at once";
+  EXPECT_EQ(thrown->parent(), &hand) << "released after the swing";
+  for (int i = 0; i < 40; ++i) frame();
+  EXPECT_EQ(thrown->parent(), nullptr);
+  EXPECT_EQ(c.holdItem.get(), nullptr);
+  EXPECT_GT(glm::length(thrown->getComponent<eng::Rigidbody>()->velocity()), 1.0f);
+
+  eng::SceneObject* eaten = food("Cola");
+  c.itemEquipRightHand(eaten);
+  c.itemDelete();
+  EXPECT_EQ(c.holdItem.get(), nullptr);
+  EXPECT_EQ(c.isItemHave, -1);
+  frame();
+  EXPECT_EQ(world.find("/Cola"), bread) << "only the first, dropped one is left at the top";
 }
 
 }  // namespace
