@@ -98,8 +98,10 @@ def lesson(d, scene):
     check(len(sports) == 1, 'one class at PE, sport %s' % sports)
     for c in pe:
         t = c['taikuNo']
-        check(c['state'] == state[t] and c['cosNo'] == costume[t][c['sex']],
-              'pupil %d in state %d wearing %d' % (c['no'], c['state'], c['cosNo']))
+        # A talk (state 19) keeps the lesson's state on the talk stack.
+        talking = c['state'] == 19 and c['isCommunicate']
+        check((c['state'] == state[t] or talking) and c['cosNo'] == costume[t][c['sex']],
+              'pupil %d in state %d%s wearing %d' % (c['no'], c['state'], ' (in a talk)' if talking else '', c['cosNo']))
     for t in sports:
         if t in ball:
             start = [float(x) for x in re.search(r'"name": "%s", "position": \[([^\]]*)\]' % ball[t], scene).group(1).split(',')]
