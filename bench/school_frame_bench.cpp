@@ -1,9 +1,9 @@
 // Frames of the school in the middle of a lesson, with the whole cast loaded (63 characters):
 // the baseline cost of a frame of play, with more zombies, with every NPC's fast tick due, after
-// a murder that everybody knows of, and with everyone walking; and frames of the walk home. Each
-// reports, beside Google Benchmark's mean, the median and 99th-percentile frame, the heap blocks
-// and dynamic_casts a frame takes (and those of its animation pass and render stage) and the
-// physics work of a step.
+// a murder that everybody knows of, and with everyone walking; frames of lunch and of the walk
+// home. Each reports, beside Google Benchmark's mean, the median and 99th-percentile frame, the
+// heap blocks and dynamic_casts a frame takes (and those of its animation pass and render stage)
+// and the physics work of a step.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include "engine/physics/physics.h"
 #include "game/character/character.h"
 #include "game/core/call_log.h"
+#include "game/core/clock_time.h"
 #include "game/core/game.h"
 #include "game/core/main.h"
 
@@ -98,9 +99,11 @@ class LessonSchool {
 class FrameRecorder {
  public:
   FrameRecorder(benchmark::State& state, LessonSchool& school)
-      : physics_(school.world().service<eng::Physics>()),
+      : FrameRecorder(state, school.world(), school.lateStages()) {}
+  FrameRecorder(benchmark::State& state, eng::World& world, const LateStageCounts& lateStages)
+      : physics_(world.service<eng::Physics>()),
         workBefore_(physics_.work()),
-        lateStages_(school.lateStages()),
+        lateStages_(lateStages),
         lateBefore_(lateStages_) {
     frameUs_.reserve(static_cast<size_t>(state.max_iterations));
   }
@@ -353,6 +356,52 @@ void BM_SchoolFrameGoingHome(benchmark::State& state) {
   game::Main::speed4 = speed;
 }
 BENCHMARK(BM_SchoolFrameGoingHome)->Unit(benchmark::kMicrosecond)->Iterations(6000);
+
+// Frames of lunch: the school without zombies sent to lunch at 11:30 at the fastest speed, then,
+// from 12:00, frames at the benchmark's game speed (the argument) with the clock held between
+// 12:00 and 12:40, so every school person stays in what the dispatcher gives it for lunch (the
+// errand to the shop and the free time it leads to), the crowd, maids and police in theirs.
+void BM_SchoolFrameLunch(benchmark::State& state) {
+  const float speedBefore = game::Main::speed4;
+  LateStageCounts lateStages;
+  bench::LoadedSchool school("school-bench-lunch-", true, [&](eng::World& w) { lateStages.addFirstHook(w); });
+  if (!school.ok()) {
+    state.SkipWithError("the school did not load");
+    return;
+  }
+  lateStages.addLastHook(school.world());
+  game::Main& main = school.main();
+  main.onButtonClick(1, 12);  // the game without zombies
+  school.world().run(kSettleFrames);
+  // 11:30 in the next frame, the counter at the morning's last lesson.
+  game::Main::speed4 = 7.0f;
+  main.state = -1;
+  main.timeSchedule = 5.0f;
+  main.datetime = game::clockTime(11, 30) - 0.01f;
+  int settle = 0;
+  while (main.datetime < game::clockTime(12, 0) && settle++ < 20000) school.world().step();
+  game::Main::speed4 = static_cast<float>(state.range(0));
+  const auto holdLunch = [&] {
+    if (main.datetime >= game::clockTime(12, 40)) main.datetime = game::clockTime(12, 0);
+  };
+  FrameRecorder rec(state, school.world(), lateStages);
+  for (auto _ : state) {
+    holdLunch();
+    rec.frame([&] { school.world().step(); });
+  }
+  rec.report(state);
+  int atLunch = 0;
+  for (int no = 0; no < game::Main::castSize(); ++no) {
+    const game::Character* c = game::Main::character(no);
+    if (!c || c->type > 39 || c->isDead || c->isExit) continue;
+    atLunch += c->state == game::Character::st::freetime || c->state == game::Character::st::gotoShop;
+  }
+  state.counters["characters"] = static_cast<double>(game::Main::castSize());
+  state.counters["schoolAtLunch"] = atLunch;
+  state.counters["liveRoutines"] = static_cast<double>(school.world().liveRoutineCount());
+  game::Main::speed4 = speedBefore;
+}
+BENCHMARK(BM_SchoolFrameLunch)->Unit(benchmark::kMicrosecond)->Arg(1)->Arg(7)->Iterations(6000);
 
 // Frames of the 10:40 break with every NPC's fast tick due and every talk cooled down and ended
 // before the frame: each free character looks for a partner, and those who find one step in

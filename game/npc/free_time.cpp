@@ -215,24 +215,28 @@ eng::Routine wander(int no) {
   }
 }
 
+// The nurse's next post; off to anywhere but the post where she sits, she stands up first (also
+// when a walk that ran out is chosen again: she may still sit at the post).
+void nextPost(Character& c) {
+  c.getFreeTimeGoal();
+  c.calcPath();
+  if (!named(c.goal.get(), "nurse")) standUp(c);
+  c.isGoal = false;
+  c.isGoal2 = false;
+}
+
 eng::Routine nursePosts(int no) {
   for (;;) {
     Character* c = Main::character(no);
     if (!c) co_return;
-    c->getFreeTimeGoal();
-    c->calcPath();
-    // Off to anywhere but the post where she sits, she stands up first.
-    if (!named(c->goal.get(), "nurse")) standUp(*c);
-    c->isGoal = false;
-    c->isGoal2 = false;
+    nextPost(*c);
     for (;;) {
       co_await eng::until(Arrived{no});
       if (!(c = Main::character(no))) co_return;
       if (c->isGoal) break;
       co_await eng::seconds(kReplan / Main::speed4);
       if (!(c = Main::character(no))) co_return;
-      c->getFreeTimeGoal();
-      plan(*c);
+      nextPost(*c);
     }
     if (eng::SceneObject* at = c->goal.get(); named(at, "nurse")) sitAt(*c, *at);
     co_await eng::seconds(rng(*c).range(5.0f, 15.0f) / Main::speed4 + 2.0f);
@@ -304,13 +308,14 @@ eng::Routine changeBack(int no) {
   npc::closeDoor(door.get());
 }
 
-// At the own class-room desk: sits down when its chair is free.
+// At the own class-room desk: sits down when its chair is free or already its own (it stays held
+// while the student walks about, so a second visit of the same free time finds it so).
 void sitAtDesk(Character& c, eng::SceneObject& desk) {
   eng::SceneObject* root = &desk;
   while (root->parent()) root = root->parent();
   chair* seat = root->getComponent<chair>();
   c.lastSittingChair = seat;
-  if (!seat || seat->reserveNo != -1) return;
+  if (!seat || (seat->reserveNo != -1 && seat->reserveNo != c.no)) return;
   seat->hold(c.no);
   c.object().setPositionAndRotation(root->position(), root->rotation());
   setBool(c, "SitDown", true);

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
 
 #include "engine/animation/animation_controller.h"
 #include "engine/animation/animator.h"
+#include "engine/audio/audio.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/random.h"
 #include "engine/core/world.h"
+#include "engine/render/renderer.h"
 #include "engine/physics/rigidbody.h"
 #include "game/character/character.h"
 #include "game/core/game.h"
@@ -287,6 +291,100 @@ TEST_F(BallGames, ABallLostBelowTheGroundsComesBackToTheGatheringPoint) {
   EXPECT_EQ(body.velocity(), eng::Vec3(0.0f));
 }
 
+TEST_F(BallGames, AtTheBallMeansWithinEightTenthsOfAMetreLevelWithTheBall) {
+  struct Case {
+    const char* what;
+    eng::Vec3 ball;
+    bool passes;
+  };
+  const Case cases[] = {
+      {"0.79 m aside", {0.79f, 0.0f, 0.0f}, true},
+      {"0.79 m aside and 3 m up", {0.0f, 3.0f, 0.79f}, true},
+      {"0.81 m aside", {0.0f, 0.0f, -0.81f}, false},
+  };
+  Character& c = ch(5);
+  c.clubNo = 1;
+  ch(7).clubNo = 1;  // someone to pass to, so every arrival at the ball passes
+  giveAnimator(c);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    c.routine.stop();
+    c.cancelInvoke("kick");
+    c.anim->resetTrigger("Kick");
+    c.object().setPosition(eng::Vec3(0.0f));
+    ball->setPosition(k.ball);
+    startRoutine(c, c.stateTennisClub(), "stateTennisClub");
+    arrive(c);
+    ASSERT_EQ(c.goal.get(), ball);
+    arrive(c);  // where it stands: the ball has not moved
+    EXPECT_EQ(c.anim->getBool("Kick"), k.passes);
+    EXPECT_EQ(c.isInvoking("kick"), k.passes);
+  }
+}
+
+TEST_F(Clubs, EachBallGameChasesAtItsSpeedAndPassesWithItsOwnBlowAndWords) {
+  struct Case {
+    const char* sport;
+    int state, n;
+    const char* point;
+    eng::Ref<eng::SceneObject> Character::*ball;
+    float speed;
+    std::string_view pass, strike, chase, toPlayer, toMember;
+  };
+  const Case cases[] = {
+      {"tennis", st::toTennisClub, 1, "/WayPoint/tennis", &Character::ball, 3.0f, "Kick", "kick", "追球", "把球传给\n ",
+       "把球传给\n"},
+      {"pool", st::toSwimmingClub, 2, "/WayPoint/pool", &Character::ball2, 2.0f, "Punch", "punch", "追球", "把球传给\n",
+       "把球传给\n"},
+      {"basketball", st::toBaskeClub, 5, "/WayPoint/baske", &Character::ball3, 3.0f, "Kick", "kick2", "我会跟着球。",
+       "传球给\n  ", "传球给\n "},
+  };
+  Main::English = true;
+  Character& c = ch(5);
+  giveAnimator(c);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.sport);
+    c.routine.stop();
+    c.clubNo = k.n;
+    ch(7).clubNo = k.n;  // the one member to pass to
+    c.object().setPosition(eng::Vec3(0.0f));
+    placeAt(k.point, eng::Vec3(0.0f));
+    c.*k.ball = &placeAt(std::string("/") + k.sport + "Ball", {0.5f, 0.3f, 0.0f});
+    switch (k.state) {
+      case st::toTennisClub: startRoutine(c, c.stateTennisClub(), "stateTennisClub"); break;
+      case st::toSwimmingClub: startRoutine(c, c.stateSwimmingClub(), "stateSwimmingClub"); break;
+      default: startRoutine(c, c.stateBaskeClub(), "stateBaskeClub"); break;
+    }
+    arrive(c);
+    const std::string toPlayer = std::string(k.toPlayer) + c.getName(2);
+    const std::string toMember = std::string(k.toMember) + c.getLname(7);
+    int players = 0, members = 0;
+    for (int cycle = 0; cycle < 40; ++cycle) {
+      SCOPED_TRACE(cycle);
+      if (c.goal.get() == (c.*k.ball).get()) {
+        EXPECT_FLOAT_EQ(c.speed, k.speed);
+        EXPECT_EQ(c.preTalkText, k.chase);
+      } else {
+        EXPECT_FLOAT_EQ(c.speed, 1.5f) << "walking away after a pass to the player";
+      }
+      c.anim->resetTrigger(k.pass);
+      arrive(c);  // it stands at the ball, so every arrival passes
+      EXPECT_TRUE(c.anim->getBool(k.pass));
+      EXPECT_TRUE(c.isInvoking(k.strike));
+      if (c.preTalkText == toPlayer) {
+        ++players;
+      } else {
+        EXPECT_EQ(c.preTalkText, toMember);
+        ++members;
+      }
+      runFor(1.55f);
+    }
+    EXPECT_GT(players, 3);
+    EXPECT_GT(members, 10);
+    ch(7).clubNo = 0;
+  }
+}
+
 // ---- the strikes ---------------------------------------------------------------------------------
 
 TEST_F(Clubs, EachStrikePushesItsBallAlongTheForwardAxisWithWholeStrengthsAndStandsUp) {
@@ -356,6 +454,74 @@ TEST_F(Clubs, KarateBandsIncludeTheirUpperEnds) {
       {4000, "Kick2"}, {4001, "Kick"},  {5500, "Kick"},  {5501, ""},      {9999, ""},
   };
   for (const auto& [r, move] : cases) EXPECT_EQ(game::npc::karateMove(r), move) << r;
+}
+
+// A seed whose first whole draw from 0..9999 is `roll`.
+uint32_t seedDrawing(int roll) {
+  for (uint32_t s = 1; s < 5000000; ++s) {
+    eng::Random r(s);
+    if (r.range(0, 10000) == roll) return s;
+  }
+  ADD_FAILURE() << "no seed draws " << roll;
+  return 1;
+}
+
+TEST_F(Clubs, AKarateLessonPlaysTheMoveOfItsRollWithTheBandEdgesBelowAndStepsAboutAbove) {
+  struct Case {
+    int roll;
+    std::string_view move;  // empty: a step about
+    bool english;
+    std::string_view said;  // the balloon after the cycle's first step
+  };
+  const Case cases[] = {
+      {0, "Nage", true, "喝啊!"},   {1000, "Nage", false, "せいや"}, {1001, "Punch", false, ""},
+      {2500, "Punch", false, ""}, {2501, "Kick2", false, ""},    {4000, "Kick2", false, ""},
+      {4001, "Kick", false, ""},  {5500, "Kick", false, ""},     {5501, "", false, ""},
+      {9999, "", true, ""},
+  };
+  constexpr std::string_view kMoves[] = {"Nage", "Punch", "Kick2", "Kick"};
+  eng::Audio& audio = world.service<eng::Audio>();
+  main->se27 = audio.clip("se27");
+  const eng::Vec3 point(30.0f, 0.0f, 30.0f);
+  placeAt("/WayPoint/karate", point);
+  Main::speed4 = 2.0f;
+  Character& c = ch(5);
+  c.clubNo = 0;
+  c.taikuNo = 4;
+  giveAnimator(c);
+  c.audioSource = &c.object().addComponent<eng::AudioSource>();
+  c.fukidasi = &world.createObject("balloon", &c.object()).addComponent<eng::TextMesh>();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.roll);
+    Main::English = k.english;
+    c.routine.stop();
+    for (std::string_view m : kMoves) c.anim->resetTrigger(m);
+    c.object().setPosition(point + eng::Vec3(4.0f, 0.0f, 0.0f));
+    startRoutine(c, c.statekarateClub(), "statekarateClub");
+    EXPECT_EQ(c.preTalkText, k.english ? "我要去上\n 空手道课" : "空手の授業へ行きます") << "the lesson's going text";
+    audio.clearPlayed();
+    world.random().setSeed(seedDrawing(k.roll));
+    arrive(c);  // the first cycle draws its roll
+    for (std::string_view m : kMoves) EXPECT_EQ(c.anim->getBool(m), m == k.move) << m;
+    int strikes = 0;
+    for (const auto& p : audio.played()) strikes += p.clip == "se27";
+    EXPECT_EQ(strikes, k.move.empty() ? 0 : 1);
+    EXPECT_EQ(c.fukidasi->text(), k.said);
+    if (k.move.empty()) {
+      EXPECT_FALSE(c.isGoal) << "a walk is planned";
+      EXPECT_LE(glm::distance(c.goalPos, point), 2.0f + 1e-4f);
+      arrive(c);
+    }
+    // 6 to 10 s by the speed until the next cycle, which begins by standing.
+    c.anim->setBool("SitDown", true);
+    float waited = 0.0f;
+    while (c.anim->getBool("SitDown") && waited < 6.0f) {
+      world.step();
+      waited += kFrame;
+    }
+    EXPECT_GE(waited, 3.0f);
+    EXPECT_LE(waited, 5.0f + 2.0f * kFrame);
+  }
 }
 
 TEST_F(Clubs, KarateMembersPractiseOrStepAboutNearTheirPoint) {

@@ -2,6 +2,7 @@
 // test says so (isGoal), and only the routines and their waits run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -10,11 +11,14 @@
 #include "engine/animation/animation_controller.h"
 #include "engine/animation/animator.h"
 #include "engine/core/log.h"
+#include "engine/core/random.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
+#include "engine/render/renderer.h"
 #include "game/character/character.h"
 #include "game/core/game.h"
 #include "game/core/main.h"
+#include "game/world/chair.h"
 #include "tests/game/game_fixture.h"
 
 namespace {
@@ -80,6 +84,22 @@ class FreeTime : public game::testing::GameFixture {
     Main::FreeSeats[static_cast<size_t>(k)] = holder;
     Main::sittingSeat[static_cast<size_t>(k)] = sitter;
   }
+  // Frames until `done` holds (at most `cap` seconds); the seconds they took.
+  template <class Done>
+  float secondsUntil(Done done, float cap = 60.0f) {
+    int frames = 0;
+    while (!done() && static_cast<float>(frames) * kFrame < cap) {
+      world.step();
+      ++frames;
+    }
+    return static_cast<float>(frames) * kFrame;
+  }
+  // What the balloon of `c` shows now (an empty text hides it, `preTalkText` keeps the last one).
+  eng::TextMesh& balloon(Character& c) {
+    if (!c.fukidasi) c.fukidasi = &world.createObject("balloon", &c.object()).addComponent<eng::TextMesh>();
+    return *c.fukidasi;
+  }
+  static bool boolOf(const Character& c, std::string_view name) { return c.anim && c.anim->getBool(name); }
 };
 
 // ---- liking --------------------------------------------------------------------------------------
@@ -172,6 +192,44 @@ TEST_F(FreeTime, BothSearchesEndAtTheOwnDeskWhenNothingIsFreeOrLiked) {
   c.getFreeTimeGoal();
   EXPECT_EQ(c.goal.get(), c.getMyDesk(5));
   for (int k = 0; k <= 10; ++k) EXPECT_EQ(Main::FreeSeats[static_cast<size_t>(k)], 30);
+}
+
+TEST_F(FreeTime, AFailedSearchTakesAllItsDrawsBeforeTheDesk) {
+  // The generator after the search is compared with one that made the same draws: 370 seat draws
+  // for the lunch search; the goal's own draw from 0..13 and 74 seat draws for the tired student.
+  struct Case {
+    const char* what;
+    bool lunch, freeTime, disliked;
+    int seatDraws, drawEnd;
+  };
+  const Case cases[] = {
+      {"lunch search at lunch", true, false, false, 370, 31},
+      {"lunch search outside lunch", false, false, false, 370, 11},
+      {"free-time search at lunch", true, true, false, 74, 27},
+      {"free-time search outside lunch", false, true, false, 74, 11},
+      {"free-time search, every free seat disliked", true, true, true, 74, 27},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Character& c = ch(5);
+    c.state = k.lunch ? st::gotoShop : st::freetime;
+    c.power = 10.0f;
+    c.reputation[30] = k.disliked ? -100.0f : 0.0f;
+    Main::FreeSeats.fill(30);
+    // Disliked: one disliked claimant in each group leaves every other seat of it free but below 0.
+    if (k.disliked)
+      for (int seat = 0; seat <= 26; ++seat)
+        if (seat != 0 && seat != 4 && seat != 8 && seat != 11 && seat != 15 && seat != 19 && seat != 23) claim(seat, -1);
+    world.random().setSeed(99);
+    if (k.freeTime) c.getFreeTimeGoal();
+    else c.getSeat();
+    EXPECT_EQ(c.goal.get(), c.getMyDesk(5));
+    eng::Random replay(99);
+    if (k.freeTime) replay.range(0, 14);
+    for (int i = 0; i < k.seatDraws; ++i) replay.range(0, k.drawEnd);
+    EXPECT_EQ(world.random().nextU32(), replay.nextU32()) << "the number or the range of the draws differs";
+    Main::FreeSeats.fill(-1);
+  }
 }
 
 TEST_F(FreeTime, OutsideLunchTheSearchesUseOnlyTheFirstThreeGroups) {
@@ -466,6 +524,57 @@ TEST_F(FreeTime, PoliceOnIOSPatrolPastTheSpawningPointButNeverToPointTwenty) {
   EXPECT_EQ(routineOf(cop), "stateFreeTime");
 }
 
+TEST_F(FreeTime, APatrolTakesPointTwentyThreeOrTwentyAtOneInTenEachAndRestsOnlyAfterArriving) {
+  main->points.resize(24);
+  eng::SceneObject& p20 = placeAt("/Points/p20", {300.0f, 0.0f, -200.0f});
+  eng::SceneObject& p23 = placeAt("/Points/p23", {310.0f, 0.0f, -190.0f});
+  main->points[20] = &p20;
+  main->points[23] = &p23;
+  Main::speed4 = 2.0f;
+  Character& cop = ch(7);
+  cop.type = Character::SakuraType;
+  const eng::Vec3 beat(40.0f, 0.0f, 40.0f);  // without a mesh a step of the beat is where it stands
+  cop.object().setPosition(beat);
+  cop.newGoal();
+  int at23 = 0, at20 = 0, legs = 0;
+  float shortest = 1e9f, longest = 0.0f;
+  for (; legs < 600; ++legs) {
+    SCOPED_TRACE(legs);
+    if (cop.goalPos == p23.position()) ++at23;
+    else if (cop.goalPos == p20.position()) ++at20;
+    else ASSERT_EQ(cop.goalPos, beat);
+    ASSERT_EQ(cop.goal.get(), nullptr);
+    ASSERT_EQ(cop.goalNo, -1);
+    const bool arrives = legs % 2 == 0;
+    (arrives ? cop.isGoal : cop.isGoal2) = true;
+    world.step();
+    const float rest = secondsUntil([&] { return !cop.isGoal && !cop.isGoal2; });
+    if (arrives) {
+      shortest = std::min(shortest, rest);
+      longest = std::max(longest, rest);
+    } else {
+      EXPECT_NEAR(rest, kFrame, 0.5f * kFrame) << "after a failed leg only one frame";
+    }
+  }
+  EXPECT_NEAR(at23 / 600.0, 0.10, 0.035);
+  EXPECT_NEAR(at20 / 600.0, 0.09, 0.035);
+  // 5 to 10 s by the speed, then one frame.
+  EXPECT_GE(shortest, 2.5f + kFrame);
+  EXPECT_LE(longest, 5.0f + 2.0f * kFrame);
+  EXPECT_LT(shortest, 3.0f);
+  EXPECT_GT(longest, 4.5f);
+
+  // Without the two points every leg is a step of the beat.
+  main->points.clear();
+  for (int i = 0; i < 40; ++i) {
+    cop.isGoal2 = true;
+    world.step();
+    secondsUntil([&] { return !cop.isGoal2; });
+    EXPECT_EQ(cop.goalPos, beat);
+  }
+  EXPECT_EQ(routineOf(cop), "stateFreeTime");
+}
+
 TEST_F(FreeTime, TheToiletCorridorCountsAsReachedOnlyWithinFiveCentimetres) {
   eng::SceneObject& corridor = placeAt("/School/Toilet/Toilet03", {193.0f, 0.0f, -263.0f});
   corridor.setEulerAngles({0.0f, 90.0f, 0.0f});
@@ -501,6 +610,290 @@ TEST_F(FreeTime, TheToiletCorridorCountsAsReachedOnlyWithinFiveCentimetres) {
       EXPECT_LT(std::abs(girl.object().eulerAngles().y - 90.0f), 0.5f) << "turned as the corridor faces";
     }
   }
+}
+
+// ---- the crowd, the nurse and the student loop -----------------------------------------------------
+
+TEST_F(FreeTime, TheWanderingCrowdRestsFiveToTenSecondsAfterAWalkAndThreeToFiveAfterAFailedOne) {
+  // Without a navigation mesh a random point is where the character stands: a new choice is told
+  // from a second try at the old point by moving the walker before the next plan.
+  Main::speed4 = 2.0f;
+  Character& c = ch(7);
+  c.type = 40;
+  c.money = 0;
+  c.object().setPosition({-40.0f, 0.0f, 10.0f});
+  c.newGoal();
+  EXPECT_EQ(routineOf(c), "stateFreeTime");
+  EXPECT_EQ(c.goal.get(), nullptr);
+  EXPECT_EQ(c.goalNo, -1);
+  EXPECT_EQ(c.goalPos, eng::Vec3(-40.0f, 0.0f, 10.0f)) << "no opening wait for the crowd";
+
+  struct Case {
+    const char* leg;
+    bool arrives;
+    float lo, hi;  // the rest, seconds at speed 2
+  };
+  const Case cases[] = {{"arrived", true, 2.5f, 5.0f}, {"the path ran out", false, 1.5f, 2.5f}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.leg);
+    float shortest = 1e9f, longest = 0.0f;
+    for (int cycle = 0; cycle < 40; ++cycle) {
+      const eng::Vec3 old = c.goalPos;
+      const eng::Vec3 moved = old + eng::Vec3(0.5f, 0.0f, 0.0f);
+      (k.arrives ? c.isGoal : c.isGoal2) = true;
+      world.step();
+      c.object().setPosition(moved);
+      const float rest = secondsUntil([&] { return !c.isGoal && !c.isGoal2; });
+      shortest = std::min(shortest, rest);
+      longest = std::max(longest, rest);
+      // After a walk a new point (here where it now stands); after a failed one the old point again.
+      EXPECT_EQ(c.goalPos, k.arrives ? moved : old);
+      EXPECT_EQ(c.goal.get(), nullptr);
+    }
+    EXPECT_GE(shortest, k.lo);
+    EXPECT_LE(longest, k.hi + 2.0f * kFrame);
+    EXPECT_LT(shortest, k.lo + 0.3f * (k.hi - k.lo)) << "the rest is drawn";
+    EXPECT_GT(longest, k.hi - 0.3f * (k.hi - k.lo));
+  }
+  EXPECT_EQ(routineOf(c), "stateFreeTime") << "the wander goes on for as long as free time";
+}
+
+TEST_F(FreeTime, ACrowdShopperWalksToTheFirstScenePointAndSitsOnlyWhenItIsTheShop) {
+  struct Case {
+    const char* what;
+    const char* point;  // none: the scene has no first point
+    bool sits;
+  };
+  const Case cases[] = {
+      {"the shop", "shop", true},
+      {"a name that only contains it", "shop2", false},
+      {"no first point", nullptr, false},
+  };
+  eng::LogCapture quiet;
+  quiet.silence(true);
+  int no = 7;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Character& c = ch(no++);
+    c.type = 41;
+    c.money = 0;
+    giveAnimator(c);
+    c.object().setPosition({-30.0f, 0.0f, static_cast<float>(no)});
+    balloon(c);
+    c.showTalkText("いらっしゃい");
+    main->points.assign(1, {});
+    eng::SceneObject* point = nullptr;
+    if (k.point) {
+      point = &placeAt(std::string("/Points") + std::to_string(no) + "/" + k.point, {150.0f, 0.0f, -258.0f});
+      point->setEulerAngles({0.0f, 180.0f, 0.0f});
+      main->points[0] = point;
+    }
+    c.newGoal();
+    EXPECT_EQ(balloon(c).text(), "");
+    EXPECT_EQ(c.goalNo, -1);
+    if (!point) {
+      EXPECT_EQ(routineOf(c), "") << "the visit ends at once";
+      EXPECT_FALSE(boolOf(c, "SitDown"));
+      continue;
+    }
+    EXPECT_EQ(c.goal.get(), point);
+    EXPECT_EQ(c.goalPos, point->position());
+    c.isGoal2 = true;  // only an arrival ends the walk
+    runFor(30.0f);
+    EXPECT_EQ(routineOf(c), "stateFreeTime");
+    c.isGoal = true;
+    world.step();
+    EXPECT_EQ(routineOf(c), "");
+    EXPECT_EQ(boolOf(c, "SitDown"), k.sits);
+    EXPECT_EQ(c.isSitdown, k.sits);
+    if (k.sits) {
+      EXPECT_EQ(c.object().position(), point->position());
+      EXPECT_GT(std::abs(glm::dot(c.object().rotation(), point->rotation())), 1.0f - 1e-5f);
+    }
+  }
+}
+
+TEST_F(FreeTime, TheNurseSitsOnlyAtHerPostStandsUpForAnywhereElseAndRestsTwoSecondsMoreThanTheDrawnWait) {
+  eng::SceneObject& post = placeAt("/WayPoint/nurse", {76.0f, 0.0f, -258.0f});
+  post.setEulerAngles({0.0f, 180.0f, 0.0f});
+  placeAt("/WayPoint/nurse4", {76.0f, 0.0f, -268.0f});
+  Main::speed4 = 5.0f;
+  Character& n = ch(56);
+  giveAnimator(n);
+  n.object().setPosition({70.0f, 0.0f, -250.0f});
+  n.newGoal();
+  runFor(4.0f / 5.0f + 0.05f);  // the opening 1 to 4 s by the speed
+  ASSERT_FALSE(n.isGoal);
+
+  int toPost = 0, elsewhere = 0;
+  bool wasSitting = false;
+  float shortest = 1e9f, longest = 0.0f;
+  for (int cycle = 0; cycle < 60; ++cycle) {
+    SCOPED_TRACE(cycle);
+    const bool post0 = n.goal.get() == &post;
+    ++(post0 ? toPost : elsewhere);
+    // Off to her post she stays seated; anywhere else she gets up first.
+    EXPECT_EQ(boolOf(n, "SitDown"), post0 && wasSitting);
+    n.isGoal = true;
+    world.step();
+    EXPECT_EQ(boolOf(n, "SitDown"), post0);
+    if (post0) {
+      EXPECT_EQ(n.object().position(), post.position());
+      EXPECT_TRUE(n.isSitdown);
+    }
+    wasSitting = post0;
+    // 5 to 15 s by the speed, then 2 s of frame time.
+    const float rest = secondsUntil([&] { return !n.isGoal; });
+    shortest = std::min(shortest, rest);
+    longest = std::max(longest, rest);
+    n.object().setPosition({70.0f, 0.0f, -250.0f});
+  }
+  EXPECT_GT(toPost, 3);
+  EXPECT_GT(elsewhere, 10);
+  EXPECT_GE(shortest, 3.0f);
+  EXPECT_LE(longest, 5.0f + 2.0f * kFrame);
+  EXPECT_LT(shortest, 3.6f);
+  EXPECT_GT(longest, 4.4f);
+
+  // A walk whose path runs out is chosen again after 10 s by the speed.
+  n.isGoal2 = true;
+  EXPECT_NEAR(secondsUntil([&] { return !n.isGoal2; }), 2.0f, 1.5f * kFrame);
+
+  // Seated and off to her post again, a walk that runs out and is chosen anew elsewhere gets her up.
+  bool checked = false;
+  for (int tries = 0; tries < 400 && !checked; ++tries) {
+    if (n.goal.get() != &post || !boolOf(n, "SitDown")) {
+      n.isGoal = true;
+      world.step();
+      secondsUntil([&] { return !n.isGoal; });
+      continue;
+    }
+    n.isGoal2 = true;
+    world.step();
+    secondsUntil([&] { return !n.isGoal2; });
+    if (n.goal.get() != &post) {
+      EXPECT_FALSE(boolOf(n, "SitDown"));
+      checked = true;
+    }
+  }
+  EXPECT_TRUE(checked);
+}
+
+TEST_F(FreeTime, AStudentAtItsOwnDeskTakesTheDeskChairOnlyWhenNobodyElseHoldsIt) {
+  // Tired, with every seat of the first groups claimed: the seat search ends at the own desk each
+  // time, and after the desk the student rests 20 s by the speed.
+  struct Case {
+    const char* what;
+    bool hasChair;
+    int holder;
+    bool sits;
+  };
+  const Case cases[] = {
+      {"a free chair", true, -1, true},
+      {"a chair another holds", true, 9, false},
+      {"a desk mark without a chair", false, -1, false},
+  };
+  Main::speed4 = 4.0f;
+  for (int k = 0; k <= 10; ++k) claim(k, 30);
+  Main::studentChair.resize(Main::TeacherStartNo);
+  int no = 5;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Character& c = ch(no);
+    giveAnimator(c);
+    c.power = 20.0f;
+    const eng::Vec3 start(-20.0f, 0.0f, 3.0f * static_cast<float>(no));
+    c.object().setPosition(start);
+    eng::SceneObject& root = placeAt("/DeskChair" + std::to_string(no), {70.0f + static_cast<float>(no), 0.0f, -270.0f});
+    root.setEulerAngles({0.0f, -90.0f, 0.0f});
+    eng::SceneObject& mark = world.createObject("Chair", &root);
+    mark.setLocalPosition({0.0f, 0.0f, 0.3f});
+    game::chair* seat = k.hasChair ? &root.addComponent<game::chair>() : nullptr;
+    if (seat) seat->reserveNo = k.holder;
+    Main::studentChair[static_cast<size_t>(no)] = &mark;
+
+    c.newGoal();
+    runFor(4.0f / 4.0f + 0.05f);
+    ASSERT_EQ(c.goal.get(), &mark);
+    EXPECT_EQ(c.preTalkText, "疲れたあ");
+    c.isGoal = true;
+    world.step();
+    EXPECT_EQ(c.lastSittingChair.get(), seat);
+    EXPECT_EQ(boolOf(c, "SitDown"), k.sits);
+    EXPECT_EQ(c.isSitdown, k.sits);
+    if (seat) {
+      EXPECT_EQ(seat->reserveNo, k.sits ? no : k.holder);
+    }
+    if (k.sits) {
+      EXPECT_EQ(c.object().position(), root.position()) << "at the chair itself, not its mark";
+      EXPECT_GT(std::abs(glm::dot(c.object().rotation(), root.rotation())), 1.0f - 1e-5f);
+    } else {
+      EXPECT_EQ(c.object().position(), start);
+    }
+    EXPECT_EQ(c.preTalkText, "休憩");
+    const float rest = secondsUntil([&] { return !c.isGoal; });
+    EXPECT_GE(rest, 5.0f) << "a rest of 20 s by the speed, then one frame";
+    EXPECT_LE(rest, 5.0f + 2.0f * kFrame);
+    EXPECT_EQ(c.goal.get(), &mark);
+    // The chair stays the student's own while it walks about: the next visit sits again.
+    c.isGoal = true;
+    world.step();
+    EXPECT_EQ(boolOf(c, "SitDown"), k.sits);
+    if (seat) {
+      EXPECT_EQ(seat->reserveNo, k.sits ? no : k.holder);
+    }
+    ++no;
+  }
+}
+
+TEST_F(FreeTime, AtAPersonAStudentTurnsToItAndGreetsThreeTimesInTenElseTwiceInTenOfTheRest) {
+  // No way points, seats or desk: every goal is "anything else". Without a lover nobody is met;
+  // the lover, once chosen, stays the character headed for, so every later arrival meets it.
+  Main::speed4 = 7.0f;
+  for (int k = 0; k <= 10; ++k) claim(k, 30);
+  Character& c = ch(5);
+  c.sex = 1;
+  giveAnimator(c);
+  c.object().setPosition({-30.0f, 0.0f, 0.0f});
+  ch(9).object().setPosition({-10.0f, 0.0f, 20.0f});
+  c.newGoal();
+  runFor(4.0f / 7.0f + 0.05f);
+
+  int greet = 0, greet2 = 0, none = 0, alone = 0;
+  float shortest = 1e9f, longest = 0.0f;
+  for (int cycle = 0; cycle < 630; ++cycle) {
+    SCOPED_TRACE(cycle);
+    if (cycle == 30) c.lover = 9;
+    c.isGoal = true;
+    world.step();
+    const bool g = boolOf(c, "Greet"), g2 = boolOf(c, "Greet2");
+    c.anim->resetTrigger("Greet");
+    c.anim->resetTrigger("Greet2");
+    if (c.goalNo < 0) {
+      ++alone;
+      EXPECT_FALSE(g || g2) << "nobody to greet";
+    } else {
+      ASSERT_EQ(c.goalNo, 9);
+      EXPECT_FALSE(g && g2);
+      greet += g;
+      greet2 += g2;
+      none += !g && !g2;
+      const eng::Vec3 to = glm::normalize(ch(9).object().position() - c.object().position());
+      EXPECT_GT(glm::dot(c.object().forward(), to), 0.999f) << "turned to the person";
+    }
+    // 6 to 10 s by the speed, then one frame.
+    const float rest = secondsUntil([&] { return !c.isGoal; });
+    shortest = std::min(shortest, rest);
+    longest = std::max(longest, rest);
+    c.object().setPosition({-30.0f, 0.0f, 0.0f});
+  }
+  const double met = greet + greet2 + none;
+  ASSERT_GT(met, 550.0);
+  EXPECT_GE(alone, 30);
+  EXPECT_NEAR(greet / met, 0.30, 0.05);
+  EXPECT_NEAR(greet2 / met, 0.21, 0.05) << "three in ten of the seven in ten left";
+  EXPECT_GE(shortest, 6.0f / 7.0f + kFrame);
+  EXPECT_LE(longest, 10.0f / 7.0f + 2.0f * kFrame);
 }
 
 }  // namespace

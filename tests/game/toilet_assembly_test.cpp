@@ -698,6 +698,42 @@ TEST_F(Measurement, AGirlStoppedAtAStationFreesItAndTheNextStepsForward) {
   }
 }
 
+TEST_F(Measurement, ANurseCalledBackDuringAMeasurementLeavesTheHeldStationToItsGirl) {
+  eng::LogCapture quiet;
+  quiet.silence(true);
+  main->physicalMeasure();
+  runFor(0.1f);
+  arriveAll();
+  world.step();
+  runFor(12.2f);  // every girl changed and at the queue
+  arriveAll();
+  world.step();
+  ASSERT_GE(Main::mesure1, 0);
+  const int first = Main::mesure1;
+  // The nurse is taken away; the next poll of a waiting girl calls her back, and on her way she
+  // closes only the station nobody holds.
+  ch(56).newGoal0(st::freetime, nullptr);
+  runFor(0.15f);
+  ASSERT_EQ(ch(56).state, st::physicalMeasure);
+  EXPECT_EQ(Main::mesure1, first);
+  EXPECT_EQ(Main::mesure2, -2);
+  ch(56).isGoal = true;
+  world.step();
+  EXPECT_EQ(Main::mesure2, -1);
+  // The first girl goes on to her weight; nobody else steps forward before she is done.
+  std::vector<int> holders;
+  for (int frame = 0; frame < 30 * 60; ++frame) {
+    ch(first).isGoal = true;
+    world.step();
+    if (ch(56).preTalkText == "次") break;  // both given back: the next may step up in this frame
+    if (Main::mesure1 >= 0) holders.push_back(Main::mesure1);
+    if (Main::mesure2 >= 0) holders.push_back(Main::mesure2);
+  }
+  EXPECT_EQ(ch(56).preTalkText, "次");
+  for (int h : holders) EXPECT_EQ(h, first);
+  for (int no = 0; no < Main::castSize(); ++no) ch(no).newGoal0(st::freetime, nullptr);
+}
+
 TEST_F(Measurement, WithoutANurseTheQueueStaysClosedAndALeavingNurseIsCalledBack) {
   eng::LogCapture quiet;
   quiet.silence(true);
