@@ -6,9 +6,9 @@
 // The schedule's own routines here are the short forms (the morning and the class room are
 // morning_lessons.cpp's; lockers, leaving school and home leaving_home.cpp's; the toilet, the
 // assembly and the measurement toilet_assembly.cpp's; free time free_time.cpp's; the clubs
-// clubs.cpp's): shops and the cafe end; following and calling walk to the goal, stay 10 s and
-// end; the flight, accident and capture routines walk and end; the zombies' frame moves them while
-// their routines wait.
+// clubs.cpp's; the shops shops.cpp's): the cafe ends; following and calling walk to the goal,
+// stay 10 s and end; the flight, accident and capture routines walk and end; the zombies' frame
+// moves them while their routines wait.
 #include <string>
 #include <string_view>
 
@@ -64,17 +64,6 @@ void toFreeTime(Character& c) {
 }
 
 }  // namespace
-
-eng::Routine Character::stateGotoShop() {
-  toFreeTime(*this);
-  co_return;
-}
-
-eng::Routine Character::stateGotoShop2() {
-  state = st::home;
-  newGoalTanomu = true;
-  co_return;
-}
 
 eng::Routine Character::stateCafe() {
   toFreeTime(*this);
