@@ -3,6 +3,7 @@
 // near theirs, and the game club takes seat 10 first, then 31 to 36.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 #include "engine/core/scene_object.h"
@@ -48,6 +49,7 @@ TEST_F(ClubsOnTheSchool, MembersPlayAtTheirPointsAndTheGameClubFillsItsSeatsInOr
   constexpr int kGameSeats[] = {10, 31, 32, 33, 34, 35, 36};
   std::set<int> everClaimed;
   bool inOrder = true;
+  const float kKarateReach = 2.0f * std::sqrt(2.0f) + 3.0f;
   int karateFar = 0, karateNear = 0;
   std::set<int> arrivedKarate;
   step(3000, [&] {
@@ -68,7 +70,9 @@ TEST_F(ClubsOnTheSchool, MembersPlayAtTheirPointsAndTheGameClubFillsItsSeatsInOr
       const float d = glm::distance(c->object().position(), karate->position());
       if (d < 2.0f) arrivedKarate.insert(no);
       if (!arrivedKarate.count(no)) continue;
-      (d <= 5.0f ? karateNear : karateFar)++;
+      // A practice step aims within 2 m along each axis of the point and takes the floor mesh
+      // within 3 m of that aim.
+      (d <= kKarateReach ? karateNear : karateFar)++;
     }
   });
   EXPECT_TRUE(inOrder);
