@@ -365,6 +365,21 @@ TEST_F(Shops, TheClerkSellsAFoodThatIsEatenAtALunchSeat) {
   EXPECT_EQ(c.state, st::freetime);
 }
 
+TEST_F(Shops, TheFoodIsMadeHalfAMetreAboveTheCounterWithoutARotation) {
+  Character& c = buyer(10, 140, 90.0f);
+  c.playerRightHand.reset();  // no hand bone: the food stays where it was made
+  c.object().setEulerAngles(eng::Vec3(0.0f, 45.0f, 0.0f));
+  sendToShop(c);
+  runFor(9.1f);
+  c.isGoal = true;
+  runFor(3.1f);
+  const eng::SceneObject* food = c.holdItem.get();
+  ASSERT_NE(food, nullptr);
+  EXPECT_LT(eng::distance(food->position(), kCounterAt + eng::Vec3(0.0f, 0.5f, 0.0f)), 1e-4f);
+  EXPECT_GT(std::abs(food->rotation().w), 1.0f - 1e-5f);
+  EXPECT_EQ(food->name().find("(Clone)"), std::string::npos);
+}
+
 TEST_F(Shops, AtTheCounterTheBuyerWaitsTwoMinutesOfFrameTimeForTheClerk) {
   struct Case {
     const char* name;
