@@ -354,4 +354,44 @@ void BM_SchoolFrameGoingHome(benchmark::State& state) {
 }
 BENCHMARK(BM_SchoolFrameGoingHome)->Unit(benchmark::kMicrosecond)->Iterations(6000);
 
+// Frames of the 10:40 break with every NPC's fast tick due and every talk cooled down and ended
+// before the frame: each free character looks for a partner, and those who find one step in
+// front of it and open both sides of a talk.
+void BM_SchoolFrameEveryFastTickTalkSearch(benchmark::State& state) {
+  LessonSchool school(20, true);
+  if (!school.ok()) {
+    state.SkipWithError("the school did not load");
+    return;
+  }
+  game::Main* main = game::Main::current();
+  if (!main) {
+    state.SkipWithError("no game manager");
+    return;
+  }
+  main->datetime = 38400.0f;  // 10:40: the break's phase comes in the next frame
+  school.world().run(120);
+  const auto readyToTalk = [] {
+    for (int no = 0; no < game::Main::castSize(); ++no) {
+      game::Character* c = game::Main::character(no);
+      if (!c || no == game::Main::playerNo) continue;
+      if (c->isCommunicate) c->stopTaklingEachOther();
+      c->timer2 = -1.0f;
+      c->lastCommunicateNo = -1;
+    }
+  };
+  int64_t talking = 0, frames = 0;
+  FrameRecorder rec(state, school);
+  for (auto _ : state) {
+    readyToTalk();
+    LessonSchool::dueFastTicks();
+    rec.frame([&] { school.world().step(); });
+    for (int no = 0; no < game::Main::castSize(); ++no)
+      if (const game::Character* c = game::Main::character(no); c && c->isCommunicate) ++talking;
+    ++frames;
+  }
+  rec.report(state);
+  state.counters["talkingPerFrame"] = frames ? static_cast<double>(talking) / static_cast<double>(frames) : 0.0;
+}
+BENCHMARK(BM_SchoolFrameEveryFastTickTalkSearch)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -452,6 +452,16 @@ class Character : public eng::Behaviour {
   void kick();   // `ball`: forward 5..7 plus up 1..3, whole numbers
   void kick2();  // `ball3`: forward 3 plus up 2..5
   void punch();  // `ball2`: forward 13..17
+  // Romance (npc/romance.cpp), run on the actor (the player) with the partner no2 and made
+  // unstarted: the confession, the kiss and the exchange of contact IDs hold both characters
+  // frozen until they end or are stopped; loverAfterBath restores the lover's look once the
+  // player's bath ends. KissAskOutInterval is the talk window's note of when a confession or a
+  // kiss with no2 can be tried (empty when neither applies).
+  eng::Routine LoveYou(int no2);
+  eng::Routine kiss(int no2);
+  eng::Routine GetEmail(int no2);
+  eng::Routine loverAfterBath(int lover0);
+  std::string KissAskOutInterval(int no2) const;
   // The cycles of life at home both home routines run (npc/leaving_home.cpp): a house's sofa and
   // bed, or with `flat` the one-room flat's chair and bed.
   eng::Routine homeCycles(bool flat);
@@ -519,6 +529,21 @@ class Character : public eng::Behaviour {
   void playerRightHandSetJoint();
   // Ends this character's talk and its partner's, each through stopTalking (npc/dispatcher.cpp).
   void stopTaklingEachOther();
+  // Talks between characters and the player's group commands (npc/talk.cpp). Talkable is the
+  // silent answer of a candidate to a talk from no2; Talkable2 answers the player no2 and speaks
+  // its refusal. startTalk opens the starter's side and starts its roll (stateTalk); startTalk2
+  // opens the other side, and both sides of a talk with the human player. Either start answers
+  // false and changes nothing for a number outside the own opinion row. sendFollowMe and
+  // sendCall send the characters within 6 m into states 20 and 21 toward the caller;
+  // sendByeBye sends every follower and called character back to free time.
+  bool Talkable(int no2);
+  bool Talkable2(int no2);
+  bool startTalk(int no2, std::string_view text);
+  bool startTalk2(int no2, std::string_view text);
+  eng::Routine stateTalk(int no2);
+  void sendFollowMe();
+  void sendCall();
+  void sendByeBye();
 
   // Scene binding of the model (binding.cpp): the bones, renderers, label and hair of character
   // no2 (the record Main::chcc[no2]), by its rig. Searches by name: FindDeep by containment,
@@ -561,8 +586,9 @@ class Character : public eng::Behaviour {
   bool followCorners();
   // Operations of the neighbouring subsystems the frame calls: the player's and a zombie's
   // frame (player/player_control.cpp, combat/zombie_control.cpp), the crowd's (mob.cpp), deaths
-  // (combat/death.cpp), opinions, talks and errands (npc/social.cpp), and the animator cache,
-  // detail level, balloon and glances (frame_services.cpp, lod.cpp, speech.cpp, ik.cpp).
+  // (combat/death.cpp), opinions and errands (npc/social.cpp), the talk search (npc/talk.cpp),
+  // and the animator cache, detail level, balloon and glances (frame_services.cpp, lod.cpp,
+  // speech.cpp, ik.cpp).
   void Player();
   void Zombie();
   void Mob();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "engine/input/input.h"
 #include "engine/core/scene_object.h"
@@ -182,6 +183,39 @@ bool Main::buttonB() {
   hookPadButtons(*this);
   if (padBClickFrame != 0 && padBClickFrame == world().time().frameCount()) return true;
   return world().service<eng::Input>().getButtonUp("joystick button 1");
+}
+
+namespace {
+
+// A pad axis as the controls read it: finite, within [-1, 1].
+float padAxis(const Main& m, std::string_view name) {
+  const float v = m.world().service<eng::Input>().getAxis(name);
+  return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
+}
+
+bool padReleased(const Main& m, std::string_view name) { return m.world().service<eng::Input>().getButtonUp(name); }
+bool padHeld(const Main& m, std::string_view name) { return m.world().service<eng::Input>().getButton(name); }
+
+}  // namespace
+
+float Main::joystickLx() { return padAxis(*this, "Horizontal"); }
+float Main::joystickLy() { return padAxis(*this, "Vertical"); }
+float Main::joystickRx() { return padAxis(*this, "Horizontal2"); }
+float Main::joystickRy() { return padAxis(*this, "Vertical2"); }
+float Main::joystickAxis3() { return padAxis(*this, "Horizontal3"); }
+bool Main::buttonX() { return padReleased(*this, "joystick button 2"); }
+bool Main::buttonY() { return padReleased(*this, "joystick button 3"); }
+bool Main::buttonL() { return padReleased(*this, "joystick button 4"); }
+bool Main::buttonR() { return padReleased(*this, "joystick button 5"); }
+bool Main::buttonAdown() { return padHeld(*this, "joystick button 0"); }
+bool Main::buttonLdown() { return padHeld(*this, "joystick button 4"); }
+bool Main::buttonRdown() { return padHeld(*this, "joystick button 5"); }
+bool Main::buttonXdown() { return padHeld(*this, "joystick button 2"); }
+
+eng::Vec2 Main::rightStick() {
+  if (axis == 0) return eng::Vec2(joystickRx(), joystickRy());
+  if (axis == 1) return eng::Vec2(joystickAxis3(), joystickRx());
+  return eng::Vec2(joystickAxis3(), joystickRy());
 }
 
 }  // namespace game

@@ -411,6 +411,24 @@ class Main : public eng::Behaviour {
   // The on-screen A / B button clicked this frame, or pad button 0 / 1 released this frame.
   bool buttonA();
   bool buttonB();
+  // The other controls, from the pad alone until the on-screen controls read here too: the
+  // sticks' axes in [-1, 1], the buttons' clicks this frame and the held buttons.
+  float joystickLx();
+  float joystickLy();
+  float joystickRx();
+  float joystickRy();
+  float joystickAxis3();
+  bool buttonX();
+  bool buttonY();
+  bool buttonL();
+  bool buttonR();
+  bool buttonAdown();
+  bool buttonLdown();
+  bool buttonRdown();
+  bool buttonXdown();
+  // The right stick as the cameras and the player's movement read it: the pad's pair chosen by
+  // `axis` (0: Rx, Ry; 1: Axis3, Rx; else Axis3, Ry).
+  eng::Vec2 rightStick();
   // Frames of the last clicks of the on-screen pad's "A" and "B" (0: none), recorded by their
   // pointer triggers, which the first buttonA/buttonB call hooks.
   uint64_t padAClickFrame = 0, padBClickFrame = 0;

@@ -1,7 +1,7 @@
-// Opinions and evaluations, talks and the bladder and food sounds of social life. An evaluation
-// that someone receives turns the receiver toward the giver; a joyful or a sad one plays its
-// reaction and mark once (not again while the reaction still shows) and moves the mood. Wetting is
-// toilet_assembly.cpp's.
+// Opinions and evaluations and the bladder and food sounds of social life. An evaluation that
+// someone receives turns the receiver toward the giver; a joyful or a sad one plays its reaction
+// and mark once (not again while the reaction still shows) and moves the mood. Talks are
+// talk.cpp's, wetting toilet_assembly.cpp's.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -165,8 +165,6 @@ void Character::informationUpdate() {
   TotalEval = total;
   AVGEval = count > 0 ? total / static_cast<float>(count) : 0.0f;
 }
-
-void Character::talkNearest() { noteCall(Call::talkNearest, no); }
 
 void Character::EatOrDrinkSound() {
   noteCall(Call::EatOrDrinkSound, no);

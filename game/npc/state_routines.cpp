@@ -6,9 +6,9 @@
 // The schedule's own routines here are the short forms (the morning and the class room are
 // morning_lessons.cpp's; lockers, leaving school and home leaving_home.cpp's; the toilet, the
 // assembly and the measurement toilet_assembly.cpp's; free time free_time.cpp's; the clubs
-// clubs.cpp's; the shops shops.cpp's): the cafe ends; following and calling walk to the goal,
-// stay 10 s and end; the flight, accident and capture routines walk and end; the zombies' frame
-// moves them while their routines wait.
+// clubs.cpp's; following and coming here talk.cpp's; the shops shops.cpp's): the cafe ends; the
+// flight, accident and capture routines walk and end; the zombies' frame moves them while their
+// routines wait.
 #include <string>
 #include <string_view>
 
@@ -27,7 +27,6 @@ namespace {
 using st = Character::st;
 using npc::findPlace;
 
-constexpr float kStayWithCaller = 10.0f;  // s, frame time
 constexpr float kLongWait = 3600.0f;      // s between the checks of a routine that waits for ever
 
 bool hasGoal(const Character& c) { return c.goal || c.goalNo >= 0; }
@@ -71,18 +70,6 @@ eng::Routine Character::stateCafe() {
 }
 
 eng::Routine Character::stateCafeMaid() { co_await standWhileInState(st::cafeMaid); }
-
-eng::Routine Character::stateFollowMe() {
-  co_await walkPlannedPath(true);
-  co_await eng::seconds(kStayWithCaller);
-  toFreeTime(*this);
-}
-
-eng::Routine Character::stateCall() {
-  co_await walkPlannedPath(true);
-  co_await eng::seconds(kStayWithCaller);
-  toFreeTime(*this);
-}
 
 // ---- emergencies and zombies -----------------------------------------------------------------
 

@@ -89,6 +89,7 @@ TEST_F(Dispatcher, RoutineTableByStateAndKind) {
     Character& c = other(k.type);
     c.state = k.state;
     c.urine = k.state == st::actToilet ? 90.0f : 0.0f;  // the toilet visit needs a full bladder
+    if (k.state == st::FollowMe) c.goalNo = 0;  // a follower without a leader goes back to free time
     const int planned = calls.count(Call::calcPath, c.no);
     c.newGoal();
     EXPECT_EQ(routineOf(c), k.routine);
@@ -512,7 +513,7 @@ TEST_F(DispatcherOnTheMesh, PathBiasByState) {
   };
   const Case cases[] = {
       {"capture", st::gotoCapture, -1, 1.5f},   {"tennis", st::toTennisClub, -1, 1.5f},
-      {"swimming", st::toSwimmingClub, -1, 1.5f}, {"follow", st::FollowMe, -1, 1.5f},
+      {"swimming", st::toSwimmingClub, -1, 1.5f}, {"follow", st::FollowMe, 1, 1.5f},
       {"call", st::Call, -1, 1.5f},              {"game club", st::toGameClub, -1, 1.5f},
       {"karate", st::toKarateClub, -1, 1.5f},    {"basketball", st::toBaskeClub, -1, 1.5f},
       {"toilet", st::actToilet, -1, 0.3f},

@@ -167,9 +167,13 @@ TEST_F(MorningOnTheSchool, AtTheFastestSpeedTheSchoolChangesShoesAndTakesItsSeat
   for (int no = 0; no < Main::castSize(); ++no) {
     const Character* c = Main::character(no);
     if (c && c->taikuNo != 0) {
-      EXPECT_TRUE(c->state == st::gotoLocker || c->state == st::toTennisClub || c->state == st::toSwimmingClub ||
-                  c->state == st::toKarateClub || c->state == st::toBaskeClub)
-          << no << " in " << c->state;
+      // A student stopped for a talk on the way goes back to the state the talk saved.
+      const int s = c->isCommunicate && c->state == st::talking && c->stackPoint > 0
+                        ? c->stateStack[static_cast<size_t>(c->stackPoint - 1)].state
+                        : c->state;
+      EXPECT_TRUE(s == st::gotoLocker || s == st::toTennisClub || s == st::toSwimmingClub || s == st::toKarateClub ||
+                  s == st::toBaskeClub)
+          << no << " in " << c->state << ", back to " << s;
     }
   }
 
