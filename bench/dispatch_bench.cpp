@@ -295,4 +295,52 @@ void BM_BallGameCycleOfSixteen(benchmark::State& state) {
 }
 BENCHMARK(BM_BallGameCycleOfSixteen)->Unit(benchmark::kMicrosecond);
 
+// Lunch under way: the whole school sent to the shop, at the fastest speed until the queue at the
+// counter has formed (buyers walking, waiting for the clerk, sitting with their food), then frames
+// at speed 1 with the routine pass timed beside the whole frame.
+void BM_DispatchLunchAtTheShop(benchmark::State& state) {
+  bench::LoadedSchool school("school-dispatch-bench-", true);
+  if (!school.ok()) {
+    state.SkipWithError("the school did not load");
+    return;
+  }
+  game::Main& m = school.main();
+  game::Main::isTopMenu = false;
+  const float speedBefore = game::Main::speed4;
+  game::Main::speed4 = 7.0f;
+  m.lunchTime();
+  school.world().run(600);
+  game::Main::speed4 = 1.0f;
+  school.world().run(60);
+  auto shopping = [] {
+    int n = 0;
+    for (int no = 0; no < game::Main::castSize(); ++no)
+      if (const game::Character* c = game::Main::character(no); c && c->state == game::Character::st::gotoShop) ++n;
+    return n;
+  };
+  state.counters["inTheShopStateFirst"] = shopping();
+  RoutinePassClock pass(school.world());
+  std::vector<double> frameUs;
+  frameUs.reserve(static_cast<size_t>(state.max_iterations));
+  uint64_t blocks = 0;
+  pass.record(true);
+  for (auto _ : state) {
+    const uint64_t before = allocations();
+    const auto start = Clock::now();
+    school.world().step();
+    frameUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    blocks += allocations() - before;
+  }
+  pass.record(false);
+  game::Main::speed4 = speedBefore;
+  std::sort(frameUs.begin(), frameUs.end());
+  if (!frameUs.empty()) state.counters["medianFrameUs"] = frameUs[frameUs.size() / 2];
+  state.counters["routinePassUs"] = pass.usPerPass();
+  state.counters["routinePassAllocations"] = pass.blocksPerPass();
+  state.counters["frameAllocations"] = static_cast<double>(blocks) / static_cast<double>(state.iterations());
+  state.counters["inTheShopStateLast"] = shopping();
+}
+// Ten seconds of frames, so that the visits are still under way at the last.
+BENCHMARK(BM_DispatchLunchAtTheShop)->Unit(benchmark::kMicrosecond)->Iterations(600)->Repetitions(3);
+
 }  // namespace

@@ -6,9 +6,9 @@
 // The schedule's own routines here are the short forms (the morning and the class room are
 // morning_lessons.cpp's; lockers, leaving school and home leaving_home.cpp's; the toilet, the
 // assembly and the measurement toilet_assembly.cpp's; free time free_time.cpp's; the clubs
-// clubs.cpp's; following and coming here talk.cpp's; the cafe cafe.cpp's): shops end; the flight,
-// accident and capture routines walk and end; the zombies' frame moves them while their routines
-// wait.
+// clubs.cpp's; following and coming here talk.cpp's; the cafe cafe.cpp's; the shops shops.cpp's):
+// the flight, accident and capture routines walk and end; the zombies' frame moves them while
+// their routines wait.
 #include <string>
 #include <string_view>
 
@@ -52,8 +52,6 @@ eng::Routine Character::standWhileInState(int state0) {
   });
 }
 
-// ---- errands ---------------------------------------------------------------------------------
-
 namespace {
 
 // The end of a routine that hands the character to free time.
@@ -63,17 +61,6 @@ void toFreeTime(Character& c) {
 }
 
 }  // namespace
-
-eng::Routine Character::stateGotoShop() {
-  toFreeTime(*this);
-  co_return;
-}
-
-eng::Routine Character::stateGotoShop2() {
-  state = st::home;
-  newGoalTanomu = true;
-  co_return;
-}
 
 // ---- emergencies and zombies -----------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 // near theirs, and the game club takes seat 10 first, then 31 to 36.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 #include "engine/core/scene_object.h"
