@@ -9,6 +9,9 @@
 #include "game/character/visibility.h"
 #include "game/character/ik_component.h"
 #include "game/core/main.h"
+#include "game/interface/joypad.h"
+#include "game/interface/joystick.h"
+#include "game/interface/touch_regions.h"
 #include "game/world/chair.h"
 #include "game/world/one_room.h"
 #include "game/world/point.h"
@@ -29,6 +32,9 @@ void registerComponents() {
   IsRendered::registerComponent();
   LODcull::registerComponent();
   point::registerComponent();
+  Joypad::registerComponent();
+  registerTouchRegions();
+  registerJoysticks();
 }
 
 }  // namespace game
