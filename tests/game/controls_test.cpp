@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/core/scene_file.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
@@ -342,6 +343,25 @@ TEST_F(ControlsTest, PinchBeginsThenMeasuresAndEndsWithOneDraggingFinger) {
   r.OnPointerUp({0, {700, 300}, {}, {700, 300}});
   EXPECT_FALSE(r.IsPinching());
   EXPECT_EQ(seen.back(), "end");
+}
+
+TEST_F(ControlsTest, UnforeseenPointerInputChangesNothingAndLogsNothing) {
+  eng::LogCapture log;
+  ui.release(5, {200, 300});   // a lift with no press
+  ui.drag(6, {220, 300});      // a move with no press
+  ui.press(7, {-50, 900});     // outside the screen
+  ui.drag(7, {-20, 900});
+  ui.release(7, {-20, 900});
+  leftRegion().OnEndDrag({8, {100, 100}, {}, {100, 100}});  // a drag end with no begin
+  EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+  for (TouchRegion* r : {&leftRegion(), &rightRegion()}) {
+    EXPECT_FALSE(r->IsPressing());
+    EXPECT_FALSE(r->IsDragging());
+  }
+  EXPECT_FALSE(left().shown());
+  EXPECT_FALSE(right().shown());
+  EXPECT_EQ(main->joystickLx(), 0.0f);
+  EXPECT_EQ(main->rightStick(), eng::Vec2(0.0f));
 }
 
 // ---- the pad buttons and the input functions ---------------------------------------------------
