@@ -265,6 +265,27 @@ TEST_F(ControlsTest, RegionHandlersFollowTheirSideTest) {
   EXPECT_TRUE(r._draggingDataDict.empty());
 }
 
+TEST_F(ControlsTest, DragStepsCarryThePointersMoveAndTheChangeOfTheDragPoint) {
+  std::vector<eng::Vec2> moves;
+  std::vector<eng::Vec3> changes;
+  rightRegion().onDrag.addListener([&](eng::Vec2 d) { moves.push_back(d); });
+  rightRegion().onDragIn3D.addListener([&](eng::Vec3 d) { changes.push_back(d); });
+  ui.press(0, {800, 300});
+  ui.drag(0, {830, 300});  // past the threshold: the drag begins and takes its first step
+  ui.drag(0, {830, 320});
+  ui.drag(0, {810, 320});
+  EXPECT_EQ(moves, (std::vector<eng::Vec2>{{30, 0}, {0, 20}, {-20, 0}}));
+  // Without a main camera the drag point is the region's own point. The drag begins where the
+  // first step is, so that step changes nothing.
+  const std::vector<eng::Vec2> expected{{0, 0}, {0, 20}, {-20, 0}};
+  ASSERT_EQ(changes.size(), expected.size());
+  for (size_t k = 0; k < changes.size(); ++k) {
+    EXPECT_NEAR(changes[k].x, expected[k].x, 1e-4f) << k;
+    EXPECT_NEAR(changes[k].y, expected[k].y, 1e-4f) << k;
+    EXPECT_EQ(changes[k].z, 0.0f) << k;
+  }
+}
+
 TEST_F(ControlsTest, ARefusedReleaseLeavesTheStickShownUntilTheDragEnds) {
   ui.press(0, {900, 300});
   ui.drag(0, {920, 300});
