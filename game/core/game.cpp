@@ -11,6 +11,9 @@
 #include "game/character/visibility.h"
 #include "game/character/ik_component.h"
 #include "game/core/main.h"
+#include "game/interface/joypad.h"
+#include "game/interface/joystick.h"
+#include "game/interface/touch_regions.h"
 #include "game/world/chair.h"
 #include "game/world/one_room.h"
 #include "game/world/point.h"
@@ -33,6 +36,9 @@ void registerComponents() {
   point::registerComponent();
   TPSCamera::registerComponent();
   FPScamera::registerComponent();
+  Joypad::registerComponent();
+  registerTouchRegions();
+  registerJoysticks();
 }
 
 }  // namespace game

@@ -1,6 +1,6 @@
 // The manager's per-frame step once the cast is loaded: the pause gate, the attack window, the
 // once-per-second tick, the title-menu shortcuts, the advert and boost timers, the school clock
-// and its phase table; and the A / B buttons the title menu reads.
+// and its phase table; and the fifteen input functions that read the on-screen controls and the pad.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -12,6 +12,8 @@
 #include "engine/core/world.h"
 #include "game/core/clock_time.h"
 #include "game/core/main.h"
+#include "game/interface/joypad.h"
+#include "game/interface/joystick.h"
 
 namespace game {
 
@@ -145,77 +147,80 @@ Main::ClockEvent Main::clockEventNow(ClockEvent::Kind kind) const {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The A and B buttons. The on-screen pad's buttons carry pointer triggers; their clicks are
-// noted by frame so that a click counts in exactly the frame it arrived.
+// The input functions.
 
 namespace {
 
-void hookPadButton(Main& m, std::string_view path, uint64_t Main::*frame) {
-  eng::SceneObject* o = m.world().findIncludingInactive(path);
-  eng::EventTrigger* trigger = o ? o->getComponent<eng::EventTrigger>() : nullptr;
-  if (!trigger) return;
-  eng::Ref<Main> self(&m);
-  trigger->add(eng::PointerEventKind::Click, [self, frame](const eng::PointerEventData&) {
-    // A click between frames counts for the next one, as a button's click flag does.
-    if (Main* live = self.get()) {
-      const eng::World& w = live->world();
-      live->*frame = w.time().frameCount() + (w.inFrame() ? 0 : 1);
-    }
-  });
-}
+// A value as the controls read it: finite, within [-1, 1].
+float controlValue(float v) { return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f; }
 
-void hookPadButtons(Main& m) {
-  if (m.padButtonsHooked) return;
-  m.padButtonsHooked = true;
-  hookPadButton(m, "/Canvas/Game/Joypad/A", &Main::padAClickFrame);
-  hookPadButton(m, "/Canvas/Game/Joypad/B", &Main::padBClickFrame);
-}
-
-}  // namespace
-
-bool Main::buttonA() {
-  hookPadButtons(*this);
-  if (padAClickFrame != 0 && padAClickFrame == world().time().frameCount()) return true;
-  return world().service<eng::Input>().getButtonUp("joystick button 0");
-}
-
-bool Main::buttonB() {
-  hookPadButtons(*this);
-  if (padBClickFrame != 0 && padBClickFrame == world().time().frameCount()) return true;
-  return world().service<eng::Input>().getButtonUp("joystick button 1");
-}
-
-namespace {
-
-// A pad axis as the controls read it: finite, within [-1, 1].
-float padAxis(const Main& m, std::string_view name) {
-  const float v = m.world().service<eng::Input>().getAxis(name);
-  return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
-}
-
+float padAxis(const Main& m, std::string_view name) { return controlValue(m.world().service<eng::Input>().getAxis(name)); }
 bool padReleased(const Main& m, std::string_view name) { return m.world().service<eng::Input>().getButtonUp(name); }
 bool padHeld(const Main& m, std::string_view name) { return m.world().service<eng::Input>().getButton(name); }
 
+template <class T>
+T* componentAt(eng::World& w, std::string_view path) {
+  eng::SceneObject* o = w.findIncludingInactive(path);
+  return o ? o->getComponent<T>() : nullptr;
+}
+
+bool clicked(const eng::Ref<Joypad>& pad) {
+  const Joypad* p = pad.get();
+  return p && p->onClicked();
+}
+bool held(const eng::Ref<Joypad>& pad) {
+  const Joypad* p = pad.get();
+  return p && p->onDown;
+}
+
+// The left stick's component when it is not exactly 0, else the pad's axis.
+float leftStick(const Main& m, int component, std::string_view padName) {
+  if (const Joystick* s = m._joystickL.get()) {
+    const float v = controlValue(s->Position()[component]);
+    if (v != 0.0f) return v;
+  }
+  return padAxis(m, padName);
+}
+
 }  // namespace
 
-float Main::joystickLx() { return padAxis(*this, "Horizontal"); }
-float Main::joystickLy() { return padAxis(*this, "Vertical"); }
-float Main::joystickRx() { return padAxis(*this, "Horizontal2"); }
-float Main::joystickRy() { return padAxis(*this, "Vertical2"); }
-float Main::joystickAxis3() { return padAxis(*this, "Horizontal3"); }
-bool Main::buttonX() { return padReleased(*this, "joystick button 2"); }
-bool Main::buttonY() { return padReleased(*this, "joystick button 3"); }
-bool Main::buttonL() { return padReleased(*this, "joystick button 4"); }
-bool Main::buttonR() { return padReleased(*this, "joystick button 5"); }
-bool Main::buttonAdown() { return padHeld(*this, "joystick button 0"); }
-bool Main::buttonLdown() { return padHeld(*this, "joystick button 4"); }
-bool Main::buttonRdown() { return padHeld(*this, "joystick button 5"); }
-bool Main::buttonXdown() { return padHeld(*this, "joystick button 2"); }
+float Main::joystickLx() const { return leftStick(*this, 0, "Horizontal"); }
+float Main::joystickLy() const { return leftStick(*this, 1, "Vertical"); }
+float Main::joystickRx() const { return padAxis(*this, "Horizontal2"); }
+float Main::joystickRy() const { return padAxis(*this, "Vertical2"); }
+float Main::joystickAxis3() const { return padAxis(*this, "Horizontal3"); }
+bool Main::buttonA() const { return clicked(_joypadA) || padReleased(*this, "joystick button 0"); }
+bool Main::buttonB() const { return clicked(_joypadB) || padReleased(*this, "joystick button 1"); }
+bool Main::buttonX() const { return clicked(_joypadX) || padReleased(*this, "joystick button 2"); }
+bool Main::buttonY() const { return clicked(_joypadY) || padReleased(*this, "joystick button 3"); }
+bool Main::buttonL() const { return clicked(_joypadL) || padReleased(*this, "joystick button 4"); }
+bool Main::buttonR() const { return clicked(_joypadR) || padReleased(*this, "joystick button 5"); }
+bool Main::buttonAdown() const { return held(_joypadA) || padHeld(*this, "joystick button 0"); }
+bool Main::buttonLdown() const { return held(_joypadL) || padHeld(*this, "joystick button 4"); }
+bool Main::buttonRdown() const { return held(_joypadR) || padHeld(*this, "joystick button 5"); }
+bool Main::buttonXdown() const { return held(_joypadX) || padHeld(*this, "joystick button 2"); }
 
-eng::Vec2 Main::rightStick() {
-  if (axis == 0) return eng::Vec2(joystickRx(), joystickRy());
-  if (axis == 1) return eng::Vec2(joystickAxis3(), joystickRx());
-  return eng::Vec2(joystickAxis3(), joystickRy());
+eng::Vec2 Main::rightStick() const {
+  eng::Vec2 v;
+  if (axis == 0) v = eng::Vec2(joystickRx(), joystickRy());
+  else if (axis == 1) v = eng::Vec2(joystickAxis3(), joystickRx());
+  else v = eng::Vec2(joystickAxis3(), joystickRy());
+  if (const JoystickR* s = _joystickR.get()) {
+    const eng::Vec2 p = s->Position();
+    if (v.x == 0.0f) v.x = controlValue(p.x);
+    if (v.y == 0.0f) v.y = controlValue(p.y);
+  }
+  return v;
+}
+
+void Main::bindControls() {
+  eng::World& w = world();
+  _joystickL = componentAt<Joystick>(w, "/Canvas/Game/Joystick");
+  _joystickR = componentAt<JoystickR>(w, "/Canvas/Game/JoystickR");
+  eng::Ref<Joypad>* pads[] = {&_joypadA, &_joypadB, &_joypadX, &_joypadY, &_joypadL, &_joypadR};
+  static constexpr const char* kPadPaths[] = {"/Canvas/Game/Joypad/A", "/Canvas/Game/Joypad/B", "/Canvas/Game/Joypad/X",
+                                              "/Canvas/Game/Joypad/Y", "/Canvas/Game/Joypad/L", "/Canvas/Game/Joypad/R"};
+  for (size_t k = 0; k < std::size(pads); ++k) *pads[k] = componentAt<Joypad>(w, kPadPaths[k]);
 }
 
 }  // namespace game

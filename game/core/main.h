@@ -42,6 +42,9 @@ class Text;
 namespace game {
 
 class Character;
+class Joypad;
+class Joystick;
+class JoystickR;
 
 class Main : public eng::Behaviour {
  public:
@@ -272,9 +275,10 @@ class Main : public eng::Behaviour {
   eng::Ref<eng::SceneObject> subCamera;
   eng::Ref<eng::Rigidbody> rb;
 
-  // On-screen controls (their components belong to the input subsystem).
-  eng::Ref<eng::Behaviour> _joystickL, _joystickR, _joypadA, _joypadB, _joypadX, _joypadY,
-      _joypadL, _joypadR;
+  // On-screen controls under "/Canvas/Game", bound by bindControls at start; any may be absent.
+  eng::Ref<Joystick> _joystickL;
+  eng::Ref<JoystickR> _joystickR;
+  eng::Ref<Joypad> _joypadA, _joypadB, _joypadX, _joypadY, _joypadL, _joypadR;
 
   // Online share service.
   static constexpr int ghostCount = 15;
@@ -408,31 +412,31 @@ class Main : public eng::Behaviour {
   void updateStatusText();
   // The hourly arrival of zombies (getDatetime runs it at each change of the hour).
   void hourlyZombies();
-  // The on-screen A / B button clicked this frame, or pad button 0 / 1 released this frame.
-  bool buttonA();
-  bool buttonB();
-  // The other controls, from the pad alone until the on-screen controls read here too: the
-  // sticks' axes in [-1, 1], the buttons' clicks this frame and the held buttons.
-  float joystickLx();
-  float joystickLy();
-  float joystickRx();
-  float joystickRy();
-  float joystickAxis3();
-  bool buttonX();
-  bool buttonY();
-  bool buttonL();
-  bool buttonR();
-  bool buttonAdown();
-  bool buttonLdown();
-  bool buttonRdown();
-  bool buttonXdown();
+  // The fifteen input functions: every reader of buttons and sticks goes through them. The
+  // on-screen control first, the pad second: a left-stick component exactly 0 or an on-screen
+  // button not clicked (not held) falls back to the pad. Axes are finite and in [-1, 1], each
+  // component decided by itself; a click is seen in exactly one frame (Joypad::onClicked).
+  float joystickLx() const;
+  float joystickLy() const;
+  float joystickRx() const;
+  float joystickRy() const;
+  float joystickAxis3() const;
+  bool buttonA() const;
+  bool buttonB() const;
+  bool buttonX() const;
+  bool buttonY() const;
+  bool buttonL() const;
+  bool buttonR() const;
+  bool buttonAdown() const;
+  bool buttonLdown() const;
+  bool buttonRdown() const;
+  bool buttonXdown() const;
   // The right stick as the cameras and the player's movement read it: the pad's pair chosen by
-  // `axis` (0: Rx, Ry; 1: Axis3, Rx; else Axis3, Ry).
-  eng::Vec2 rightStick();
-  // Frames of the last clicks of the on-screen pad's "A" and "B" (0: none), recorded by their
-  // pointer triggers, which the first buttonA/buttonB call hooks.
-  uint64_t padAClickFrame = 0, padBClickFrame = 0;
-  bool padButtonsHooked = false;
+  // `axis` (0: Rx, Ry; 1: Axis3, Rx; else Axis3, Ry), then the on-screen right stick filling in
+  // each component that is exactly 0.
+  eng::Vec2 rightStick() const;
+  // Binds _joystickL ... _joypadR to the components at their places under "/Canvas/Game".
+  void bindControls();
   // "HH:MM" of a time of day in seconds (hour 24 at exactly 86400), with no side effect.
   static std::string timeOfDayText(float seconds);
   // What the school clock reports as it runs, for a watcher such as the headless run: each new

@@ -74,8 +74,10 @@ constexpr std::string_view kOtherPaths[] = {
     "/Canvas/Game/Joypad/R",
     "/Canvas/Game/Joystick",
     "/Canvas/Game/Joystick/Stick",
+    "/Canvas/Game/Joystick/Cursor",
     "/Canvas/Game/JoystickR",
     "/Canvas/Game/JoystickR/Stick",
+    "/Canvas/Game/JoystickR/Cursor",
     "/Canvas/Game/TouchRegion",
     "/Canvas/Game/TouchRegionR",
     // Title editor: the model label and the item list.

@@ -22,6 +22,9 @@
 #include "game/character/character.h"
 #include "game/core/main.h"
 #include "game/core/records.h"
+#include "game/interface/joypad.h"
+#include "game/interface/joystick.h"
+#include "game/interface/touch_regions.h"
 #include "game/world/chair.h"
 #include "game/world/one_room.h"
 
@@ -41,6 +44,7 @@ Json value(float v) {
 }
 Json value(const std::string& v) { return v; }
 Json value(eng::Vec3 v) { return Json::array({value(v.x), value(v.y), value(v.z)}); }
+Json value(eng::Vec2 v) { return Json::array({value(v.x), value(v.y)}); }
 
 Json pathOf(const eng::Object* o) {
   if (const auto* so = dynamic_cast<const eng::SceneObject*>(o)) return so->path();
@@ -240,9 +244,6 @@ void writeMainFields(Record& f, const Main& m) {
   f("appTime", m.appTime);
   f("ads", m.ads);
   f("weapon", m.weapon);
-  f("padAClickFrame", m.padAClickFrame);
-  f("padBClickFrame", m.padBClickFrame);
-  f("padButtonsHooked", m.padButtonsHooked);
   f("murderMemoryFrame", m.murderMemoryFrame);
   f("startUpError", m.startUpError());
 }
@@ -265,12 +266,69 @@ Json reputationMatrix() {
   return rows;
 }
 
+// The controls as the game reads them at the end of the last frame: the input functions, then
+// each on-screen control's own state (null for one the scene lacks).
+Json inputSnapshot(const Main& m) {
+  Record f;
+  f("joystickLx", m.joystickLx());
+  f("joystickLy", m.joystickLy());
+  f("joystickRx", m.joystickRx());
+  f("joystickRy", m.joystickRy());
+  f("joystickAxis3", m.joystickAxis3());
+  f("buttonAdown", m.buttonAdown());
+  f("buttonLdown", m.buttonLdown());
+  f("buttonRdown", m.buttonRdown());
+  f("buttonXdown", m.buttonXdown());
+  f("rightStick", m.rightStick());
+  auto pad = [&f](const char* name, const eng::Ref<Joypad>& r) {
+    const Joypad* p = r.get();
+    f.add(name, p ? Json{{"onDown", p->onDown}, {"onUp", p->onUp}} : Json(nullptr));
+  };
+  pad("_joypadA", m._joypadA);
+  pad("_joypadB", m._joypadB);
+  pad("_joypadX", m._joypadX);
+  pad("_joypadY", m._joypadY);
+  pad("_joypadL", m._joypadL);
+  pad("_joypadR", m._joypadR);
+  auto stick = [&f](const char* name, const FloatingStick* s) {
+    if (!s) {
+      f.add(name, nullptr);
+      return;
+    }
+    Record r;
+    r("Position", s->Position());
+    r("shown", s->shown());
+    f.add(name, r.take());
+  };
+  stick("_joystickL", m._joystickL.get());
+  stick("_joystickR", m._joystickR.get());
+  auto region = [&f](const char* name, const TouchRegion* t) {
+    if (!t) {
+      f.add(name, nullptr);
+      return;
+    }
+    Record r;
+    r("IsPressing", t->IsPressing());
+    r("IsDragging", t->IsDragging());
+    r("IsPinching", t->IsPinching());
+    f.add(name, r.take());
+  };
+  const FloatingStick* left = m._joystickL.get();
+  const FloatingStick* right = m._joystickR.get();
+  region("touchEventHandler", left ? left->touchEventHandler.get() : nullptr);
+  region("touchEventHandlerR", right ? right->touchEventHandler.get() : nullptr);
+  return f.take();
+}
+
 Json mainSnapshot(const Main* m, const SnapshotOptions& options) {
   Record f;
   writeMainStatics(f);
   // The instance fields need the manager; without one (no game scene) only the statics are
   // written.
-  if (m) writeMainFields(f, *m);
+  if (m) {
+    writeMainFields(f, *m);
+    f.add("input", inputSnapshot(*m));
+  }
   if (options.reputation) f.add("reputation", reputationMatrix());
   return f.take();
 }

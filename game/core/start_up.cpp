@@ -205,6 +205,7 @@ void Main::sceneStart() {
   resetSceneStatics();
   setFrameTiming();
   findCanvasAndShadow();
+  bindControls();
   applyStartLanguage();
   loadSettings();
   resetAdvertAndGhosts();

@@ -184,6 +184,34 @@ std::string firstDifference(const std::string& a, const std::string& b) {
 
 // Each run saves the settings (a play more, and the install's identities once drawn), so the
 // runs start from copies of one store.
+// A finger on the left half moving up reads as the pad's left stick pushed up: the same
+// "main.input" while held, and 0 again once lifted.
+TEST_F(RunTest, TouchScriptMovesTheLeftStickAsThePadDoes) {
+  struct Case {
+    const char* label;
+    const char* script;
+    int frames;
+    float joystickLy;
+    bool shown;
+  } cases[] = {
+      {"finger held", "@100 press 0 200 300\n@101 drag 0 200 350\n@102 drag 0 200 400\n", 110, 1.0f, true},
+      {"finger lifted", "@100 press 0 200 300\n@102 drag 0 200 400\n@105 release 0 200 400\n", 110, 0.0f, false},
+      {"pad", "@100 axis Vertical 1\n", 110, 1.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path script = dir_ / "controls.txt", dump = dir_ / "controls.json";
+    writeFile(script, c.script);
+    ASSERT_EQ(runHere({"--frames", std::to_string(c.frames), "--script", script.string(), "--dump", dump.string()}),
+              app::kExitOk)
+        << err_.str();
+    const nlohmann::json in = nlohmann::json::parse(readFile(dump)).at("main").at("input");
+    EXPECT_EQ(in.at("joystickLy").get<float>(), c.joystickLy);
+    EXPECT_EQ(in.at("joystickLx").get<float>(), 0.0f);
+    EXPECT_EQ(in.at("_joystickL").at("shown").get<bool>(), c.shown);
+  }
+}
+
 TEST_F(RunTest, DumpRepeatsForTheSameSeedAndDiffersForAnother) {
   ASSERT_EQ(runHere({"--frames", "60"}), app::kExitOk) << err_.str();
   auto dumpOf = [&](const char* seed, const std::string& name) {

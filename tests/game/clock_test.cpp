@@ -17,6 +17,7 @@
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_widgets.h"
 #include "game/core/save_data.h"
+#include "game/interface/joypad.h"
 #include "tests/game/button_presses.h"
 #include "tests/game/clock_fixture.h"
 #include "tests/game/start_up_fixture.h"
@@ -333,8 +334,12 @@ TEST_F(TitleShortcutTest, OnScreenPadButtonCountsInTheFrameOfItsClick) {
   eng::SceneObject& canvas = world.createObject("Canvas");
   eng::SceneObject& game = world.createObject("Game", &canvas);
   eng::SceneObject& pad = world.createObject("Joypad", &game);
-  world.createObject("A", &pad).addComponent<eng::EventTrigger>();
-  world.createObject("B", &pad).addComponent<eng::EventTrigger>();
+  for (const char* name : {"A", "B"}) {
+    eng::SceneObject& button = world.createObject(name, &pad);
+    button.addComponent<eng::EventTrigger>();
+    button.addComponent<Joypad>();
+  }
+  main->bindControls();
   world.service<eng::Ui>();
   world.service<eng::Input>().setSource(
       std::make_unique<eng::ScriptedInput>("@3 click /Canvas/Game/Joypad/B\n", "pad"));

@@ -154,7 +154,8 @@ TEST_F(MorningOnTheSchool, AtTheFastestSpeedTheSchoolChangesShoesAndTakesItsSeat
     EXPECT_EQ(teacher->routine.name(), "stateGotoClassRoom");
     for (int no = (cls - 1) * 8; no < cls * 8; ++no) {
       const Character* c = Main::character(no);
-      if (no == Main::playerNo || !schoolPerson(*c) || !c->isSitdown) continue;
+      // A hungry student may sit at a lunch seat of the shop instead.
+      if (no == Main::playerNo || !schoolPerson(*c) || !c->isSitdown || c->state != st::gotoClassRoom) continue;
       SCOPED_TRACE(no);
       EXPECT_EQ(holders[no], 1);
       ASSERT_TRUE(c->lastSittingChair);
