@@ -62,7 +62,6 @@ constexpr float kChairOffset = 1.0f;     // m around the chair the maid first st
 constexpr int kFlightFrames = 40;
 constexpr int kFlights = 2;
 constexpr float kHeartPoints = 5.0f;     // opinion points
-constexpr float kMealMood = 30.0f, kMealHunger = 50.0f, kMealPower = 30.0f, kMealHp = 30.0f;
 constexpr eng::Color kRed{1.0f, 0.0f, 0.0f, 1.0f};
 
 constexpr Text kNoMoney{"お金がない", "没钱了"};
@@ -127,15 +126,6 @@ eng::SceneObject* reserveChair(Character& c) {
     return seat.get();
   }
   return nullptr;
-}
-
-// The meal at the table, after the dish is gone.
-void eatMeal(Character& c) {
-  c.emotion += kMealMood;
-  c.hungry = std::max(c.hungry - kMealHunger, 0.0f);
-  c.pointText("-50饥饿", eng::kWhite);
-  c.power = std::min(c.power + kMealPower, 100.0f);
-  c.hp = std::min(c.hp + kMealHp, c.hpMax);
 }
 
 void playTill(Character& c) {
@@ -598,7 +588,7 @@ eng::Routine Character::stateCafe() {
   co_await scaled(6.0f);
   showTalkText(shown(kDelicious));
   removeDish(*this);
-  eatMeal(*this);
+  npc::eatMeal(*this);
   co_await scaled(5.0f);
   cafeState = 4;
   co_await scaled(2.0f);

@@ -1,5 +1,7 @@
 #include "game/npc/school_places.h"
 
+#include <algorithm>
+
 #include "engine/animation/animator.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
@@ -133,6 +135,15 @@ void setBool(const Character& c, std::string_view name, bool on) {
 
 void trigger(const Character& c, std::string_view name) {
   if (eng::Animator* a = c.anim.get()) a->setTrigger(name);
+}
+
+void eatMeal(Character& c) {
+  constexpr float kMood = 30.0f, kHunger = 50.0f, kPower = 30.0f, kHp = 30.0f, kMostPower = 100.0f;
+  c.emotion += kMood;
+  c.hungry = std::max(c.hungry - kHunger, 0.0f);
+  c.pointText("-50饥饿", eng::Vec4(1.0f, 1.0f, 1.0f, 1.0f));
+  c.power = std::min(c.power + kPower, kMostPower);
+  c.hp = std::min(c.hp + kHp, c.hpMax);
 }
 
 void standUp(const Character& c) {

@@ -69,6 +69,9 @@ void trigger(const Character& c, std::string_view name);
 void standUp(const Character& c);
 // Plans the walk to the goal and clears both arrival flags.
 void plan(Character& c);
+// A meal eaten: mood +30, hunger -50 (not below 0) with its floating text, strength +30 (at most
+// 100), health +30 (at most the most it can have), in this order.
+void eatMeal(Character& c);
 
 // Wait conditions on a walk; each looks its character up again by number, and a character that
 // has gone ends the wait. `Arrived`: the walk ended, at the goal or short of it; `Reached`: at the

@@ -42,11 +42,6 @@ constexpr float kNotHungry = 15.0f;          // hunger below this refuses food
 constexpr float kClerkReach = 2.0f;          // m from the counter at which the clerk serves
 constexpr float kCounterPatience = 120.0f;   // s of frame time waiting for the clerk
 constexpr float kFoodAboveCounter = 0.5f;    // m
-constexpr float kMealMood = 30.0f;
-constexpr float kMealHunger = 50.0f;
-constexpr float kMealPower = 30.0f;
-constexpr float kMealHp = 30.0f;
-constexpr float kMostPower = 100.0f;
 constexpr float kVisitMood = 10.0f;          // setting off, and again on asking for the food
 constexpr float kChew = 5.0f;                // s between the eating steps
 constexpr float kAfterMeal = 10.0f;          // s
@@ -85,15 +80,6 @@ int afterTownShop(int no) {
 void endWith(Character& c, int state0) {
   c.state = state0;
   c.newGoalTanomu = true;
-}
-
-// The meal: mood, hunger, its floating text, strength and health, in this order.
-void meal(Character& c) {
-  c.emotion += kMealMood;
-  c.hungry = std::max(c.hungry - kMealHunger, 0.0f);
-  c.pointText("-50饥饿", eng::Vec4(1.0f, 1.0f, 1.0f, 1.0f));
-  c.power = std::min(c.power + kMealPower, kMostPower);
-  c.hp = std::min(c.hp + kMealHp, c.hpMax);
 }
 
 // The hand emptied of its food, which leaves the world.
@@ -172,7 +158,7 @@ eng::Routine eatHeldFood(int no, bool town) {
   c->EatOrDrinkSound();
   co_await eng::seconds(kChew);
   if (!(c = Main::character(no))) co_return;
-  meal(*c);
+  npc::eatMeal(*c);
   if (town) {
     co_await eng::seconds(kChew);
     if (!(c = Main::character(no))) co_return;
@@ -210,7 +196,7 @@ eng::Routine eatSeated(int no) {
   c->EatOrDrinkSound();
   co_await eng::seconds(kChew);
   if (!(c = Main::character(no))) co_return;
-  meal(*c);
+  npc::eatMeal(*c);
   co_await eng::seconds(kChew);
   if (!(c = Main::character(no))) co_return;
   removeFood(*c);
