@@ -574,6 +574,21 @@ class Character : public eng::Behaviour {
   void ItemDrop();
   eng::Routine ItemDrop(bool throwMode);
   void itemDelete();
+  // The action routines (player/action_routines.cpp, with ItemDrop(bool) above); the first four
+  // are created unstarted for the caller to start. stateEat and stateDrink eat or drink the
+  // hand's food; ItemRolling rolls the hand's object along the ground; BodyThrow throws the
+  // corpse in isDrag. dragConnect joins bone `name` of character no2 to the right hand and
+  // answers whether it joined. autoBender answers whether the vending machine `ob` selling
+  // `name` applies (it then ends the caller's frame). gunDrop puts down an aimed gun;
+  // GetItemFormBox takes the rewarded pickupItemObj.
+  eng::Routine stateEat();
+  eng::Routine stateDrink();
+  eng::Routine ItemRolling();
+  eng::Routine BodyThrow();
+  bool dragConnect(int no2, std::string_view name);
+  bool autoBender(eng::SceneObject* ob, std::string_view name);
+  void gunDrop();
+  void GetItemFormBox();
   // The per-frame update, one call per step in the order update() gives (update.cpp); a step
   // that answers true ends the character's frame. heldStill and holdTalkPose through
   // followCorners move the body (movement.cpp), witnessMurder, dodgeNearMiss, witnessGameOver,

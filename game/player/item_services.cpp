@@ -110,9 +110,6 @@ int foodNumber(std::string_view name) {
   return -1;
 }
 
-constexpr float kThrowSwing = 0.4f;                 // s from the swing to the release
-constexpr float kThrowForward = 10.0f, kThrowUp = 3.0f;  // N·s
-
 // The object leaves the hand where it is and falls as a solid body: its rigid body dynamic, its
 // first box, capsule or sphere collider (in that order of kinds) no longer a trigger.
 void release(eng::SceneObject& ob) {
@@ -170,24 +167,6 @@ void Character::ItemDrop() {
   release(*ob);
   holdItem = nullptr;
   isItemHave = -1;
-}
-
-eng::Routine Character::ItemDrop(bool throwMode) {
-  if (isItemHave < 0 || !holdItem) co_return;
-  isItemHave = -1;
-  co_await eng::nextFrame();
-  if (throwMode) {
-    npc::trigger(*this, "Swing3");
-    co_await eng::nextFrame();
-    co_await eng::seconds(kThrowSwing);
-  }
-  eng::SceneObject* ob = holdItem.get();
-  if (!ob) co_return;
-  release(*ob);
-  if (throwMode)
-    if (eng::Rigidbody* body = ob->getComponent<eng::Rigidbody>())
-      body->addForce(object().forward() * kThrowForward + eng::Vec3(0.0f, kThrowUp, 0.0f), eng::ForceMode::Impulse);
-  holdItem = nullptr;
 }
 
 void Character::itemDelete() {

@@ -1,6 +1,7 @@
 // The player's per-frame logic and the release of a dragged body. The player's frame adds
-// nothing to the shared update; a release frees the hand's joints and the dragged part's
-// constraints.
+// nothing to the shared update; a release frees the hand's joints, the dragged part's
+// constraints and makes its collider solid.
+#include "engine/physics/collider.h"
 #include "engine/physics/joint.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/core/scene_object.h"
@@ -20,8 +21,15 @@ void Character::dragDisConnect(int no2) {
   }
   Character* body = Main::character(no2);
   if (!body || dragPart.empty()) return;
-  if (eng::SceneObject* part = FindDeep(&body->object(), dragPart))
-    if (auto* r = part->getComponent<eng::Rigidbody>()) r->setConstraints(eng::RigidbodyConstraints::None);
+  // The same search as the join, which falls back to a name that contains the part's.
+  eng::SceneObject* part = FindDeep2(&body->object(), dragPart);
+  if (!part) part = FindDeep(&body->object(), dragPart);
+  if (!part) return;
+  if (auto* r = part->getComponent<eng::Rigidbody>()) r->setConstraints(eng::RigidbodyConstraints::None);
+  // The join made the limb's collider a trigger; solid again, the released limb rests on the floor.
+  eng::Collider* limb = part->getComponent<eng::CapsuleCollider>();
+  if (!limb) limb = part->getComponent<eng::BoxCollider>();
+  if (limb) limb->setTrigger(false);
 }
 
 }  // namespace game
