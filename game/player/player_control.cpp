@@ -21,9 +21,11 @@ void Character::dragDisConnect(int no2) {
   }
   Character* body = Main::character(no2);
   if (!body || dragPart.empty()) return;
-  // The same search as the join, which falls back to a name that contains the part's.
-  eng::SceneObject* part = FindDeep2(&body->object(), dragPart);
-  if (!part) part = FindDeep(&body->object(), dragPart);
+  // The same search as the join: in the model when there is one, by the exact name, else by a
+  // name that contains it.
+  eng::SceneObject* rig = body->mecanim ? body->mecanim.get() : &body->object();
+  eng::SceneObject* part = FindDeep2(rig, dragPart);
+  if (!part) part = FindDeep(rig, dragPart);
   if (!part) return;
   if (auto* r = part->getComponent<eng::Rigidbody>()) r->setConstraints(eng::RigidbodyConstraints::None);
   // The join made the limb's collider a trigger; solid again, the released limb rests on the floor.

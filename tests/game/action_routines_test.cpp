@@ -409,6 +409,27 @@ TEST_F(BodyFixture, DragConnectRefusesWithoutABoneOrItsBody) {
   }
 }
 
+TEST_F(BodyFixture, DragConnectSearchesTheModelWhenTheCharacterHasOne) {
+  Character& corpse = *Main::character(0);
+  eng::SceneObject& model = world.createObject("Model", &corpse.object());
+  eng::SceneObject& arm = world.createObject("Spine1", &model);  // the same name inside the model
+  arm.setLocalPosition(eng::Vec3(0.5f, 0.8f, 0.0f));
+  arm.addComponent<eng::BoxCollider>();
+  arm.addComponent<eng::Rigidbody>();
+  corpse.mecanim = &model;
+  Character& p = player();
+  ASSERT_TRUE(p.dragConnect(0, "Spine1"));
+  auto* joint = p.playerRightHand->getComponent<eng::CharacterJoint>();
+  EXPECT_EQ(joint->connectedBody(), arm.getComponent<eng::Rigidbody>());
+  EXPECT_TRUE(arm.getComponent<eng::BoxCollider>()->isTrigger());
+  EXPECT_FALSE(spine->getComponent<eng::CapsuleCollider>()->isTrigger()) << "the bone outside the model is left";
+  EXPECT_LT(glm::distance(arm.position(), p.playerRightHand->position()), 1e-4f);
+  spine->getComponent<eng::CapsuleCollider>()->setTrigger(true);
+  p.dragDisConnect(0);
+  EXPECT_FALSE(arm.getComponent<eng::BoxCollider>()->isTrigger()) << "the joined bone is the one released";
+  EXPECT_TRUE(spine->getComponent<eng::CapsuleCollider>()->isTrigger());
+}
+
 TEST_F(BodyFixture, BodyThrowReleasesTheCorpseAndHurlsHipAndTorso) {
   Character& p = player();
   ASSERT_TRUE(p.dragConnect(0, "Spine1"));
