@@ -795,6 +795,12 @@ class Character : public eng::Behaviour {
 
   // Looks (looks.cpp).
   void setSchoolUniform();
+
+  // The information panel (interface/information_panel.cpp), run on the player's record:
+  // rewrites the panel text `Text` with character no2 described from its live values. A
+  // negative number, a number past the lists, an emptied slot, a zombie or a dead character
+  // leaves the text as it is.
+  void information(int no2);
 };
 
 }  // namespace game
