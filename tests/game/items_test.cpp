@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "engine/core/math.h"
 #include "engine/core/scene_object.h"
@@ -304,6 +305,54 @@ TEST_F(ItemsTest, PickupAttachesTheHandObject) {
   c.itemPickup();
   expectPlaced(bat, "RightHand", {0.152f, -0.033f, 0.284f}, {3.606f, 199.939f, 257.7f});
   EXPECT_TRUE(c.isSwingWeapon());
+}
+
+// The slot moves of the item window as its caller makes them: hand to torso with a new item in
+// the hand, the swap, and the stow. Each object moves from bone to bone with its slot number.
+TEST_F(ItemsTest, SlotMovesCarryNumberAndObjectTogether) {
+  Character& c = person();
+  eng::SceneObject& pistol = item("Pistol");
+  eng::SceneObject& axe = item("Axe");
+  c.itemEquipRightHand(&pistol);
+  // Hand full, torso empty: the hand item goes onto the body, the new one into the hand.
+  c.isItemHave2 = c.isItemHave;
+  c.holdItem2 = c.holdItem;
+  c.itemEquipTorso(c.holdItem2.get());
+  c.isItemHave = 103;
+  c.holdItem = &axe;
+  c.itemEquipRightHand(&axe);
+  EXPECT_EQ(c.isItemHave, 103);
+  EXPECT_EQ(c.isItemHave2, 108);
+  expectPlaced(pistol, "Spine", {0.12f, -0.14f, 0.012f}, {78.0f, 8.6f, 1.91f});
+  expectPlaced(axe, "RightHand", {0.095f, 0.009f, 0.315f}, {52.637f, -64.62f, 24.749f});
+  EXPECT_TRUE(c.isSwingWeapon());
+
+  // Swap.
+  std::swap(c.isItemHave, c.isItemHave2);
+  eng::Ref<eng::SceneObject> was = c.holdItem;
+  c.holdItem = c.holdItem2;
+  c.holdItem2 = was;
+  c.itemEquipTorso(c.holdItem2.get());
+  c.itemEquipRightHand(c.holdItem.get());
+  EXPECT_EQ(c.isItemHave, 108);
+  EXPECT_EQ(c.holdItem.get(), &pistol);
+  EXPECT_EQ(c.isItemHave2, 103);
+  expectPlaced(axe, "Spine", {-0.054f, 0.086f, -0.18f}, {180.0f, -339.0f, 74.0f});
+  expectPlaced(pistol, "RightHand", {0.0574f, -0.0114f, 0.0162f}, {-11.385f, 94.729f, 92.856f});
+  EXPECT_FALSE(c.isSwingWeapon());
+  EXPECT_TRUE(c.isAimWeapon());
+
+  // Stow into an emptied torso.
+  c.ItemDrop2();
+  c.isItemHave2 = c.isItemHave;
+  c.holdItem2 = c.holdItem;
+  c.itemEquipTorso(c.holdItem2.get());
+  c.isItemHave = -1;
+  c.holdItem = nullptr;
+  EXPECT_EQ(pistol.parent()->name(), "Spine");
+  EXPECT_EQ(axe.parent(), nullptr);
+  EXPECT_FALSE(c.isSwingWeapon());
+  EXPECT_FALSE(c.isAimWeapon()) << "a gun on the body is not aimed";
 }
 
 // Head accessories: the fitted rows for the uniformed and the second rig, else the height rows.
