@@ -111,8 +111,8 @@ TEST_F(ItemsTest, CatalogueNumbersAndKinds) {
   }
 }
 
-// The hand placements: a row per bone kind on both rigs, the rows that leave the hand, the
-// fallback rows and the rifle's scale. Model 5 takes the standard rig.
+// Which rig a model takes: 0, 1 and 5 the standard rows, 2 and 3 the second; parenting keeps
+// the scale but for the rifle's.
 TEST_F(ItemsTest, HandPlacementByNameAndRig) {
   struct Case {
     const char* name;
@@ -120,25 +120,13 @@ TEST_F(ItemsTest, HandPlacementByNameAndRig) {
     const char* bone;
     eng::Vec3 position, rotation;
   } cases[] = {
-      {"Ski", 0, "Spine", {0.198f, 0.076f, -0.096f}, {-17.837f, 17.4f, -82.5f}},
-      {"Ski", 2, "Spine", {0.012f, 0.03f, -0.195f}, {-83.6f, -29.6f, 39.06f}},
       {"bag", 1, "Spine", {0.274f, -0.21f, -0.1f}, {26.9f, -87.6f, -5.36f}},
       {"bag", 3, "Spine", {0.387f, -0.087f, -0.238f}, {5.42f, -172.18f, -88.5f}},
-      {"shield", 0, "Spine", {-0.216f, 0.065f, 0.2f}, {0.0f, -39.5f, 0.0f}},
-      {"Rock", 0, "Head", {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
       {"Rock", 3, "Head", {-0.94f, 0.28f, 0.19f}, {0.0f, 0.0f, 90.0f}},
       {"Sword", 5, "RightHand", {0.0724f, -0.0093f, -0.049f}, {0.0f, 0.0f, 191.0f}},
-      {"Sword", 2, "RightHand", {-0.062f, -0.049f, -0.015f}, {-81.4f, -131.0f, -74.2f}},
-      {"Chair", 0, "RightHand", {0.78f, 0.145f, -0.194f}, {-87.8f, 199.4f, -94.68f}},
       {"chair", 3, "RightHand", {-0.226f, 0.652f, 0.113f}, {-179.8f, 165.5f, -5.175f}},
-      {"notepc", 0, "RightHand", {0.442f, 0.003f, 0.217f}, {-43.558f, -456.829f, -37.477f}},
-      {"tacticKnife", 2, "RightHand", {-0.091f, 0.106f, -0.06f}, {-26.2f, -189.6f, 76.6f}},
-      {"Neko02", 0, "RightHand", {0.101f, -0.6f, 0.0f}, {0.0f, -65.0f, 0.0f}},
-      {"Revolver", 2, "RightHand", {-0.1036f, 0.0382f, -0.0071f}, {262.7f, 141.4f, 227.7f}},
-      {"syringe", 0, "RightHand", {0.0686f, -0.014f, 0.0181f}, {72.3f, 0.0f, -106.6f}},
-      {"Cola", 0, "RightHand", {0.086f, -0.048f, 0.007f}, {0.0f, 0.0f, 0.0f}},
       {"trashbox", 3, "RightHand", {-0.0958f, 0.0068f, -0.0094f}, {0.0f, 0.0f, 0.0f}},
-      {"unknown", 1, "RightHand", {0.086f, -0.048f, 0.007f}, {0.0f, 0.0f, 0.0f}},
+      {"Cola", 5, "RightHand", {0.086f, -0.048f, 0.007f}, {0.0f, 0.0f, 0.0f}},
   };
   Character& c = person();
   for (const Case& k : cases) {
@@ -155,6 +143,141 @@ TEST_F(ItemsTest, HandPlacementByNameAndRig) {
     eng::SceneObject& rifle = item("BattleRifle");
     c.itemEquipRightHand(&rifle);
     EXPECT_NEAR(glm::length(rifle.localScale() - eng::Vec3(0.9f)), 0.0f, 1e-6f);
+  }
+}
+
+// Every placement row of both slots on both rigs, and the fallback rows for an unlisted name.
+TEST_F(ItemsTest, EveryPlacementRowOnBothRigs) {
+  struct Case {
+    bool hand;
+    const char* name;
+    int model;
+    const char* bone;
+    eng::Vec3 position, rotation;
+  } cases[] = {
+      {true, "bag", 0, "Spine", {0.274f, -0.21f, -0.1f}, {26.9f, -87.6f, -5.36f}},
+      {true, "bag", 2, "Spine", {0.387f, -0.087f, -0.238f}, {5.42f, -172.18f, -88.5f}},
+      {true, "Ski", 0, "Spine", {0.198f, 0.076f, -0.096f}, {-17.837f, 17.4f, -82.5f}},
+      {true, "Ski", 2, "Spine", {0.012f, 0.03f, -0.195f}, {-83.6f, -29.6f, 39.06f}},
+      {true, "shield", 0, "Spine", {-0.216f, 0.065f, 0.2f}, {0.0f, -39.5f, 0.0f}},
+      {true, "shield", 2, "Spine", {-0.119f, 0.173f, 0.176f}, {-38.4f, -5.31f, -88.14f}},
+      {true, "Rock", 0, "Head", {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
+      {true, "Rock", 2, "Head", {-0.94f, 0.28f, 0.19f}, {0.0f, 0.0f, 90.0f}},
+      {true, "notepc", 0, "RightHand", {0.442f, 0.003f, 0.217f}, {-43.558f, -456.829f, -37.477f}},
+      {true, "notepc", 2, "RightHand", {-0.235f, 0.293f, 0.237f}, {-4.3f, 155.6f, -8.29f}},
+      {true, "Sword", 0, "RightHand", {0.0724f, -0.0093f, -0.049f}, {0.0f, 0.0f, 191.0f}},
+      {true, "Sword", 2, "RightHand", {-0.062f, -0.049f, -0.015f}, {-81.4f, -131.0f, -74.2f}},
+      {true, "chair", 0, "RightHand", {0.78f, 0.145f, -0.194f}, {-87.8f, 199.4f, -94.68f}},
+      {true, "chair", 2, "RightHand", {-0.226f, 0.652f, 0.113f}, {-179.8f, 165.5f, -5.175f}},
+      {true, "Chair", 0, "RightHand", {0.78f, 0.145f, -0.194f}, {-87.8f, 199.4f, -94.68f}},
+      {true, "Chair", 2, "RightHand", {-0.226f, 0.652f, 0.113f}, {-179.8f, 165.5f, -5.175f}},
+      {true, "Knife", 0, "RightHand", {0.1132f, 0.0036f, 0.105f}, {75.0f, -26.763f, 49.873f}},
+      {true, "Knife", 2, "RightHand", {-0.1224f, 0.1f, 0.013f}, {-26.2f, -189.6f, 76.6f}},
+      {true, "Axe", 0, "RightHand", {0.095f, 0.009f, 0.315f}, {52.637f, -64.62f, 24.749f}},
+      {true, "Axe", 2, "RightHand", {-0.197f, 0.24f, -0.04f}, {-6.7f, -200.0f, 75.29f}},
+      {true, "Bat", 0, "RightHand", {0.152f, -0.033f, 0.284f}, {3.606f, 199.939f, 257.7f}},
+      {true, "Bat", 2, "RightHand", {-0.155f, 0.393f, -0.03f}, {77.15f, 93.2f, -197.1f}},
+      {true, "tacticKnife", 0, "RightHand", {0.0673f, -0.0996f, 0.0761f}, {53.932f, -78.283f, -15.862f}},
+      {true, "tacticKnife", 2, "RightHand", {-0.091f, 0.106f, -0.06f}, {-26.2f, -189.6f, 76.6f}},
+      {true, "katana", 0, "RightHand", {0.036f, 0.008f, -0.252f}, {5.171f, 6.75f, -14.138f}},
+      {true, "katana", 2, "RightHand", {-0.0709f, -0.25f, -0.052f}, {-95.7f, 180.0f, 0.0f}},
+      {true, "SMG", 0, "RightHand", {0.0283f, -0.0174f, 0.0198f}, {-12.449f, 93.23f, 83.08f}},
+      {true, "SMG", 2, "RightHand", {-0.0176f, 0.0177f, -0.0133f}, {4.73f, -96.0f, -9.89f}},
+      {true, "Revolver", 0, "RightHand", {0.1046f, -0.0042f, 0.0441f}, {0.133f, 2.19f, 194.79f}},
+      {true, "Revolver", 2, "RightHand", {-0.1036f, 0.0382f, -0.0071f}, {262.7f, 141.4f, 227.7f}},
+      {true, "Pistol", 0, "RightHand", {0.0574f, -0.0114f, 0.0162f}, {-11.385f, 94.729f, 92.856f}},
+      {true, "Pistol", 2, "RightHand", {-0.0513f, 0.0098f, -0.0184f}, {6.12f, -82.9f, -13.06f}},
+      {true, "flamegun", 0, "RightHand", {0.163f, -0.02f, -0.053f}, {-17.132f, 100.9f, 91.0f}},
+      {true, "flamegun", 2, "RightHand", {-0.129f, -0.0505f, -0.0048f}, {18.0f, -60.45f, 9.98f}},
+      {true, "BattleRifle", 0, "RightHand", {0.0441f, -0.0292f, -0.0016f}, {-19.291f, 101.0f, 83.984f}},
+      {true, "BattleRifle", 2, "RightHand", {-0.0354f, 0.0093f, -0.0236f}, {22.2f, 289.0f, 6.926f}},
+      {true, "AssaultRifle", 0, "RightHand", {0.218f, 0.029f, -0.01f}, {-14.221f, 105.561f, 82.5f}},
+      {true, "AssaultRifle", 2, "RightHand", {-0.183f, -0.02f, 0.022f}, {22.2f, -71.0f, 6.926f}},
+      {true, "Shotgun", 0, "RightHand", {0.304f, 0.031f, -0.041f}, {-12.0f, 101.6f, 83.7f}},
+      {true, "Shotgun", 2, "RightHand", {-0.279f, -0.08f, 0.06f}, {22.2f, -71.0f, 6.926f}},
+      {true, "Broom", 0, "RightHand", {0.257f, -0.036f, -0.248f}, {0.0f, -29.0f, 0.0f}},
+      {true, "Broom", 2, "RightHand", {-0.094f, -0.0107f, -0.018f}, {-115.0f, 125.9f, -156.2f}},
+      {true, "Neko01", 0, "RightHand", {0.101f, -0.6f, 0.0f}, {0.0f, -65.0f, 0.0f}},
+      {true, "Neko01", 2, "RightHand", {0.0936f, -0.675f, -0.373f}, {0.0f, 0.0f, 0.0f}},
+      {true, "Neko02", 0, "RightHand", {0.101f, -0.6f, 0.0f}, {0.0f, -65.0f, 0.0f}},
+      {true, "Neko02", 2, "RightHand", {0.0936f, -0.675f, -0.373f}, {0.0f, 0.0f, 0.0f}},
+      {true, "Lighter", 0, "RightHand", {0.052f, -0.03f, -0.109f}, {33.0f, -60.0f, -100.0f}},
+      {true, "Lighter", 2, "RightHand", {-0.0806f, -0.093f, -0.09f}, {-24.8f, 161.9f, -9.45f}},
+      {true, "RocketLauncher", 0, "RightHand", {0.1756f, 0.0233f, -0.1906f}, {9.98f, 285.0f, -86.0f}},
+      {true, "RocketLauncher", 2, "RightHand", {-0.169f, -0.217f, 0.0326f}, {-15.0f, -257.5f, -4.98f}},
+      {true, "syringe", 0, "RightHand", {0.0686f, -0.014f, 0.0181f}, {72.3f, 0.0f, -106.6f}},
+      {true, "syringe", 2, "RightHand", {-0.089f, 0.1135f, -0.02f}, {4.73f, -29.5f, 6.7f}},
+      {true, "unlisted", 0, "RightHand", {0.086f, -0.048f, 0.007f}, {0.0f, 0.0f, 0.0f}},
+      {true, "unlisted", 2, "RightHand", {-0.0958f, 0.0068f, -0.0094f}, {0.0f, 0.0f, 0.0f}},
+      {false, "Ski", 0, "Spine", {0.001f, 0.082f, -0.245f}, {-99.3f, 60.8f, -52.6f}},
+      {false, "Ski", 2, "Spine", {0.126f, -0.263f, -0.054f}, {-180.4f, 98.7f, -4.97f}},
+      {false, "bag", 0, "Spine", {0.274f, -0.21f, -0.1f}, {26.9f, -87.6f, -5.36f}},
+      {false, "bag", 2, "Spine", {0.274f, -0.21f, -0.1f}, {26.9f, -87.6f, -5.36f}},
+      {false, "shield", 0, "Spine", {-0.216f, 0.065f, 0.2f}, {0.0f, -39.5f, 0.0f}},
+      {false, "shield", 2, "Spine", {-0.119f, 0.173f, 0.176f}, {-38.4f, -5.31f, -88.14f}},
+      {false, "FaceMask", 0, "Head", {0.0007f, -0.0038f, 0.0042f}, {0.0f, 0.0f, 0.0f}},
+      {false, "FaceMask", 2, "Head", {-0.02f, -0.03f, -0.008f}, {-81.1f, 52.7f, 37.8f}},
+      {false, "Rock", 0, "Head", {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
+      {false, "Rock", 2, "Head", {-0.94f, 0.28f, 0.19f}, {0.0f, 0.0f, 90.0f}},
+      {false, "Bat", 0, "Spine", {-0.054f, 0.086f, -0.18f}, {-73.6f, 304.0f, -192.0f}},
+      {false, "Bat", 2, "Spine", {-0.068f, -0.235f, -0.045f}, {-178.6f, 93.7f, 30.4f}},
+      {false, "notepc", 0, "Spine", {-0.147f, 0.187f, -0.145f}, {3.85f, -206.5f, -91.6f}},
+      {false, "notepc", 2, "Spine", {-0.043f, -0.166f, -0.115f}, {64.76f, 332.7f, -212.0f}},
+      {false, "Axe", 0, "Spine", {-0.054f, 0.086f, -0.18f}, {180.0f, -339.0f, 74.0f}},
+      {false, "Axe", 2, "Spine", {-0.063f, -0.194f, -0.03f}, {-75.37f, 26.8f, -198.3f}},
+      {false, "Sword", 0, "Spine", {-0.15f, 0.52f, -0.07f}, {72.0f, 116.0f, -71.0f}},
+      {false, "katana", 0, "Spine", {-0.15f, 0.52f, -0.07f}, {72.0f, 116.0f, -71.0f}},
+      {false, "Sword", 2, "Spine", {-0.313f, -0.129f, 0.109f}, {-1.29f, 104.9f, -0.356f}},
+      {false, "katana", 2, "Spine", {-0.515f, -0.09f, 0.1f}, {5.0f, 92.3f, 0.204f}},
+      {false, "BattleRifle", 0, "Spine", {-0.134f, 0.29f, -0.127f}, {70.0f, 78.0f, -15.0f}},
+      {false, "BattleRifle", 2, "Spine", {-0.068f, -0.235f, -0.045f}, {-1.4f, -86.3f, -9.94f}},
+      {false, "AssaultRifle", 0, "Spine", {-0.134f, 0.29f, -0.127f}, {70.0f, 78.0f, -15.0f}},
+      {false, "AssaultRifle", 2, "Spine", {-0.068f, -0.235f, -0.045f}, {-1.4f, -86.3f, -9.94f}},
+      {false, "Shotgun", 0, "Spine", {-0.134f, 0.29f, -0.127f}, {70.0f, 78.0f, -15.0f}},
+      {false, "Shotgun", 2, "Spine", {-0.068f, -0.235f, -0.045f}, {-1.4f, -86.3f, -9.94f}},
+      {false, "SMG", 0, "Spine", {-0.134f, 0.29f, -0.127f}, {70.0f, 78.0f, -15.0f}},
+      {false, "SMG", 2, "Spine", {-0.134f, 0.29f, -0.127f}, {70.0f, 78.0f, -15.0f}},
+      {false, "Pistol", 0, "Spine", {0.12f, -0.14f, 0.012f}, {78.0f, 8.6f, 1.91f}},
+      {false, "Pistol", 2, "Spine", {0.12f, -0.14f, 0.012f}, {78.0f, 8.6f, 1.91f}},
+      {false, "Pistol2", 0, "Spine", {0.12f, -0.14f, 0.012f}, {78.0f, 8.6f, 1.91f}},
+      {false, "Pistol2", 2, "LeftHand", {0.1f, -0.06f, 0.021f}, {0.0f, 0.0f, 0.0f}},
+      {false, "Revolver", 0, "Spine", {0.1344f, -0.17f, 0.061f}, {-5.49f, -2.9f, 87.86f}},
+      {false, "Revolver", 2, "Spine", {0.191f, -0.026f, -0.146f}, {-81.0f, 164.26f, 14.5f}},
+      {false, "syringe", 0, "Spine", {0.177f, -0.037f, 0.01f}, {170.0f, 6.66f, -0.4f}},
+      {false, "syringe", 2, "Spine", {0.166f, -0.0246f, -0.148f}, {-171.0f, 10.3f, -10.89f}},
+      {false, "tacticKnife", 0, "Spine", {-0.05f, 0.149f, -0.076f}, {3.2f, 0.349f, -80.0f}},
+      {false, "tacticKnife", 2, "Spine", {0.257f, -0.058f, -0.217f}, {-4.2f, -185.0f, -135.0f}},
+      {false, "Knife", 0, "Spine", {0.038f, 0.172f, -0.103f}, {3.9f, -19.4f, -77.8f}},
+      {false, "Knife", 2, "Spine", {0.227f, -0.07f, -0.132f}, {5.057f, -173.0f, -131.6f}},
+      {false, "Lighter", 0, "Spine", {0.161f, -0.26f, 0.04f}, {12.6f, -100.0f, 3.3f}},
+      {false, "Lighter", 2, "Spine", {0.095f, -0.118f, 0.026f}, {82.3f, -192.0f, -93.6f}},
+      {false, "Broom", 0, "Spine", {-0.052f, 0.21f, -0.14f}, {-64.0f, -70.7f, -12.0f}},
+      {false, "Broom", 2, "Spine", {-0.068f, -0.235f, -0.045f}, {-178.6f, 93.7f, 30.4f}},
+      {false, "chair", 0, "Spine", {0.0f, -0.222f, -0.29f}, {0.0f, 180.0f, 0.0f}},
+      {false, "chair", 2, "Spine", {0.0f, -0.222f, -0.29f}, {0.0f, 180.0f, 0.0f}},
+      {false, "Chair", 0, "Spine", {0.0f, -0.222f, -0.29f}, {0.0f, 180.0f, 0.0f}},
+      {false, "Chair", 2, "Spine", {0.0f, -0.222f, -0.29f}, {0.0f, 180.0f, 0.0f}},
+      {false, "Neko01", 0, "LeftHand", {-0.059f, -0.6f, -0.01f}, {0.0f, -65.0f, 0.0f}},
+      {false, "Neko01", 2, "LeftHand", {0.12f, -0.58f, -0.014f}, {0.0f, 0.0f, 0.0f}},
+      {false, "Neko02", 0, "LeftHand", {-0.059f, -0.6f, -0.01f}, {0.0f, -65.0f, 0.0f}},
+      {false, "Neko02", 2, "LeftHand", {0.12f, -0.58f, -0.014f}, {0.0f, 0.0f, 0.0f}},
+      {false, "RocketLauncher", 0, "Spine", {0.264f, 0.33f, -0.11f}, {90.0f, 0.0f, 97.0f}},
+      {false, "RocketLauncher", 2, "Spine", {0.145f, -0.461f, -0.137f}, {-1.4f, -86.3f, -12.6f}},
+      {false, "unlisted", 0, "LeftHand", {-0.0488f, -0.0629f, 0.0206f}, {0.0f, 0.0f, 0.0f}},
+      {false, "unlisted", 2, "LeftHand", {0.1f, -0.06f, 0.021f}, {0.0f, 0.0f, 0.0f}},
+  };
+  Character& c = person();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.hand ? "hand " : "torso ") + k.name + " model " + std::to_string(k.model));
+    c.model = k.model;
+    eng::SceneObject& ob = item(k.name);
+    if (k.hand) {
+      c.itemEquipRightHand(&ob);
+    } else {
+      c.itemEquipTorso(&ob);
+    }
+    expectPlaced(ob, k.bone, k.position, k.rotation);
+    world.destroy(&ob);
   }
 }
 
