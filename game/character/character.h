@@ -566,14 +566,27 @@ class Character : public eng::Behaviour {
   // Items on the body (player/item_services.cpp): `ob` goes onto the torso (or its row's
   // bone); the caller sets isItemHave2 and holdItem2.
   void itemEquipTorso(eng::SceneObject* ob);
-  // The hand slot: itemEquipRightHand takes ob into the right hand and fills holdItem and
-  // isItemHave; ItemDrop() lets the hand's object fall at once, ItemDrop(true) throws it
-  // forward after the swing and ItemDrop(false) drops it, both as routines to await;
-  // itemDelete removes the held item from the world.
+  // The hand slot: itemEquipRightHand takes ob into the right hand (or the bone its row names)
+  // and fills holdItem and isItemHave with it; ItemDrop() lets the hand's object fall at once,
+  // ItemDrop(true) throws it forward after the swing and ItemDrop(false) drops it, both as
+  // routines to await; itemDelete removes the held item from the world.
   void itemEquipRightHand(eng::SceneObject* ob);
   void ItemDrop();
   eng::Routine ItemDrop(bool throwMode);
   void itemDelete();
+  // The carried items (player/item_services.cpp). itemNumber is the item number of an object
+  // name (foods 0..15, weapons and tools 100..130, other things 200..204, -1 none);
+  // isSwingWeapon tests the hand for a weapon that swings; isDrink tests an object's name.
+  // itemPickup attaches the hand's object (run by name after the pickup animation); ItemDrop2
+  // lets the torso's object fall; AimWeaponOff ends gun aiming; AcceEquip puts a head
+  // accessory on the head bone.
+  static int itemNumber(std::string_view name);
+  bool isSwingWeapon() const;
+  static bool isDrink(const eng::SceneObject* ob);
+  void itemPickup();
+  void ItemDrop2();
+  void AimWeaponOff();
+  void AcceEquip(eng::SceneObject* ob);
   // The per-frame update, one call per step in the order update() gives (update.cpp); a step
   // that answers true ends the character's frame. heldStill and holdTalkPose through
   // followCorners move the body (movement.cpp), witnessMurder, dodgeNearMiss, witnessGameOver,
