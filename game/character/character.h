@@ -566,14 +566,27 @@ class Character : public eng::Behaviour {
   // Items on the body (player/item_services.cpp): `ob` goes onto the torso (or its row's
   // bone); the caller sets isItemHave2 and holdItem2.
   void itemEquipTorso(eng::SceneObject* ob);
-  // The hand slot: itemEquipRightHand takes ob into the right hand and fills holdItem and
-  // isItemHave; ItemDrop() lets the hand's object fall at once, ItemDrop(true) throws it
-  // forward after the swing and ItemDrop(false) drops it, both as routines to await;
-  // itemDelete removes the held item from the world.
+  // The hand slot: itemEquipRightHand takes ob into the right hand (or the bone its row names)
+  // and fills holdItem and isItemHave with it; ItemDrop() lets the hand's object fall at once,
+  // ItemDrop(true) throws it forward after the swing and ItemDrop(false) drops it, both as
+  // routines to await; itemDelete removes the held item from the world.
   void itemEquipRightHand(eng::SceneObject* ob);
   void ItemDrop();
   eng::Routine ItemDrop(bool throwMode);
   void itemDelete();
+  // The carried items (player/item_services.cpp). itemNumber is the item number of an object
+  // name (foods 0..15, weapons and tools 100..130, other things 200..204, -1 none);
+  // isSwingWeapon tests the hand for a weapon that swings; isDrink tests an object's name.
+  // itemPickup attaches the hand's object (run by name after the pickup animation); ItemDrop2
+  // lets the torso's object fall; AimWeaponOff ends gun aiming; AcceEquip puts a head
+  // accessory on the head bone.
+  static int itemNumber(std::string_view name);
+  bool isSwingWeapon() const;
+  static bool isDrink(const eng::SceneObject* ob);
+  void itemPickup();
+  void ItemDrop2();
+  void AimWeaponOff();
+  void AcceEquip(eng::SceneObject* ob);
   // The action routines (player/action_routines.cpp, with ItemDrop(bool) above); the first four
   // are created unstarted for the caller to start. stateEat and stateDrink eat or drink the
   // hand's food; ItemRolling rolls the hand's object along the ground; BodyThrow throws the
@@ -810,6 +823,12 @@ class Character : public eng::Behaviour {
 
   // Looks (looks.cpp).
   void setSchoolUniform();
+
+  // The information panel (interface/information_panel.cpp), run on the player's record:
+  // rewrites the panel text `Text` with character no2 described from its live values. A
+  // negative number, a number past the lists, an emptied slot, a zombie or a dead character
+  // leaves the text as it is.
+  void information(int no2);
 };
 
 }  // namespace game

@@ -10,6 +10,7 @@
 #include "game/camera/tps_camera.h"
 #include "game/character/visibility.h"
 #include "game/character/ik_component.h"
+#include "game/combat/explosives.h"
 #include "game/core/main.h"
 #include "game/interface/joypad.h"
 #include "game/interface/joystick.h"
@@ -29,6 +30,8 @@ void registerComponents() {
   eng::registerUiComponents();
   registerOneRoom();
   chair::registerComponent();
+  TimeBomb::registerComponent();
+  Mime::registerComponent();
   Main::registerComponent();
   IK::registerComponent();
   IsRendered::registerComponent();

@@ -26,6 +26,7 @@
 #include "game/interface/joystick.h"
 #include "game/interface/touch_regions.h"
 #include "game/world/chair.h"
+#include "game/combat/explosives.h"
 #include "game/world/one_room.h"
 
 namespace game {
@@ -887,6 +888,14 @@ nlohmann::ordered_json worldSnapshot(const eng::World& world, const SnapshotOpti
     flats.push_back(f.take());
   });
   out.add("oneRooms", std::move(flats));
+  Json explosives = Json::array();
+  world.forEachObject([&explosives](eng::SceneObject& o) {
+    if (const TimeBomb* b = o.getComponent<TimeBomb>())
+      explosives.push_back(Json{{"path", o.path()}, {"kind", "TimeBomb"}, {"trigger", b->trigger}});
+    if (const Mime* mine = o.getComponent<Mime>())
+      explosives.push_back(Json{{"path", o.path()}, {"kind", "Mime"}, {"trigger", mine->trigger}});
+  });
+  out.add("explosives", std::move(explosives));
   return out.take();
 }
 

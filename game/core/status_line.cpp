@@ -40,9 +40,8 @@ constexpr CountFormats kCounts{
     {"\n生徒{0} 教{1} 警{2} ゾンビ{3}", "\n学生:{0} 老师:{1} 警察:{2} 僵尸:{3}"},
 };
 
-// `format` with each "{k}" replaced by values[k].
-std::string formatCounts(std::string_view format, const int (&values)[4]) {
-  std::string out;
+// Appends `format` with each "{k}" replaced by values[k].
+void appendCounts(std::string& out, std::string_view format, const int (&values)[4]) {
   for (size_t i = 0; i < format.size(); ++i) {
     if (format[i] == '{' && i + 2 < format.size() && format[i + 2] == '}' && format[i + 1] >= '0' && format[i + 1] <= '3') {
       out += std::to_string(values[format[i + 1] - '0']);
@@ -51,7 +50,6 @@ std::string formatCounts(std::string_view format, const int (&values)[4]) {
       out += format[i];
     }
   }
-  return out;
 }
 
 }  // namespace
@@ -59,34 +57,46 @@ std::string formatCounts(std::string_view format, const int (&values)[4]) {
 void Main::updateStatusText() {
   // The period texts follow the Chinese variant under either flag.
   const bool chinese = Spanish || English;
-  const auto pick = [chinese](const Text& t) { return std::string(t.pick(chinese)); };
 
   // The clock text comes first: at the calendar turn it advances `day`, and the line then shows
   // the new day beside 00:00 rather than the old one.
   const int hourBefore = preHour;
   const std::string clock = getDatetime();
 
-  std::string period;
-  if (state == st::gotoSchool) period = pick(kMorning);
-  else if (state == st::gotoClassRoom) period = pick(kLesson) + std::to_string(static_cast<int>(timeSchedule) - 1);
-  if (state == st::finStudy) period = pick(kFreeTime);
-  else if (state == st::physicalMeasure) period = pick(kMeasure);
-  else if (state == st::allSchoolMeetings) period = pick(kAssembly);
-  else if (state == st::finStudyAll) period = pick(kClubs);
-  if (datetime >= clockTime(11, 30) && timeSchedule == 5.0f) period = pick(kLunch);
-  if (datetime < clockTime(7, 0) && period.empty()) period = pick(kMorning);
-  if (state == st::afterSchool) period = pick(kAfterSchool);
+  std::string_view period;
+  bool withLessonNo = false;  // the lesson's text ends in its number
+  const auto pick = [&](const Text& t) {
+    period = t.pick(chinese);
+    withLessonNo = false;
+  };
+  if (state == st::gotoSchool) pick(kMorning);
+  else if (state == st::gotoClassRoom) {
+    pick(kLesson);
+    withLessonNo = true;
+  }
+  if (state == st::finStudy) pick(kFreeTime);
+  else if (state == st::physicalMeasure) pick(kMeasure);
+  else if (state == st::allSchoolMeetings) pick(kAssembly);
+  else if (state == st::finStudyAll) pick(kClubs);
+  if (datetime >= clockTime(11, 30) && timeSchedule == 5.0f) pick(kLunch);
+  if (datetime < clockTime(7, 0) && period.empty()) pick(kMorning);
+  if (state == st::afterSchool) pick(kAfterSchool);
 
+  // The break and lunch phases rebuild the line every frame: it is put together in one buffer
+  // that keeps its room, and the widget takes it only when it changed.
+  static std::string line;
+  line.clear();
   const int shownDay = day + 1;
   const size_t weekday = static_cast<size_t>(((day % 5) + 5) % 5);
-  std::string line;
-  if (Spanish) {
-    line = "第 " + std::to_string(shownDay) + " 天(" + tables::weeklyE[weekday] + ") " + period + " " + clock;
-  } else if (English) {
-    line = std::to_string(shownDay) + " 天(" + tables::weeklyE[weekday] + ") " + period + " " + clock;
-  } else {
-    line = std::to_string(shownDay) + "day(" + tables::weekly[weekday] + ") " + period + " " + clock;
-  }
+  if (Spanish) line += "第 ";
+  line += std::to_string(shownDay);
+  line += Spanish || English ? " 天(" : "day(";
+  line += Spanish || English ? tables::weeklyE[weekday] : tables::weekly[weekday];
+  line += ") ";
+  line += period;
+  if (withLessonNo) line += std::to_string(static_cast<int>(timeSchedule) - 1);
+  line += ' ';
+  line += clock;
 
   stuCount = teaCount = polCount = zomCount = 0;
   bool capture = false;
@@ -128,9 +138,12 @@ void Main::updateStatusText() {
     values[2] = polCount;
     values[3] = zomCount;
   }
-  line += formatCounts(format->pick(English), values);
+  appendCounts(line, format->pick(English), values);
 
-  if (eng::Text* widget = StatusText.get()) widget->setText(vr == 1 ? std::string() : line);
+  if (eng::Text* widget = StatusText.get()) {
+    const std::string_view shown = vr == 1 ? std::string_view() : std::string_view(line);
+    if (widget->text() != shown) widget->setText(std::string(shown));
+  }
 
   if (preHour != hourBefore && clockWatcher) {
     ClockEvent e = clockEventNow(ClockEvent::Kind::Hour);

@@ -25,6 +25,7 @@
 #include "engine/ui/ui_widgets.h"
 #include "game/character/character.h"
 #include "game/character/frame_helpers.h"
+#include "game/combat/explosives.h"
 #include "game/core/main.h"
 #include "game/core/text.h"
 #include "game/npc/school_places.h"
@@ -44,6 +45,7 @@ constexpr float kThrowSwing = 0.4f, kRollSwing = 0.9f;       // s from the swing
 constexpr float kThrowForward = 10.0f, kThrowUp = 3.0f;      // N·s
 constexpr float kRollForward = 25.0f, kRollDown = 4.0f;      // N·s
 constexpr float kBodyForward = 150.0f, kBodyUp = 60.0f;      // N·s on hip and torso each
+constexpr float kPickupDelay = 0.5f;                         // s to the hand
 constexpr float kFoodAttack = 10.0f;
 constexpr float kMostPower = 100.0f;
 constexpr eng::Color kYellow{1.0f, 1.0f, 0.0f, 1.0f};
@@ -58,8 +60,6 @@ constexpr Text kPaid{"-120円", "-$1.2"};
 constexpr Text kAxeHint{"斧なら這いずるゾンビを攻撃できる", "你可以用斧头攻击爬行僵尸。"};
 constexpr Text kPistolHint{"ピストルを渡せば同級生も戦う", "如果你给同学一把手枪，他们会攻击僵尸。"};
 constexpr Text kBulletHint{"追加弾丸は売店で買えます", "你可以在学校商店购买备用子弹。"};
-
-bool isDrinkName(std::string_view name) { return name == "Cola" || name == "water_bottle" || name == "Milk"; }
 
 void closeItemWindow(Character& c) {
   c.itemWindow = false;
@@ -134,6 +134,15 @@ void handBack(Character& c, int remembered) {
   }
 }
 
+// A time bomb let go by its holder starts its fuse, a mine is armed; a rolled one is neither.
+void setOff(eng::SceneObject& ob) {
+  const std::string& n = ob.name();
+  if (n == "TimeBomb" || n == "BigTimeBomb")
+    if (TimeBomb* b = ob.getComponent<TimeBomb>()) b->trigger = true;
+  if (n == "Mine" || n == "BigMine")
+    if (Mime* m = ob.getComponent<Mime>()) m->trigger = true;
+}
+
 bool holdsFood(const Character& c) { return c.holdItem && c.isItemHave >= 0 && Character::isFoods(c.holdItem.get()); }
 
 void die(Character& c) {
@@ -202,7 +211,7 @@ eng::Routine Character::stateDrink() {
   if (const Main* m = frame::manager(*c)) c->playSound(m->se23);
   co_await eng::seconds(kDrinkGulp);
   if (!(c = Main::character(n))) co_return;
-  if (!c->holdItem || !isDrinkName(c->holdItem->name())) {
+  if (!c->holdItem || !isDrink(c->holdItem.get())) {
     handBack(*c, remembered);
     co_return;
   }
@@ -217,10 +226,9 @@ eng::Routine Character::stateDrink() {
 
 eng::Routine Character::ItemDrop(bool throwMode) {
   if (isItemHave < 0 || !holdItem) co_return;
-  // Putting an aimed weapon out of aim waits for the item catalogue's AimWeaponOff.
+  if (no == Main::playerNo && isAimWeapon()) AimWeaponOff();
   isItemHave = -1;
-  // Arming a dropped "TimeBomb", "BigTimeBomb", "Mine" or "BigMine" waits for their TimeBomb and
-  // Mime components.
+  setOff(*holdItem);
   const int n = no;
   ReleaseGuard guard{n, holdItem};
   co_await eng::nextFrame();
@@ -351,7 +359,7 @@ void Character::gunDrop() {
 void Character::GetItemFormBox() {
   isItemHave = pickupItem;
   holdItem = pickupItemObj;
-  // Putting it into the right hand 0.5 s later waits for the item catalogue's itemPickup.
+  invoke("itemPickup", kPickupDelay, [this] { itemPickup(); });
   const eng::SceneObject* got = holdItem.get();
   if (got && got->name() == "Axe")
     showMessage(shown(kAxeHint));

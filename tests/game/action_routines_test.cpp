@@ -24,6 +24,7 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_widgets.h"
 #include "game/character/character.h"
+#include "game/combat/explosives.h"
 #include "game/core/main.h"
 #include "game/world/point.h"
 #include "live_world_fixture.h"
@@ -334,6 +335,29 @@ TEST_F(ActionFixture, DropThrowAndRollReleaseAtTheirTimesWithTheirImpulses) {
   }
 }
 
+TEST_F(ActionFixture, DropAndThrowSetOffBombsAndMinesRollingDoesNot) {
+  struct Case {
+    const char* name;
+    int mode;  // 0 drop, 1 throw, 2 roll
+    bool armed;
+  };
+  const Case cases[] = {{"TimeBomb", 0, true}, {"BigMine", 1, true}, {"BigTimeBomb", 2, false}, {"Mine", 2, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Character& c = player();
+    eng::SceneObject* ob = take(c, k.name, 115);
+    const bool bomb = std::string(k.name).find("Bomb") != std::string::npos;
+    if (bomb) ob->addComponent<TimeBomb>();
+    else ob->addComponent<Mime>();
+    runner->start(k.mode == 2 ? c.ItemRolling() : c.ItemDrop(k.mode == 1), "hand");
+    seconds(1.5, 0.05);
+    ASSERT_EQ(ob->parent(), nullptr);
+    EXPECT_EQ(bomb ? ob->getComponent<TimeBomb>()->trigger : ob->getComponent<Mime>()->trigger, k.armed);
+    world.destroy(ob);
+    frame();
+  }
+}
+
 TEST_F(ActionFixture, AStoppedThrowOrRollStillDropsTheObject) {
   for (int mode : {1, 2}) {
     SCOPED_TRACE(mode);
@@ -533,6 +557,9 @@ TEST_F(ActionFixture, TheRewardWeaponTakesTheSlotWithItsHint) {
     EXPECT_EQ(p.isItemHave, k.itemNo);
     EXPECT_EQ(p.holdItem.get(), &weapon);
     EXPECT_EQ(p.gameMessage->text(), k.hint);
+    EXPECT_EQ(weapon.parent(), nullptr);
+    seconds(0.5, 0.05);
+    EXPECT_EQ(weapon.parent(), p.playerRightHand.get()) << "in the hand 0.5 s later";
   }
 }
 

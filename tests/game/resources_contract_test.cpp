@@ -22,7 +22,10 @@
 #include "engine/core/scene_object.h"
 #include "engine/ui/ui.h"
 #include "engine/core/world.h"
+#include "game/character/character.h"
+#include "game/combat/explosives.h"
 #include "game/core/game.h"
+#include "game/core/main.h"
 #include "game/core/scene_contract.h"
 
 namespace {
@@ -60,6 +63,18 @@ TEST_F(ResourcesContract, EveryResourceOfTheContractBuilds) {
     SceneObject* o = world.resources().instantiate(path);
     EXPECT_NE(o, nullptr) << path;
   }
+}
+
+// A copy of a food keeps the item name once "(Clone)" is off, so the kind tests know it; the
+// bombs and mines carry what a drop sets off.
+TEST_F(ResourcesContract, ItemCopiesKeepTheirItemNamesAndBombsTheirFuses) {
+  SceneObject& cola = make("foods/Cola");
+  game::Tools::StripClone(&cola);
+  EXPECT_EQ(cola.name(), "Cola");
+  EXPECT_TRUE(game::Character::isFoods(&cola));
+  EXPECT_TRUE(game::Character::isDrink(&cola));
+  for (std::string_view bomb : {"TimeBomb", "BigTimeBomb"}) EXPECT_NE(make(bomb).getComponent<game::TimeBomb>(), nullptr) << bomb;
+  for (std::string_view mine : {"Mine", "BigMine"}) EXPECT_NE(make(mine).getComponent<game::Mime>(), nullptr) << mine;
 }
 
 const std::vector<std::string_view> kStandard = {"Hips", "Spine", "Neck", "Head", "RightHand", "LeftHand",

@@ -23,6 +23,7 @@
 #include "engine/ui/ui_widgets.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
+#include "game/combat/explosives.h"
 #include "game/world/chair.h"
 #include "game/world/one_room.h"
 #include "tests/game/game_fixture.h"
@@ -191,7 +192,7 @@ TEST(SnapshotWithoutGame, SceneWithoutManagerGivesObjectsAndStatics) {
 
   const Json j = worldSnapshot(world);
   EXPECT_EQ(keysOf(j), (std::vector<std::string>{"frame", "time", "objects", "main", "characters", "texts", "cameras",
-                                                 "routines", "chairs", "oneRooms"}));
+                                                 "routines", "chairs", "oneRooms", "explosives"}));
   EXPECT_EQ(j.at("chairs"), Json::array());
   const Json& objects = j.at("objects");
   ASSERT_EQ(objects.size(), 3u);
@@ -291,6 +292,15 @@ TEST_F(SnapshotTest, FlatsShowTheirAnchors) {
   EXPECT_EQ(worldSnapshot(world).at("oneRooms"),
             Json::parse(R"j([{"path": "/OneRooms/OneRoomM4", "home": "/OneRooms/OneRoomM4/home", "chair": null,
                               "bed": "/OneRooms/OneRoomM4/bed"}])j"));
+}
+
+TEST_F(SnapshotTest, BombsAndMinesShowWhetherTheyAreSetOff) {
+  eng::SceneObject& items = world.createObject("Items");
+  world.createObject("BigTimeBomb", &items).addComponent<game::TimeBomb>().trigger = true;
+  world.createObject("Mine", &items).addComponent<game::Mime>();
+  EXPECT_EQ(worldSnapshot(world).at("explosives"),
+            Json::parse(R"j([{"path": "/Items/BigTimeBomb", "kind": "TimeBomb", "trigger": true},
+                              {"path": "/Items/Mine", "kind": "Mime", "trigger": false}])j"));
 }
 
 // What the costume change shows is the character's shownCosNo, -1 until the first change; the
