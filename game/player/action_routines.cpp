@@ -24,6 +24,7 @@
 #include "engine/render/render_types.h"
 #include "engine/ui/ui_widgets.h"
 #include "game/character/character.h"
+#include "game/player/hand_items.h"
 #include "game/character/frame_helpers.h"
 #include "game/combat/explosives.h"
 #include "game/core/main.h"
@@ -68,17 +69,6 @@ void closeItemWindow(Character& c) {
 
 eng::Vec3 up() { return eng::Vec3(0.0f, 1.0f, 0.0f); }
 
-// The object leaves the hand where it is and falls as a solid body: its rigid body dynamic, its
-// first box, capsule or sphere collider (in that order of kinds) no longer a trigger.
-void letFall(eng::SceneObject& ob) {
-  ob.setParent(nullptr, true);
-  if (eng::Rigidbody* body = ob.getComponent<eng::Rigidbody>()) body->setKinematic(false);
-  eng::Collider* solid = ob.getComponent<eng::BoxCollider>();
-  if (!solid) solid = ob.getComponent<eng::CapsuleCollider>();
-  if (!solid) solid = ob.getComponent<eng::SphereCollider>();
-  if (solid) solid->setTrigger(false);
-}
-
 // A body just made dynamic is rebuilt at rest by the next physics sync, which would swallow an
 // impulse given before it: the sync runs first.
 void push(eng::SceneObject* ob, eng::Vec3 impulse) {
@@ -118,7 +108,7 @@ struct ReleaseGuard {
     eng::SceneObject* ob = held.get();
     if (!c || !ob || c->object().destroyPending() || ob->destroyPending()) return;
     if (c->holdItem.get() != ob) return;
-    letFall(*ob);
+    hand::release(*ob);
     c->holdItem = nullptr;
   }
 };
@@ -132,15 +122,6 @@ void handBack(Character& c, int remembered) {
     c.holdItem = nullptr;
     c.isItemHave = -1;
   }
-}
-
-// A time bomb let go by its holder starts its fuse, a mine is armed; a rolled one is neither.
-void setOff(eng::SceneObject& ob) {
-  const std::string& n = ob.name();
-  if (n == "TimeBomb" || n == "BigTimeBomb")
-    if (TimeBomb* b = ob.getComponent<TimeBomb>()) b->trigger = true;
-  if (n == "Mine" || n == "BigMine")
-    if (Mime* m = ob.getComponent<Mime>()) m->trigger = true;
 }
 
 bool holdsFood(const Character& c) { return c.holdItem && c.isItemHave >= 0 && Character::isFoods(c.holdItem.get()); }
@@ -228,7 +209,7 @@ eng::Routine Character::ItemDrop(bool throwMode) {
   if (isItemHave < 0 || !holdItem) co_return;
   if (no == Main::playerNo && isAimWeapon()) AimWeaponOff();
   isItemHave = -1;
-  setOff(*holdItem);
+  hand::setOff(*holdItem);
   const int n = no;
   ReleaseGuard guard{n, holdItem};
   co_await eng::nextFrame();
@@ -242,7 +223,7 @@ eng::Routine Character::ItemDrop(bool throwMode) {
   eng::SceneObject* ob = c->holdItem.get();
   guard.released = true;
   if (!ob) co_return;
-  letFall(*ob);
+  hand::release(*ob);
   if (throwMode) push(ob, c->object().forward() * kThrowForward + up() * kThrowUp);
   c->holdItem = nullptr;
 }
@@ -261,7 +242,7 @@ eng::Routine Character::ItemRolling() {
   eng::SceneObject* ob = c->holdItem.get();
   guard.released = true;
   if (!ob) co_return;
-  letFall(*ob);
+  hand::release(*ob);
   push(ob, c->object().forward() * kRollForward - up() * kRollDown);
   c->isItemHave = -1;
   c->holdItem = nullptr;

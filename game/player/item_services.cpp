@@ -15,6 +15,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/ui/ui_widgets.h"
 #include "game/character/character.h"
+#include "game/player/hand_items.h"
 #include "game/character/vocabulary.h"
 #include "game/combat/explosives.h"
 #include "game/core/main.h"
@@ -255,9 +256,10 @@ std::string_view headName(std::string_view name) {
   return name;
 }
 
-// The object leaves the hand where it is and falls as a solid body: its rigid body dynamic, its
-// first box, capsule or sphere collider (in that order of kinds) no longer a trigger.
-// A time bomb dropped by its holder starts its fuse, a mine is armed; so also from a dead hand.
+}  // namespace
+
+namespace hand {
+
 void setOff(eng::SceneObject& ob) {
   const std::string& n = ob.name();
   if (n == "TimeBomb" || n == "BigTimeBomb")
@@ -275,7 +277,7 @@ void release(eng::SceneObject& ob) {
   if (solid) solid->setTrigger(false);
 }
 
-}  // namespace
+}  // namespace hand
 
 void Character::itemEquipTorso(eng::SceneObject* ob) {
   if (!ob) return;
@@ -362,8 +364,8 @@ bool Character::isDrink(const eng::SceneObject* ob) {
 void Character::ItemDrop() {
   eng::SceneObject* ob = holdItem.get();
   if (!ob) return;
-  setOff(*ob);
-  release(*ob);
+  hand::setOff(*ob);
+  hand::release(*ob);
   if (no == Main::playerNo && isAimWeapon()) AimWeaponOff();
   holdItem = nullptr;
   isItemHave = -1;
@@ -372,8 +374,8 @@ void Character::ItemDrop() {
 void Character::ItemDrop2() {
   eng::SceneObject* ob = holdItem2.get();
   if (!ob) return;
-  setOff(*ob);
-  release(*ob);
+  hand::setOff(*ob);
+  hand::release(*ob);
   holdItem2 = nullptr;
   isItemHave2 = -1;
   // A mask leaving the body shows the wearer's name again.
