@@ -4,7 +4,6 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
-#include "engine/physics/rigidbody.h"
 #include "game/character/character.h"
 #include "game/character/vocabulary.h"
 #include "game/core/main.h"
@@ -109,10 +108,9 @@ itemGetter& itemGetter::addTo(Character& player) {
     if (itemGetter* g = o->getComponent<itemGetter>()) return *g;
   eng::SceneObject& o = self.world().createObject("itemGetter", &self);
   o.setLocalPosition(eng::Vec3(0.0f));
+  // No body of its own: the things lying about bring theirs, and a volume without one never
+  // pairs with the floors and walls it passes.
   o.addComponent<eng::BoxCollider>(eng::BoxColliderDef{eng::Vec3(1.0f, 0.4f, 1.0f), eng::Vec3(0.0f, 0.25f, 0.0f), true});
-  eng::RigidbodyDef body;
-  body.isKinematic = true;
-  o.addComponent<eng::Rigidbody>(body);
   return o.addComponent<itemGetter>();
 }
 
