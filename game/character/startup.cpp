@@ -25,6 +25,7 @@
 #include "game/character/character.h"
 #include "game/character/model_lookup.h"
 #include "game/core/main.h"
+#include "game/world/item_getter.h"
 
 namespace game {
 
@@ -278,6 +279,7 @@ void Character::readyPlayerBody() {
   if (eng::CharacterController* c = cc.get()) c->setEnabled(true);
   // The player is moved by its control, never by the agent.
   if (eng::NavMeshAgent* a = agent.get()) a->setEnabled(false);
+  itemGetter::addTo(*this);
 }
 
 void Character::sizeOpinions() {

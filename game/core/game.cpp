@@ -15,7 +15,12 @@
 #include "game/interface/joypad.h"
 #include "game/interface/joystick.h"
 #include "game/interface/touch_regions.h"
+#include "game/world/cart.h"
 #include "game/world/chair.h"
+#include "game/world/desk.h"
+#include "game/world/incinerator.h"
+#include "game/world/item_getter.h"
+#include "game/world/item_records.h"
 #include "game/world/one_room.h"
 #include "game/world/point.h"
 
@@ -32,6 +37,14 @@ void registerComponents() {
   chair::registerComponent();
   TimeBomb::registerComponent();
   Mime::registerComponent();
+  itemGetter::registerComponent();
+  Medicine::registerComponent();
+  Syringe::registerComponent();
+  buy::registerComponent();
+  weapon::registerComponent();
+  desk::registerComponent();
+  incinerator::registerComponent();
+  Cart::registerComponent();
   Main::registerComponent();
   IK::registerComponent();
   IsRendered::registerComponent();

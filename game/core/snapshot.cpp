@@ -25,8 +25,13 @@
 #include "game/interface/joypad.h"
 #include "game/interface/joystick.h"
 #include "game/interface/touch_regions.h"
+#include "game/world/cart.h"
 #include "game/world/chair.h"
 #include "game/combat/explosives.h"
+#include "game/world/desk.h"
+#include "game/world/incinerator.h"
+#include "game/world/item_getter.h"
+#include "game/world/item_records.h"
 #include "game/world/one_room.h"
 
 namespace game {
@@ -187,7 +192,16 @@ void writeMainFields(Record& f, const Main& m) {
   f("SpawnZ3", m.SpawnZ3);
   f("spawnZ3flag", m.spawnZ3flag);
   f("Items", m.Items);
-  f("incinerator", m.incinerator);
+  if (const auto* in = dynamic_cast<const incinerator*>(m.incinerator.object())) {
+    Record r;
+    r("path", in->object().path());
+    r("state", in->state);
+    r("sw", in->sw);
+    r("burnTimer", in->burnTimer);
+    f.add("incinerator", r.take());
+  } else {
+    f("incinerator", m.incinerator);
+  }
   f("xl", m.xl);
   f("spawnPos", m.spawnPos);
   f("spawnPos2", m.spawnPos2);
@@ -848,6 +862,84 @@ nlohmann::ordered_json characterSnapshot(const Character& c) {
   return f.take();
 }
 
+// The item and furniture components of one object by their code names, null when it has none.
+Json itemComponentsOf(const eng::SceneObject& o) {
+  Record f;
+  f("path", o.path());
+  bool any = false;
+  const auto part = [&f, &any](const char* name, Record r) {
+    f.add(name, r.take());
+    any = true;
+  };
+  if (const itemGetter* g = o.getComponent<itemGetter>()) {
+    Record r;
+    r("timer", g->timer);
+    part("itemGetter", std::move(r));
+  }
+  if (const Medicine* c = o.getComponent<Medicine>()) {
+    Record r;
+    r("no", c->no);
+    r("name", c->name);
+    part("Medicine", std::move(r));
+  }
+  if (const Syringe* c = o.getComponent<Syringe>()) {
+    Record r;
+    r("empty", c->empty);
+    r("mname", c->mname);
+    r("no", c->no);
+    part("Syringe", std::move(r));
+  }
+  if (const buy* c = o.getComponent<buy>()) {
+    Record r;
+    r("itemName", c->itemName);
+    r("price", c->price);
+    r("no", c->no);
+    part("buy", std::move(r));
+  }
+  if (const weapon* c = o.getComponent<weapon>()) {
+    Record r;
+    r("maxBullets", c->maxBullets);
+    r("bullets", c->bullets);
+    r("magazine", c->magazine);
+    part("weapon", std::move(r));
+  }
+  if (const desk* c = o.getComponent<desk>()) {
+    Record r;
+    r("ob1", c->ob1);
+    r("ob2", c->ob2);
+    r("owner", c->owner);
+    r("timer", c->timer);
+    r("main", c->main);
+    part("desk", std::move(r));
+  }
+  if (const incinerator* c = o.getComponent<incinerator>()) {
+    Record r;
+    r("doorL", c->doorL);
+    r("doorR", c->doorR);
+    r("StartL", c->StartL);
+    r("StartR", c->StartR);
+    r("EndL", c->EndL);
+    r("EndR", c->EndR);
+    r("sw", c->sw);
+    r("state", c->state);
+    r("p1", c->p1);
+    r("p2", c->p2);
+    r("central", c->central);
+    r("burnTimer", c->burnTimer);
+    r("timer", c->timer);
+    r("main", c->main);
+    part("incinerator", std::move(r));
+  }
+  if (const Cart* c = o.getComponent<Cart>()) {
+    Record r;
+    r("center", c->center);
+    r("main", c->main);
+    part("Cart", std::move(r));
+  }
+  if (!any) return nullptr;
+  return f.take();
+}
+
 nlohmann::ordered_json worldSnapshot(const eng::World& world, const SnapshotOptions& options) {
   const eng::Render* render = world.findService<eng::Render>();
   ScreenParts parts;
@@ -896,6 +988,11 @@ nlohmann::ordered_json worldSnapshot(const eng::World& world, const SnapshotOpti
       explosives.push_back(Json{{"path", o.path()}, {"kind", "Mime"}, {"trigger", mine->trigger}});
   });
   out.add("explosives", std::move(explosives));
+  Json itemComponents = Json::array();
+  world.forEachObject([&itemComponents](eng::SceneObject& o) {
+    if (Json j = itemComponentsOf(o); !j.is_null()) itemComponents.push_back(std::move(j));
+  });
+  out.add("itemComponents", std::move(itemComponents));
   return out.take();
 }
 

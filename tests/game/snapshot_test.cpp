@@ -25,6 +25,8 @@
 #include "game/core/main.h"
 #include "game/combat/explosives.h"
 #include "game/world/chair.h"
+#include "game/world/incinerator.h"
+#include "game/world/item_records.h"
 #include "game/world/one_room.h"
 #include "tests/game/game_fixture.h"
 
@@ -192,7 +194,7 @@ TEST(SnapshotWithoutGame, SceneWithoutManagerGivesObjectsAndStatics) {
 
   const Json j = worldSnapshot(world);
   EXPECT_EQ(keysOf(j), (std::vector<std::string>{"frame", "time", "objects", "main", "characters", "texts", "cameras",
-                                                 "routines", "chairs", "oneRooms", "explosives"}));
+                                                 "routines", "chairs", "oneRooms", "explosives", "itemComponents"}));
   EXPECT_EQ(j.at("chairs"), Json::array());
   const Json& objects = j.at("objects");
   ASSERT_EQ(objects.size(), 3u);
@@ -301,6 +303,31 @@ TEST_F(SnapshotTest, BombsAndMinesShowWhetherTheyAreSetOff) {
   EXPECT_EQ(worldSnapshot(world).at("explosives"),
             Json::parse(R"j([{"path": "/Items/BigTimeBomb", "kind": "TimeBomb", "trigger": true},
                               {"path": "/Items/Mine", "kind": "Mime", "trigger": false}])j"));
+}
+
+TEST_F(SnapshotTest, ItemComponentsByTheirFieldsAndTheManagersIncinerator) {
+  auto& gun = world.createObject("Pistol");
+  auto& w = gun.addComponent<game::weapon>();
+  w.maxBullets = 12;
+  w.bullets = 5;
+  w.magazine = 2;
+  auto& bottle = world.createObject("medicine", &gun);
+  bottle.addComponent<game::Medicine>().no = 4;
+  auto& furnace = world.createObject("Incinerator");
+  auto& in = furnace.addComponent<game::incinerator>();
+  in.state = 2;
+  in.sw = 3;
+  in.burnTimer = 12.5f;
+  main->incinerator = &in;
+  world.createObject("Bench");
+  const Json j = worldSnapshot(world);
+  const Json& items = j.at("itemComponents");
+  ASSERT_EQ(items.size(), 3u) << "only objects that carry one";
+  EXPECT_EQ(items[0], Json::parse(R"({"path": "/Pistol", "weapon": {"maxBullets": 12, "bullets": 5, "magazine": 2}})"));
+  EXPECT_EQ(items[1], Json::parse(R"({"path": "/Pistol/medicine", "Medicine": {"no": 4, "name": ""}})"));
+  EXPECT_EQ(items[2].at("incinerator").at("burnTimer"), 12.5);
+  EXPECT_EQ(j.at("main").at("incinerator"),
+            Json::parse(R"({"path": "/Incinerator", "state": 2, "sw": 3, "burnTimer": 12.5})"));
 }
 
 // What the costume change shows is the character's shownCosNo, -1 until the first change; the
