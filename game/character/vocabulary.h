@@ -22,6 +22,8 @@ extern const std::array<std::string_view, 16> foods;
 extern const std::array<std::string_view, 16> foodsChina;
 extern const std::array<int, 9> foodsValue;                // of the first nine foods; unread
 inline constexpr int medicineFood = 13;                    // "medicine" is not something to eat
+// Object names of the other carried things 200..204.
+inline constexpr std::array<std::string_view, 5> otherItems = {"vaulting horse", "item", "Chair", "Ski", "bag"};
 // Cafe orders and bought food draw from the first 11 foods only (never the last five).
 inline constexpr int foodChoiceCount = 11;
 

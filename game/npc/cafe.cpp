@@ -155,20 +155,9 @@ void release(int custNo, int maidNo) {
   if (Character* c = Main::character(custNo); c && c->cafeTargeted == maidNo) c->cafeTargeted = -1;
 }
 
-// The dish in the hand removed from the world, the hand empty. itemDelete leaves an object it
-// cannot number where it is, so such a one goes here.
-void removeDish(Character& c) {
-  c.itemDelete();
-  if (eng::SceneObject* o = c.holdItem.get()) {
-    c.world().destroy(o);
-    c.holdItem.reset();
-    c.isItemHave = -1;
-  }
-}
-
 // The maid's hand emptied of the dish she carries.
 void dropCarried(int maidNo) {
-  if (Character* maid = Main::character(maidNo)) removeDish(*maid);
+  if (Character* maid = Main::character(maidNo)) npc::removeHeldFood(*maid);
 }
 
 // Plans the maid's walk to 1 m in front of the customer.
@@ -269,13 +258,6 @@ eng::SceneObject* dishFor(const Character& maid, std::string_view order) {
   return nullptr;
 }
 
-// The item number of a dish: its food number by the food names, else what the item lists say.
-int itemNoOf(std::string_view name) {
-  for (size_t i = 0; i < Character::foods.size(); ++i)
-    if (Character::foods[i] == name) return static_cast<int>(i);
-  return Main::getItemNo(name);
-}
-
 // A copy of the counter dish in the maid's right hand.
 void takeDish(Character& maid, const eng::SceneObject& dish) {
   const std::string name = dish.name();
@@ -283,9 +265,8 @@ void takeDish(Character& maid, const eng::SceneObject& dish) {
       maid.world().resources().instantiate("foods/" + name, dish.position(), eng::kIdentity);
   if (!copy) return;
   Tools::StripClone(copy);
+  // Into the hand with its item number, the dish's food number.
   maid.itemEquipRightHand(copy);
-  maid.holdItem = copy;
-  maid.isItemHave = itemNoOf(name);
 }
 
 // The carried dish into the customer's empty right hand. The player pays the maid's bill at once
@@ -295,7 +276,7 @@ void takeDish(Character& maid, const eng::SceneObject& dish) {
 bool handOver(Character& maid, Character& cust) {
   eng::SceneObject* dish = maid.holdItem.get();
   if (!dish || cust.holdItem || (cust.IsPlayer() && cust.money < kPrice)) {
-    removeDish(maid);
+    npc::removeHeldFood(maid);
     return false;
   }
   const int item = maid.isItemHave;
@@ -587,7 +568,7 @@ eng::Routine Character::stateCafe() {
   EatOrDrinkSound();
   co_await scaled(6.0f);
   showTalkText(shown(kDelicious));
-  removeDish(*this);
+  npc::removeHeldFood(*this);
   npc::eatMeal(*this);
   co_await scaled(5.0f);
   cafeState = 4;

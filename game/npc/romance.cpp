@@ -148,6 +148,18 @@ void catcher(Character& i, Character& actor) {
   i.newGoal();
 }
 
+// A refusal: the partner answers with `answer` and a bow, the actor falls silent and sad.
+void refuse(Character& actor, Character& partner, const Text& answer) {
+  partner.LookAtNow(actor.no);
+  partner.showTalkText(shown(answer));
+  trigger(partner, "Greet");
+  actor.LookAtNow(partner.no);
+  actor.showTalkText(shown(kSilence));
+  trigger(actor, "Sad");
+  actor.emotion -= kRefusalSorrow;
+  actor.pointText("-30情感", kBlue);
+}
+
 // ---- the routines ------------------------------------------------------------------------------
 
 eng::Routine confession(int a, int t) {
@@ -198,14 +210,7 @@ eng::Routine confession(int a, int t) {
     }
     toPlayer(actor->getName(a) + std::string(shown(kLoversJoin)) + actor->getName(t) + std::string(shown(kLoversEnd)));
   } else {
-    partner->LookAtNow(a);
-    partner->showTalkText(shown(kSorry));
-    trigger(*partner, "Greet");
-    actor->LookAtNow(t);
-    actor->showTalkText(shown(kSilence));
-    trigger(*actor, "Sad");
-    actor->emotion -= kRefusalSorrow;
-    actor->pointText("-30情感", kBlue);
+    refuse(*actor, *partner, kSorry);
     co_await eng::seconds(kSorrowWait);
     if (!(actor = Main::character(a)) || !(partner = Main::character(t))) co_return;
   }
@@ -306,14 +311,7 @@ eng::Routine contactIds(int a, int t) {
     toPlayer(actor->getName(a) + std::string(shown(kLoversJoin)) + actor->getName(t) + std::string(shown(kContactEnd)));
     if (Main* saver = frame::manager(*actor)) saver->envSave();
   } else {
-    partner->LookAtNow(a);
-    partner->showTalkText(shown(kContactMaybe));
-    trigger(*partner, "Greet");
-    actor->LookAtNow(t);
-    actor->showTalkText(shown(kSilence));
-    trigger(*actor, "Sad");
-    actor->emotion -= kRefusalSorrow;
-    actor->pointText("-30情感", kBlue);
+    refuse(*actor, *partner, kContactMaybe);
     co_await eng::seconds(kSorrowWait);
     if (!(actor = Main::character(a)) || !(partner = Main::character(t))) co_return;
   }

@@ -146,6 +146,15 @@ void eatMeal(Character& c) {
   c.hp = std::min(c.hp + kHp, c.hpMax);
 }
 
+void removeHeldFood(Character& c) {
+  c.itemDelete();
+  if (eng::SceneObject* left = c.holdItem.get()) {
+    c.world().destroy(left);
+    c.holdItem.reset();
+    c.isItemHave = -1;
+  }
+}
+
 void standUp(const Character& c) {
   setBool(c, "SitDown", false);
   setBool(c, "SitDown2", false);

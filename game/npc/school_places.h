@@ -72,6 +72,9 @@ void plan(Character& c);
 // A meal eaten: mood +30, hunger -50 (not below 0) with its floating text, strength +30 (at most
 // 100), health +30 (at most the most it can have), in this order.
 void eatMeal(Character& c);
+// The food or dish in the right hand removed from the world, the hand empty. itemDelete leaves an
+// object without an item number where it is, so such a one goes here too.
+void removeHeldFood(Character& c);
 
 // Wait conditions on a walk; each looks its character up again by number, and a character that
 // has gone ends the wait. `Arrived`: the walk ended, at the goal or short of it; `Reached`: at the

@@ -82,17 +82,6 @@ void endWith(Character& c, int state0) {
   c.newGoalTanomu = true;
 }
 
-// The hand emptied of its food, which leaves the world.
-void removeFood(Character& c) {
-  c.itemDelete();
-  if (eng::SceneObject* left = c.holdItem.get()) {
-    // A food put into the hand without its item number is not the item slot's to delete.
-    c.world().destroy(left);
-    c.holdItem.reset();
-    c.isItemHave = -1;
-  }
-}
-
 bool holdsFood(const Character& c) { return c.holdItem && Character::isFoods(c.holdItem.get()); }
 
 // Death by a bad food; the player's death also ends the game, with its music.
@@ -164,7 +153,7 @@ eng::Routine eatHeldFood(int no, bool town) {
     if (!(c = Main::character(no))) co_return;
   }
   const bool bad = c->holdItem && c->holdItem->name() == "Pumpkin";
-  if (bad || town) removeFood(*c);
+  if (bad || town) npc::removeHeldFood(*c);
   if (bad) {
     co_await eng::seconds(kBellyache);
     if (!(c = Main::character(no))) co_return;
@@ -177,12 +166,12 @@ eng::Routine eatHeldFood(int no, bool town) {
   if (!town) {
     co_await eng::seconds(kChew);
     if (!(c = Main::character(no))) co_return;
-    removeFood(*c);
+    npc::removeHeldFood(*c);
   }
   co_await eng::seconds(kAfterMeal);
   if (!(c = Main::character(no))) co_return;
   say(*c, town ? kGochisosama : kHeldThanksSchool);
-  removeFood(*c);
+  npc::removeHeldFood(*c);
   endWith(*c, town ? afterTownShop(no) : st::freetime);
 }
 
@@ -199,7 +188,7 @@ eng::Routine eatSeated(int no) {
   npc::eatMeal(*c);
   co_await eng::seconds(kChew);
   if (!(c = Main::character(no))) co_return;
-  removeFood(*c);
+  npc::removeHeldFood(*c);
   co_await eng::seconds(kAfterMeal);
   if (!(c = Main::character(no))) co_return;
   say(*c, kGochisosama);

@@ -187,9 +187,6 @@ const HandRow& handRow(std::string_view name) {
   return kHandOther;
 }
 
-// Item names of the other portable things 200..204.
-constexpr std::array<std::string_view, 5> kOtherItemNames = {"vaulting horse", "item", "Chair", "Ski", "bag"};
-
 bool secondRig(const Character& c) { return c.model == 2 || c.model == 3; }
 
 eng::SceneObject* boneOf(Character& c, Bone b) {
@@ -341,8 +338,8 @@ int Character::itemNumber(std::string_view name) {
     if (vocabulary::foods[i] == name) return static_cast<int>(i);
   for (size_t i = 0; i < tables::weapons22.size(); ++i)
     if (name == tables::weapons22[i]) return 100 + static_cast<int>(i);
-  for (size_t i = 0; i < kOtherItemNames.size(); ++i)
-    if (kOtherItemNames[i] == name) return 200 + static_cast<int>(i);
+  for (size_t i = 0; i < vocabulary::otherItems.size(); ++i)
+    if (vocabulary::otherItems[i] == name) return 200 + static_cast<int>(i);
   return -1;
 }
 

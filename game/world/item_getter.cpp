@@ -28,7 +28,7 @@ bool inSlot(const Character& p, const eng::SceneObject* o) {
 
 }  // namespace
 
-itemGetter::itemGetter() : foods(vocabulary::foods), weapons(tables::weapons22) { receiveContacts(); }
+itemGetter::itemGetter() : foods(vocabulary::foods), weapons(tables::weapons22), items(vocabulary::otherItems) { receiveContacts(); }
 
 void itemGetter::onStart() { timer = interval; }
 

@@ -20,13 +20,11 @@ class Character;
 
 class itemGetter : public eng::Behaviour {
  public:
-  // Item names of 200..204.
-  static constexpr std::array<std::string_view, 5> otherItems = {"vaulting horse", "item", "Chair", "Ski", "bag"};
   static constexpr float interval = 0.2f;
 
   std::span<const std::string_view> foods;   // 0..15
   std::span<const char* const> weapons;      // 100..130
-  std::span<const std::string_view> items = otherItems;
+  std::span<const std::string_view> items;    // 200..204
   float timer = interval;
 
   itemGetter();
