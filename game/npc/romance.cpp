@@ -101,15 +101,6 @@ struct FreezeGuard {
   }
 };
 
-// Whom the onlookers' reaction leaves alone: the dead, the gone, the player while it does not
-// walk by itself, and characters fleeing, attending a body, chasing a culprit or fighting (a
-// chasing officer must not become an onlooker).
-bool busyWitness(const Character& c) {
-  if (c.isDead || c.isExit) return true;
-  if (c.IsPlayer() && !Main::Auto) return true;
-  return (c.state >= st::escape && c.state <= st::gotoCapture) || c.state == st::attack;
-}
-
 // A witness in a talk ends it before its new state is set: the end of a talk puts back the
 // state saved when the talk began.
 void endTalk(Character& c) {
@@ -126,7 +117,7 @@ void jealousLover(Character& lover, Character& actor, bool kissing) {
 }
 
 void onlooker(Character& i, const Character& actor, bool kissing) {
-  if (busyWitness(i)) return;
+  if (npc::keptFromCalls(i, i.state)) return;
   endTalk(i);
   i.state = st::Call;
   i.goal = {};

@@ -155,6 +155,13 @@ void removeHeldFood(Character& c) {
   }
 }
 
+bool keptFromCalls(const Character& c, int state) {
+  using st = Character::st;
+  if (c.isDead || c.isExit) return true;
+  if (c.IsPlayer() && !Main::Auto) return true;
+  return (state >= st::escape && state <= st::gotoCapture) || state == st::attack;
+}
+
 void standUp(const Character& c) {
   setBool(c, "SitDown", false);
   setBool(c, "SitDown2", false);

@@ -88,6 +88,11 @@ struct Reached {
   bool operator()() const;
 };
 
+// Whom a call to come over, follow or look on leaves where it is: the dead, the gone, the player
+// while it does not walk by itself, and a character whose `state` is fleeing, attending a body,
+// chasing a culprit or fighting (a chasing officer must not be called away).
+bool keptFromCalls(const Character& c, int state);
+
 // Whether a scene object's name contains `part` (none: no).
 bool nameHas(const eng::SceneObject* o, std::string_view part);
 

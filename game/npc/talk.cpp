@@ -176,11 +176,9 @@ int lastingState(const Character& c) {
 // Who the follow-me and come-here commands of `caller` take: present, alive, human, within
 // reach, not the human player, not fleeing, attending, chasing or armed, not following or called.
 bool takesGroupCommand(const Character& caller, const Character& c) {
-  if (&c == &caller || c.isDead || c.isExit || c.type >= 50) return false;
-  if (c.IsPlayer() && !Main::Auto) return false;
+  if (&c == &caller || c.type >= 50) return false;
   const int s = lastingState(c);
-  if ((s >= st::escape && s <= st::gotoCapture) || s == st::attack) return false;
-  if (s == st::FollowMe || s == st::Call) return false;
+  if (npc::keptFromCalls(c, s) || s == st::FollowMe || s == st::Call) return false;
   return caller.getDistance(c.no) <= kGroupReach;
 }
 

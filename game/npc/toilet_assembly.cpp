@@ -154,9 +154,7 @@ bool takeToiletPlace(Character& c) {
 // Whether `c` may be fetched to look at a wetting: the dead, the gone, the player under the
 // player's own control and the characters busy with an emergency stay where they are.
 bool canLookOn(const Character& c) {
-  if (c.isDead || c.isExit || c.type >= 50) return false;
-  if (c.IsPlayer() && !Main::Auto) return false;
-  return !(c.state >= st::escape && c.state <= st::gotoCapture) && c.state != st::attack;
+  return c.type < 50 && !npc::keptFromCalls(c, c.state);
 }
 
 // ---- the assembly ------------------------------------------------------------------------------
