@@ -627,6 +627,33 @@ class Character : public eng::Behaviour {
   // and the animator cache, detail level, balloon and glances (frame_services.cpp, lod.cpp,
   // speech.cpp, ik.cpp).
   void Player();
+  // The player's chain of context actions (player/context_chain.cpp): Player2 runs the
+  // prologue, then the 28 contexts in their fixed order; each context answers whether it does
+  // not apply, applies and lets the chain go on, or applies and ends the frame's dispatch.
+  enum class Context : uint8_t { NotApply, GoesOn, EndsFrame };
+  void Player2();
+  // The player's locomotion from the sticks (player/player_control.cpp): walking, crouching,
+  // flying, astride and the zombie walk; in a vehicle it hands over to mobileControl.
+  void PlayerControl();
+  // The vehicles (player/vehicles.cpp): mobileRide boards vehicle no2 (0 bicycle .. 4
+  // helicopter); mobileControl drives the one ridden, once per frame; contextVehicle is the
+  // chain's vehicle context (settling, the helicopter's sinking, getting off, its weapons);
+  // playSoundLoop loops a clip on the own audio source (the engine sound).
+  void mobileRide(int no2);
+  void mobileControl();
+  Context contextVehicle();
+  void playSoundLoop(eng::AudioClip au);
+  // Combat operations the player's actions call (combat/aiming.cpp): AimWeaponOn arms the held
+  // gun or the helicopter's; setNowMurder marks this character a murderer for 1 s;
+  // clearMurderNo wipes no2's murder record; ZombieModeCheck sets Main::isZombie from the
+  // zombies near this character; heliFire fires the helicopter weapon `weaponNo`; ZombieAttack
+  // is the bite on no2, created unstarted.
+  void AimWeaponOn();
+  void setNowMurder();
+  void clearMurderNo(int no2);
+  void ZombieModeCheck();
+  void heliFire();
+  eng::Routine ZombieAttack(int no2);
   void Zombie();
   void Mob();
   void GameOver2();

@@ -38,6 +38,16 @@ enum class Call : uint8_t {
   getDamage2,
   makeZombie,
   RestoreZombie,
+  // The player's weapons and the bite. AimWeaponOn, setNowMurder and ZombieModeCheck for the
+  // caller; clearMurderNo for the character cleared; heliFire: a the weapon number;
+  // ZombieAttack for the biter, a the victim; getBloodFlush for the character painted.
+  AimWeaponOn,
+  setNowMurder,
+  clearMurderNo,
+  ZombieModeCheck,
+  heliFire,
+  ZombieAttack,
+  getBloodFlush,
   // Movement: a path planned, a sleeper woken angry, a fall that hurts.
   calcPath,
   wakeAngry,

@@ -506,6 +506,8 @@ class Main : public eng::Behaviour {
   std::string getLname(int no2) const;
   std::string getFname(int no2) const;
   static int getItemNo(std::string_view name);
+  // Paints blood onto character object `body` at `pos` (combat/aiming.cpp).
+  void getBloodFlush(eng::Vec3 pos, eng::SceneObject* body);
   static std::string getUniqueStr();
   static std::string numberName(int num);
 

@@ -13,6 +13,8 @@ namespace game {
 
 void Character::Player() { noteCall(Call::Player, no); }
 
+void Character::PlayerControl() {}
+
 void Character::dragDisConnect(int no2) {
   if (no2 < 0) return;
   if (eng::SceneObject* hand = playerRightHand.get()) {
