@@ -654,6 +654,19 @@ class Character : public eng::Behaviour {
   void ZombieModeCheck();
   void heliFire();
   eng::Routine ZombieAttack(int no2);
+  // The close attacks and what they leave (combat/attacks.cpp). fire shoots the held gun;
+  // KnifeAttack and SyringeAttack are the stab and the injection on no2, shake the burning of
+  // this character, each created unstarted; killedVoice is no2's death cry; punchSound plays
+  // the strike on this character; SplashBlood leaves a blood pool at tr; makeDeadbodyToExit
+  // takes body no2 out of the world (a zombie's slot emptied, anyone else gone home).
+  void fire();
+  eng::Routine KnifeAttack(int no2);
+  eng::Routine SyringeAttack(int no2);
+  eng::Routine shake();
+  void killedVoice(int no2);
+  void punchSound();
+  void SplashBlood(const eng::SceneObject& tr);
+  void makeDeadbodyToExit(int no2);
   void Zombie();
   void Mob();
   void GameOver2();

@@ -48,6 +48,14 @@ enum class Call : uint8_t {
   heliFire,
   ZombieAttack,
   getBloodFlush,
+  // fire: a the hand's item number; shake for the burning character; SyringeAttack for the
+  // victim, a the attacker, b the medicine number. The share requests for -1: webPosSendNow
+  // with the name as text, webCmdSend with the command text.
+  fire,
+  shake,
+  SyringeAttack,
+  webPosSendNow,
+  webCmdSend,
   // Movement: a path planned, a sleeper woken angry, a fall that hurts.
   calcPath,
   wakeAngry,

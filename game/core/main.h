@@ -346,6 +346,12 @@ class Main : public eng::Behaviour {
   eng::Routine ChatUpdate();
   eng::Routine UserUpdate();
   eng::Routine CmdUpdate();
+  // Requests to the share server (share/pollers.cpp): the player's position under `name` at
+  // once, and a command text for another player; webCmdSend answers whether the request was
+  // taken for sending (never with an empty own name). Without a share client both only note
+  // their call.
+  void webPosSendNow(std::string_view name);
+  bool webCmdSend(std::string_view myName, std::string_view targetName, std::string_view command);
   // Snow on the materials of snowMaterials (world/snow.cpp): 0 the plain shader.
   void setSnow(float snow);
   // Captions of the windows in one language (interface/captions.cpp), and the translation
@@ -481,6 +487,9 @@ class Main : public eng::Behaviour {
   // and saved, except while the player walks by itself.
   void costumeEyeChange(int no, int cosNo, int eyeColor, int lod);
   void SetMissionComplete(int no2);
+  // Pays the lowest-numbered mission whose reward waits: its money to the player, its points
+  // to the record's GP, the mission marked received (interface/phase_services.cpp).
+  void GetMissionReward();
   // Everybody living at school changes its opinion of no2 by v, unclamped (npc/social.cpp).
   void setAllReputation(int no2, float v);
 

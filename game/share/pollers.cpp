@@ -1,5 +1,6 @@
 // The share service's pollers: chat lines, the other players' ghosts and the share commands.
 // The chat window starts them; with no share client to poll, each ends at once.
+#include "game/core/call_log.h"
 #include "game/core/main.h"
 
 namespace game {
@@ -7,5 +8,14 @@ namespace game {
 eng::Routine Main::ChatUpdate() { co_return; }
 eng::Routine Main::UserUpdate() { co_return; }
 eng::Routine Main::CmdUpdate() { co_return; }
+
+void Main::webPosSendNow(std::string_view name) { noteCall(Call::webPosSendNow, -1, {-1, -1, 0.0f, 0.0f, name}); }
+
+bool Main::webCmdSend(std::string_view myName, std::string_view targetName, std::string_view command) {
+  (void)targetName;
+  if (myName.empty()) return false;
+  noteCall(Call::webCmdSend, -1, {-1, -1, 0.0f, 0.0f, command});
+  return true;
+}
 
 }  // namespace game
