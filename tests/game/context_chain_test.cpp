@@ -173,6 +173,7 @@ struct ChainFixture : LiveWorldFixture {
     heartEffect = &world.createObject("Heart", &p.object()).addComponent<eng::ParticleSystem>();
     p.heart = heartEffect;
     p.cc = p.object().getComponent<eng::CharacterController>();
+    main->se22 = world.service<eng::Audio>().clip("se22");
     boyDoor = &objectAtPath(world, "/SCHOOL_ALL/Menslockers/locker1/door");
     girlDoor = &objectAtPath(world, "/SCHOOL_ALL/lockers/locker3/door");
     p.myLocker = &objectAtPath(world, "/SCHOOL_ALL/lockers/locker3");
@@ -229,6 +230,14 @@ struct ChainFixture : LiveWorldFixture {
     return false;
   }
   int flyMove() const { return player->anim->getInteger("FlyMove"); }
+  // The button clicks (se22) played since the last call.
+  int clicks() {
+    eng::Audio& audio = world.service<eng::Audio>();
+    int n = 0;
+    for (const eng::AudioPlayRecord& r : audio.played()) n += r.clip == "se22" ? 1 : 0;
+    audio.clearPlayed();
+    return n;
+  }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -676,20 +685,21 @@ TEST_F(ChainFixture, ItemWindowButtons) {
     const char* routine;  // started on the player, "" none
     const char* handAfter;
     const char* torsoAfter;
+    int clicks;
   } cases[] = {
-      {"R eats", "Cake", nullptr, kR, false, Context::EndsFrame, "stateEat", "Cake", ""},
-      {"R drinks", "Cola", nullptr, kR, false, Context::EndsFrame, "stateDrink", "Cola", ""},
-      {"A drops", "Bat", nullptr, kA, false, Context::EndsFrame, "ItemDrop", "Bat", ""},
-      {"A while Swing3 is ignored", "Bat", nullptr, kA, true, Context::GoesOn, "", "Bat", ""},
-      {"L throws", "Bat", nullptr, kL, false, Context::EndsFrame, "ItemDrop", "Bat", ""},
-      {"L rolls a lowball", "lowball", nullptr, kL, false, Context::EndsFrame, "ItemRolling", "lowball", ""},
-      {"B cancels", "Bat", nullptr, kB, false, Context::EndsFrame, "", "Bat", ""},
-      {"R stores", "Bat", nullptr, kR, false, Context::EndsFrame, "", "", "Bat"},
-      {"R swaps", "Bat", "Knife", kR, false, Context::EndsFrame, "", "Knife", "Bat"},
-      {"R leaves a cart", "cart", nullptr, kR, false, Context::EndsFrame, "", "cart", ""},
-      {"R leaves a cart over a knife", "cart", "Knife", kR, false, Context::EndsFrame, "", "cart", "Knife"},
-      {"R is not offered for a chair", "chair", "Knife", kR, false, Context::GoesOn, "", "chair", "Knife"},
-      {"X does nothing", "Bat", nullptr, kX, false, Context::GoesOn, "", "Bat", ""},
+      {"R eats", "Cake", nullptr, kR, false, Context::EndsFrame, "stateEat", "Cake", "", 0},
+      {"R drinks", "Cola", nullptr, kR, false, Context::EndsFrame, "stateDrink", "Cola", "", 0},
+      {"A drops", "Bat", nullptr, kA, false, Context::EndsFrame, "ItemDrop", "Bat", "", 1},
+      {"A while Swing3 is ignored", "Bat", nullptr, kA, true, Context::GoesOn, "", "Bat", "", 0},
+      {"L throws", "Bat", nullptr, kL, false, Context::EndsFrame, "ItemDrop", "Bat", "", 1},
+      {"L rolls a lowball", "lowball", nullptr, kL, false, Context::EndsFrame, "ItemRolling", "lowball", "", 1},
+      {"B cancels", "Bat", nullptr, kB, false, Context::EndsFrame, "", "Bat", "", 1},
+      {"R stores", "Bat", nullptr, kR, false, Context::EndsFrame, "", "", "Bat", 1},
+      {"R swaps", "Bat", "Knife", kR, false, Context::EndsFrame, "", "Knife", "Bat", 1},
+      {"R leaves a cart", "cart", nullptr, kR, false, Context::EndsFrame, "", "cart", "", 0},
+      {"R leaves a cart over a knife", "cart", "Knife", kR, false, Context::EndsFrame, "", "cart", "Knife", 0},
+      {"R is not offered for a chair", "chair", "Knife", kR, false, Context::GoesOn, "", "chair", "Knife", 0},
+      {"X does nothing", "Bat", nullptr, kX, false, Context::GoesOn, "", "Bat", "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -699,7 +709,9 @@ TEST_F(ChainFixture, ItemWindowButtons) {
     player->anim->play(c.swinging ? "Swing3" : "idle");
     player->CacheUpdate();
     click(c.button);
+    clicks();
     EXPECT_EQ(player->contextItemWindow(), c.answer);
+    EXPECT_EQ(clicks(), c.clicks);
     const bool closes = c.answer == Context::EndsFrame && std::string_view(c.hand) != "cart";
     EXPECT_EQ(player->itemWindow, !closes);
     EXPECT_EQ(panel->enabled(), !closes);
@@ -820,7 +832,9 @@ TEST_F(ChainFixture, LockerDoorBySexIsResetOnCancelAndOnWalkingAway) {
     player->showActionText1("");
     if (c.button) click(c.button);
     else idle();
+    clicks();
     EXPECT_EQ(player->contextLockerWindow(), c.closes ? Context::EndsFrame : Context::GoesOn);
+    EXPECT_EQ(clicks(), c.button ? 1 : 0) << "only a button clicks";
     EXPECT_EQ(player->lockerWindow, !c.closes);
     EXPECT_EQ(panel->enabled(), !c.closes);
     EXPECT_EQ(player->anim->applyRootMotion(), !c.closes);
@@ -871,7 +885,9 @@ TEST_F(ChainFixture, LockerLookCycles) {
     player->*c.field = c.from;
     player->lockerWindow = true;
     click(c.button);
+    clicks();
     EXPECT_EQ(player->contextLockerWindow(), Context::EndsFrame);
+    EXPECT_EQ(clicks(), 1);
     EXPECT_EQ(player->*c.field, c.to);
     EXPECT_TRUE(player->lockerWindow) << "the look edits leave the window open";
     player->cancelInvoke();
