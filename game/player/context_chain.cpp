@@ -23,6 +23,7 @@
 #include "game/character/frame_helpers.h"
 #include "game/core/main.h"
 #include "game/core/text.h"
+#include "game/npc/school_places.h"
 #include "game/world/item_records.h"
 
 namespace game {
@@ -117,12 +118,7 @@ eng::SceneObject* lockerDoor(const Character& c) {
   return c.world().find(path);
 }
 
-void resetDoor(const Character& c) {
-  if (eng::SceneObject* door = lockerDoor(c)) {
-    door->setLocalRotation(eng::Quat(1.0f, 0.0f, 0.0f, 0.0f));
-    door->setLocalPosition(eng::Vec3(0.0f));
-  }
-}
+void resetDoor(const Character& c) { npc::closeDoor(lockerDoor(c)); }
 
 // The look cycles of the locker window, by sex (0 a girl).
 int nextCostume(int sex, int cosNo) {

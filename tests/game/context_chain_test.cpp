@@ -26,10 +26,12 @@
 #include "engine/ui/ui_widgets.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
+#include "game/npc/school_places.h"
 #include "game/player/context_chain.h"
 #include "game/world/item_records.h"
 #include "game_fixture.h"
 #include "live_world_fixture.h"
+#include "start_up_fixture.h"
 
 namespace game::testing {
 namespace {
@@ -923,6 +925,39 @@ TEST_F(ChainFixture, CostumeRollsAndChangesAfterTheRollTheOthersChangeAtOnce) {
     EXPECT_EQ(calls.count(Call::setupHair, Main::playerNo), 1);
     EXPECT_FALSE(player->isInvoking("delayedChange"));
     idle();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The loaded school: the locker and its door where the start-up and the scene put them.
+
+TEST(ChainOnTheSchool, WalkingAwayFromTheOpenLockerClosesTheDoorOfTheOwnLocker) {
+  StartedGame game;
+  game.load();
+  ASSERT_TRUE(game.main->loadComplete);
+  Character& p = *Main::character(Main::playerNo);
+  struct Case {
+    int sex;
+    const char* locker;
+  } cases[] = {{0, "/SCHOOL_ALL/lockers/locker3"}, {1, "/SCHOOL_ALL/Menslockers/locker1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locker);
+    eng::SceneObject* locker = game.world->find(c.locker);
+    ASSERT_NE(locker, nullptr);
+    eng::SceneObject* door = locker->find("door");
+    ASSERT_NE(door, nullptr);
+    p.sex = c.sex;
+    p.myLocker = locker;
+    npc::openLockerDoor(door);
+    p.lockerWindow = true;
+    p.object().setPosition(locker->position() + eng::Vec3(0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(p.contextLockerWindow(), Context::GoesOn);
+    EXPECT_NE(door->localPosition(), eng::Vec3(0.0f)) << "still open within reach";
+    p.object().setPosition(locker->position() + eng::Vec3(0.0f, 0.0f, 2.0f));
+    EXPECT_EQ(p.contextLockerWindow(), Context::EndsFrame);
+    EXPECT_FALSE(p.lockerWindow);
+    EXPECT_EQ(door->localPosition(), eng::Vec3(0.0f));
+    EXPECT_EQ(door->localRotation(), eng::Quat(1.0f, 0.0f, 0.0f, 0.0f));
   }
 }
 
