@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -261,6 +262,49 @@ TEST_F(ChainFixture, ContextsRunInOrderUntilTheFirstThatEndsTheFrame) {
     turns.clear();
     player->Player2();
     EXPECT_EQ(turns, upTo(c.ends > 0 ? c.ends : chain::kSteps));
+  }
+}
+
+TEST_F(ChainFixture, EachContextHasItsSlot) {
+  const char* names[chain::kSteps] = {
+      "zombieModel", "flight",         "handShake",    "heart",         "vehicle",        "itemWindow",
+      "lockerWindow", "talkWindow",    "windowGuard",  "messageWindow", "helpLine",       "ghostGift",
+      "incinerator", "attacks",        "takeOff",      "lift",          "weighingScale",  "heightGauge",
+      "missionReward", "changingRoom", "balls",        "busStop",       "shopCounterSales", "boarding",
+      "reload",      "pickUps",        "nearestCharacter", "oneselfAndHome"};
+  for (int i = 0; i < chain::kSteps; ++i) EXPECT_EQ(chain::steps()[i].name, names[i]) << "context " << i + 1;
+
+  // Each row readies the player so that its context acts, and runs that slot alone.
+  Main::character(1)->object().setPosition(eng::Vec3(0.5f, 0.0f, 0.0f));
+  struct Case {
+    int slot;
+    std::function<void()> ready;
+    Context answer;
+    std::function<bool()> acted;
+  } cases[] = {
+      {1, [&] { player->type = 50; }, Context::EndsFrame, [] { return true; }},
+      {2, [&] { player->isJump = player->isGround = true; }, Context::GoesOn, [&] { return !player->isJump; }},
+      {3, [&] { player->lover = 1; }, Context::GoesOn, [&] { return player->isHandShake; }},
+      {4, [&] { player->LoveMaxNo = 1; player->LoveMax = 100.0f; }, Context::GoesOn,
+       [&] { return player->isHeartMoving; }},
+      {6, [&] { openItemWindow("Bat"); }, Context::GoesOn,
+       [&] { return prompt1() == "Item (B)Cancel (A)落とす\n(L)投げる (R)格納"; }},
+      {7, [&] { player->lockerWindow = true; }, Context::GoesOn,
+       [&] { return prompt1() == "(A)Cancel (B)服装 (X)髪色 \n(Y)瞳色 (R)髪型 (L)メガネ"; }},
+      {9, [&] { player->itemWindow = true; }, Context::EndsFrame, [] { return true; }},
+      {15, [&] { hold(kR); }, Context::GoesOn, [&] { return player->isJump; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(chain::steps()[c.slot - 1].name);
+    idle();
+    player->type = 0;
+    player->isJump = player->isGround = player->itemWindow = player->lockerWindow = player->isHandShake = false;
+    player->isHeartMoving = false;
+    player->lover = player->LoveMaxNo = -1;
+    player->showActionText1("");
+    c.ready();
+    EXPECT_EQ(chain::steps()[c.slot - 1].run(*player), c.answer);
+    EXPECT_TRUE(c.acted());
   }
 }
 
