@@ -632,6 +632,18 @@ class Character : public eng::Behaviour {
   // not apply, applies and lets the chain go on, or applies and ends the frame's dispatch.
   enum class Context : uint8_t { NotApply, GoesOn, EndsFrame };
   void Player2();
+  // The chain's own contexts (player/context_chain.cpp; their order is the chain of
+  // player/context_chain.h, context 5 is contextVehicle): the zombie-model bite (1), flight
+  // control (2), the lover hand-shake flag (3), the heart effect (4), the item window (6), the
+  // locker window (7), the window guard (9) and the flight take-off (15).
+  Context contextZombieModel();
+  Context contextFlight();
+  Context contextHandShake();
+  Context contextHeart();
+  Context contextItemWindow();
+  Context contextLockerWindow();
+  Context contextWindowGuard();
+  Context contextTakeOff();
   // The player's locomotion from the sticks (player/player_control.cpp): walking, crouching,
   // flying, astride and the zombie walk; in a vehicle it hands over to mobileControl.
   void PlayerControl();
