@@ -296,7 +296,6 @@ bool groundUnder(Character& c, eng::CharacterController& cc, Main* m) {
   bool onGround = cc.isGrounded();
   const Vec3 from = cc.object().position();
   if (auto hit = c.world().service<eng::Physics>().raycast(from, -eng::kUp, 10.0f, 1u)) {
-    c.hit = *hit;
     if (riding && m)
       if (eng::SceneObject* s = m->shadow.get()) s->setPosition(hit->point + eng::kUp * 0.01f);
     if (hit->distance < 0.1f) onGround = true;
@@ -365,6 +364,9 @@ void getOff(Character& c, eng::SceneObject& vehicle, Main& m) {
   c.object().setParent(nullptr);
   switchController(c.cc.get(), true);
   c.object().setPosition(yacht ? vehicle.position() + eng::kUp * 1.5f : vehicle.position());
+  // The rider leaves upright, facing the vehicle's way: a helicopter flown with the stick on
+  // is pitched, and the player would keep its tilt on foot.
+  c.object().setEulerAngles(v(0.0f, vehicle.eulerAngles().y, 0.0f));
   c.isMobile = false;
   c.mobileNo = -1;
   if (eng::Animator* a = c.anim.get()) a->setBool(kAnimSitDown, false);

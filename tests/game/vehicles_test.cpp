@@ -369,10 +369,11 @@ TEST_F(VehicleRig, GettingOffPutsThePlayerAtTheVehicleWithItsOwnControllerOn) {
   struct Case {
     int vehicle;
     float above;
-  } cases[] = {{kBicycle, 0.0f}, {kBuggy, 0.0f}, {kYacht, 1.5f}};
+  } cases[] = {{kBicycle, 0.0f}, {kBuggy, 0.0f}, {kYacht, 1.5f}, {kHelicopter, 0.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.vehicle);
     ride(c.vehicle, Vec3(10.0f, 40.0f, -100.0f));
+    vehicle->setEulerAngles(Vec3(10.0f, 40.0f, 0.0f));  // a helicopter flown nose down
     ASSERT_FALSE(rider->cc->enabled());
     press(*padA, world, true, false);
     rider->contextVehicle();
@@ -381,6 +382,8 @@ TEST_F(VehicleRig, GettingOffPutsThePlayerAtTheVehicleWithItsOwnControllerOn) {
     EXPECT_EQ(rider->object().parent(), nullptr);
     EXPECT_TRUE(rider->cc->enabled());
     EXPECT_NEAR(glm::distance(rider->object().position(), at + Vec3(0.0f, c.above, 0.0f)), 0.0f, 1e-4f);
+    EXPECT_NEAR(eng::angle(rider->object().rotation(), eng::euler(0.0f, 40.0f, 0.0f)), 0.0f, 1e-2f)
+        << "upright, facing the vehicle's way";
   }
 }
 
@@ -754,24 +757,39 @@ TEST_F(VehiclesInTheSchool, GettingOffTheYachtTheLoverStepsOffBehindAndAFarLover
   EXPECT_EQ(lover->preTalkText, "很开心");
 }
 
-TEST_F(VehiclesInTheSchool, TheBicycleRidesAlongTheGroundOfTheSchool) {
-  standBeside(kBicycle);
-  player->mobileRide(kBicycle);
-  eng::SceneObject* bike = vehicleObject(kBicycle);
-  const Vec3 start = bike->position();
-  player->ax = 0.0f;
-  player->ay = 0.0f;
-  player->speed = 2.0f;
-  for (int i = 0; i < 30; ++i) {
-    game.world->step();
-    player->mobileControl();
-    player->contextVehicle();
+TEST_F(VehiclesInTheSchool, VehiclesRollAlongTheGroundOfTheSchoolWithTheirRiders) {
+  const int loverNo = 5;
+  Character* lover = Main::character(loverNo);
+  ASSERT_TRUE(lover);
+  struct Case {
+    int vehicle;
+    bool withLover;
+  } cases[] = {{kBicycle, false}, {kBuggy, true}, {kScooter, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.vehicle);
+    standBeside(c.vehicle);
+    player->lover = c.withLover ? loverNo : -1;
+    player->isDrag2 = -1;
+    lover->object().setPosition(player->object().position() + Vec3(1.0f, 0.0f, 0.0f));
+    player->mobileRide(c.vehicle);
+    eng::SceneObject* v = vehicleObject(c.vehicle);
+    ASSERT_EQ(lover->object().parent() == v, c.withLover);
+    const Vec3 start = v->position();
+    player->ax = 0.0f;
+    player->ay = 0.0f;
+    player->speed = 2.0f;
+    for (int i = 0; i < 30; ++i) {
+      game.world->step();
+      player->mobileControl();
+      player->contextVehicle();
+    }
+    const Vec3 moved = v->position() - start;
+    EXPECT_GT(glm::dot(moved, v->forward()), 0.5f) << "it rolls forward as it slows";
+    EXPECT_NEAR(v->position().y, start.y, 0.05f) << "on the ground, not through it";
+    EXPECT_TRUE(player->isGround);
+    EXPECT_EQ(player->object().position(), v->position());
+    getOff();
   }
-  const Vec3 moved = bike->position() - start;
-  EXPECT_GT(glm::dot(moved, bike->forward()), 0.5f) << "it rolls forward as it slows";
-  EXPECT_NEAR(bike->position().y, start.y, 0.05f) << "on the ground, not through it";
-  EXPECT_TRUE(player->isGround);
-  EXPECT_EQ(player->object().position(), bike->position());
 }
 
 }  // namespace
