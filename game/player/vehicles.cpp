@@ -39,6 +39,8 @@ constexpr int kVehicleCount = 5;
 constexpr float kSeaZ = -210.0f;
 constexpr float kYachtShoreZ = -210.3f;
 constexpr float kYachtWaterline = -0.514f;
+// The ground ray looks at the default layer only.
+constexpr eng::LayerMask kDefaultLayer = 1u;
 
 // A moving part or rider anchor found by (part of) its name under the vehicle.
 struct NamedPart {
@@ -295,7 +297,7 @@ bool groundUnder(Character& c, eng::CharacterController& cc, Main* m) {
   const bool riding = c.isMobile;
   bool onGround = cc.isGrounded();
   const Vec3 from = cc.object().position();
-  if (auto hit = c.world().service<eng::Physics>().raycast(from, -eng::kUp, 10.0f, 1u)) {
+  if (auto hit = c.world().service<eng::Physics>().raycast(from, -eng::kUp, 10.0f, kDefaultLayer)) {
     if (riding && m)
       if (eng::SceneObject* s = m->shadow.get()) s->setPosition(hit->point + eng::kUp * 0.01f);
     if (hit->distance < 0.1f) onGround = true;

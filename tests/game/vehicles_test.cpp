@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/animation/animation_controller.h"
 #include "engine/animation/animator.h"
@@ -435,23 +436,30 @@ TEST_F(VehicleRig, TheGunFiresEveryThreeTenthsOfASecondWhileXIsHeld) {
   ride(kHelicopter, Vec3(0.0f, 50.0f, -100.0f));
   rider->reload = 300;
   calls.clear();
+  // Frames of the shots over `frames` frames, the cool-down counted as the character's frame does.
+  auto shots = [&](int frames) {
+    std::vector<int> at;
+    for (int frame = 0; frame < frames; ++frame) {
+      if (rider->timer4 >= 0.0f) rider->timer4 -= kDt;
+      const int before = calls.count(Call::heliFire);
+      rider->contextVehicle();
+      if (calls.count(Call::heliFire) > before) at.push_back(frame);
+    }
+    return at;
+  };
   press(*padX, world, false, true);
-  int firstFrames = 0;
-  for (int frame = 0; frame < 60; ++frame) {
-    if (rider->timer4 >= 0.0f) rider->timer4 -= kDt;  // as the character's frame counts it down
-    rider->contextVehicle();
-    if (frame < 10) firstFrames = calls.count(Call::heliFire);
+  const std::vector<int> held = shots(90);
+  ASSERT_GE(held.size(), 2u);
+  EXPECT_EQ(held.front(), 0);
+  for (size_t i = 1; i < held.size(); ++i) {
+    const int gap = held[i] - held[i - 1];
+    EXPECT_TRUE(gap == 18 || gap == 19) << "0.3 s between shots, not " << gap << " frames";
   }
-  EXPECT_EQ(firstFrames, 1) << "one shot, then the cool-down";
-  EXPECT_GE(calls.count(Call::heliFire), 3);
-  EXPECT_LE(calls.count(Call::heliFire), 4);
   rider->reload = 0;
-  calls.clear();
-  for (int frame = 0; frame < 60; ++frame) {
-    if (rider->timer4 >= 0.0f) rider->timer4 -= kDt;
-    rider->contextVehicle();
-  }
-  EXPECT_EQ(calls.count(Call::heliFire), 0) << "an empty gun stays quiet";
+  EXPECT_TRUE(shots(60).empty()) << "an empty gun stays quiet";
+  rider->reload = 300;
+  press(*padX, world, false, false);
+  EXPECT_TRUE(shots(60).empty()) << "nor does one whose trigger is let go";
 }
 
 TEST_F(VehicleRig, BCyclesTheHelicopterWeaponsAndThePromptNamesTheOneSelected) {
