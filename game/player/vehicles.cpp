@@ -306,8 +306,11 @@ bool groundUnder(Character& c, eng::CharacterController& cc, Main* m) {
   return onGround;
 }
 
+// The vehicle ridden last, while it is parked, settles too; a parked yacht floats where it was
+// left, since settling would sink it to the seabed, out of reach for boarding again.
 void settleLandVehicle(Character& c, eng::CharacterController& cc, Main* m, float dt) {
   if (!(c.mobileNo < kYacht || c.mobileNo == kBuggy)) return;
+  if (!c.isMobile && c.Mobile.get() == c.mobiles[kYacht].get()) return;
   moveController(&cc, -eng::kUp * 1.0f * dt);
   if (!groundUnder(c, cc, m)) moveController(&cc, -eng::kUp * 2.0f * dt);
 }

@@ -50,8 +50,8 @@ void press(Joypad& pad, const eng::World& world, bool click, bool held) {
   pad.onDown = held;
 }
 
-// A rider (number 2) and one vehicle in every slot of its vehicles, on a world stepped once so
-// that a click has a frame to fall in; nothing runs its own frame.
+// A rider (number 2) and one vehicle, on a world stepped once so that a click has a frame to
+// fall in; nothing runs its own frame.
 struct VehicleRig : GameFixture {
   eng::LogCapture quiet;
   Character* rider = nullptr;
@@ -80,7 +80,6 @@ struct VehicleRig : GameFixture {
     main->shadow = shadow;
     vehicle = &world.createObject("Vehicle");
     vehicleCC = &vehicle->addComponent<eng::CharacterController>(vehicleCapsule());
-    for (int k = 0; k <= kHelicopter; ++k) rider->mobiles[static_cast<size_t>(k)] = vehicle;
     Joypad** pads[] = {&padA, &padB, &padX, &padR};
     for (Joypad** p : pads) {
       *p = &world.createObject("pad").addComponent<Joypad>();
@@ -93,8 +92,11 @@ struct VehicleRig : GameFixture {
     world.step();
   }
 
-  // Boards vehicle `no2` standing at `at`, facing +z, at `speed`.
+  // Boards vehicle `no2`, the rig's one vehicle in that slot alone, standing at `at`, facing
+  // +z, at `speed`.
   void ride(int no2, Vec3 at, float speed = 0.0f) {
+    rider->mobiles = {};
+    rider->mobiles[static_cast<size_t>(no2)] = vehicle;
     vehicle->setPosition(at);
     vehicle->setRotation(eng::kIdentity);
     rider->mobileRide(no2);
@@ -534,6 +536,18 @@ TEST_F(VehicleRig, ALandVehicleSettlesAndTheRiderStandsOnTheGroundOnlyWhileRidin
   EXPECT_NEAR(vehicle->position().y, 0.0f, 0.05f) << "the parked vehicle comes down to the ground";
   EXPECT_FALSE(rider->isGround) << "the player on foot is not grounded by it";
   EXPECT_EQ(shadow->position(), shadowAt) << "nor does the player's shadow go under it";
+}
+
+TEST_F(VehicleRig, AParkedYachtFloatsWhereItWasLeft) {
+  floorAt(-6.0f);  // the seabed
+  ride(kYacht, Vec3(0.0f, -0.514f, -300.0f));
+  press(*padA, world, true, false);
+  rider->contextVehicle();
+  press(*padA, world, false, false);
+  rider->object().setPosition(Vec3(-50.0f, 0.0f, -100.0f));
+  world.service<eng::Physics>().syncTransforms();
+  for (int i = 0; i < 120; ++i) rider->contextVehicle();
+  EXPECT_NEAR(vehicle->position().y, -0.514f, 1e-4f);
 }
 
 // Boarding, the lover and getting off in the school.
