@@ -346,11 +346,15 @@ void showHelicopterWeapon(Character& c, Main& m) {
   if (m.buttonB()) c.weaponNo = c.weaponNo + 1 > 2 ? 0 : c.weaponNo + 1;
 }
 
-// A lover within 2 m of the player's new place steps off behind the vehicle.
+// A lover within 2 m of the player's new place steps off behind the vehicle, and so does one
+// seated on it: the scooter's pillion sits 2.1 m from the player's place on leaving, and would
+// stay aboard, frozen, for good.
 void letLoverOff(Character& c, const eng::SceneObject& vehicle, bool yacht) {
   if (c.lover < 0 || c.lover == c.isDrag2) return;
   Character* l = Main::character(c.lover);
-  if (!l || c.getDistance(c.lover) > 2.0f) return;
+  if (!l) return;
+  const bool aboard = l->object().parent() == &vehicle;
+  if (!aboard && c.getDistance(c.lover) > 2.0f) return;
   l->wait = false;
   l->freeze = false;
   if (eng::Animator* a = l->anim.get()) a->setBool(kAnimSitDown, false);

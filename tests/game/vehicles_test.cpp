@@ -769,14 +769,22 @@ TEST_F(VehiclesInTheSchool, GettingOffTheYachtTheLoverStepsOffBehindAndAFarLover
   EXPECT_EQ(lover->object().position(), stands);
   EXPECT_EQ(lover->preTalkText, "");
 
+  // Off the land vehicles the lover steps down 1.5 m behind, the scooter's pillion too.
   Main::English = true;
-  standBeside(kBuggy);
-  lover->object().setPosition(player->object().position() + Vec3(1.0f, 0.0f, 0.0f));
-  player->mobileRide(kBuggy);
-  eng::SceneObject* buggy = vehicleObject(kBuggy);
-  getOff();
-  EXPECT_NEAR(glm::distance(lover->object().position(), buggy->position() - buggy->forward() * 1.5f), 0.0f, 1e-4f);
-  EXPECT_EQ(lover->preTalkText, "很开心");
+  for (int k : {kBuggy, kScooter}) {
+    SCOPED_TRACE(k);
+    standBeside(k);
+    lover->object().setPosition(player->object().position() + Vec3(1.0f, 0.0f, 0.0f));
+    lover->preTalkText.clear();
+    player->mobileRide(k);
+    eng::SceneObject* v = vehicleObject(k);
+    ASSERT_EQ(lover->object().parent(), v);
+    getOff();
+    EXPECT_EQ(lover->object().parent(), nullptr);
+    EXPECT_FALSE(lover->freeze);
+    EXPECT_NEAR(glm::distance(lover->object().position(), v->position() - v->forward() * 1.5f), 0.0f, 1e-4f);
+    EXPECT_EQ(lover->preTalkText, "很开心");
+  }
 }
 
 TEST_F(VehiclesInTheSchool, VehiclesRollAlongTheGroundOfTheSchoolWithTheirRiders) {
