@@ -644,6 +644,34 @@ class Character : public eng::Behaviour {
   Context contextLockerWindow();
   Context contextWindowGuard();
   Context contextTakeOff();
+  // The other contexts, in chain order: the talk window (8) and the message window (10)
+  // (player/talk_window.cpp); the help line (11), the gift to a ghost (12), the incinerator (13)
+  // and the attacks (14) (player/attack_contexts.cpp); the lift (16), the weighing scale (17),
+  // the height gauge (18), the mission reward (19), the changing room (20), the balls (21), the
+  // bus stop (22), the shop counter's sales (23), boarding (24), reloading (25) and the pick-ups
+  // (26) (player/world_actions.cpp); the nearest character (27) and oneself (28)
+  // (player/character_actions.cpp), whose steps past the posture and the body in hand are
+  // contextHomeAndFurniture (player/home_actions.cpp).
+  Context contextTalkWindow();
+  Context contextMessageWindow();
+  Context contextHelpLine();
+  Context contextGhostGift();
+  Context contextIncinerator();
+  Context contextAttacks();
+  Context contextLift();
+  Context contextWeighingScale();
+  Context contextHeightGauge();
+  Context contextMissionReward();
+  Context contextChangingRoom();
+  Context contextBalls();
+  Context contextBusStop();
+  Context contextShopCounterSales();
+  Context contextBoarding();
+  Context contextReload();
+  Context contextPickUps();
+  Context contextNearestCharacter();
+  Context contextOneselfAndHome();
+  Context contextHomeAndFurniture();
   // The player's locomotion from the sticks (player/player_control.cpp): walking, crouching,
   // flying, astride and the zombie walk; in a vehicle it hands over to mobileControl.
   void PlayerControl();

@@ -3,9 +3,11 @@
 // the zombie model's landing), then the contexts of the chain in their fixed order until one
 // ends the frame. This file holds the chain's table and the contexts of its own: the zombie-model
 // bite, flight and take-off, the hand-shake flag, the heart effect, the item and locker windows
-// and the window guard. The vehicle context is in vehicles.cpp; the other slots of the table
-// (the talk and message windows, the help line, gifts, the incinerator, attacks, the world's
-// objects, other characters, furniture and the player's own posture) never apply.
+// and the window guard. The vehicle context is in vehicles.cpp; the talk and message windows in
+// talk_window.cpp; the help line, gifts, the incinerator and attacks in attack_contexts.cpp; the
+// world's objects in world_actions.cpp; other characters and the player's own posture in
+// character_actions.cpp, which hands the rest of its context (counters, home, furniture, the
+// own items) to home_actions.cpp.
 #include "game/player/context_chain.h"
 
 #include <limits>
@@ -150,9 +152,6 @@ void delayedLookChange(Character& c, float delay) {
   });
 }
 
-// A slot of the chain whose context never applies; each row names its context.
-Context notApply(Character&) { return Context::NotApply; }
-
 const chain::Steps kChain = {{
     {"zombieModel", [](Character& c) { return c.contextZombieModel(); }},
     {"flight", [](Character& c) { return c.contextFlight(); }},
@@ -161,27 +160,27 @@ const chain::Steps kChain = {{
     {"vehicle", [](Character& c) { return c.contextVehicle(); }},
     {"itemWindow", [](Character& c) { return c.contextItemWindow(); }},
     {"lockerWindow", [](Character& c) { return c.contextLockerWindow(); }},
-    {"talkWindow", notApply},          // isCommunicate: the talk window
+    {"talkWindow", [](Character& c) { return c.contextTalkWindow(); }},
     {"windowGuard", [](Character& c) { return c.contextWindowGuard(); }},
-    {"messageWindow", notApply},       // messageWindow, or Y opens it
-    {"helpLine", notApply},            // every frame, never ends it
-    {"ghostGift", notApply},           // food in hand, a ghost within 0.7 m
-    {"incinerator", notApply},         // within 1 m of the incinerator point
-    {"attacks", notApply},             // by the held item and button X
+    {"messageWindow", [](Character& c) { return c.contextMessageWindow(); }},
+    {"helpLine", [](Character& c) { return c.contextHelpLine(); }},
+    {"ghostGift", [](Character& c) { return c.contextGhostGift(); }},
+    {"incinerator", [](Character& c) { return c.contextIncinerator(); }},
+    {"attacks", [](Character& c) { return c.contextAttacks(); }},
     {"takeOff", [](Character& c) { return c.contextTakeOff(); }},
-    {"lift", notApply},                // within 2 m of the lift start
-    {"weighingScale", notApply},       // within 0.6 m of the scale
-    {"heightGauge", notApply},         // within 0.6 m of the gauge
-    {"missionReward", notApply},       // the principal's desk with the principal near
-    {"changingRoom", notApply},        // within 1.2 m of the changing point
-    {"balls", notApply},               // the football, the punch ball, the kick ball
-    {"busStop", notApply},             // within 0.6 m of the bus stop, nobody led
-    {"shopCounterSales", notApply},    // a corpse or a gun at the shop counter
-    {"boarding", notApply},            // a vehicle within reach, on foot
-    {"reload", notApply},              // an empty gun and a spare magazine
-    {"pickUps", notApply},             // an object marked for pick-up
-    {"nearestCharacter", notApply},    // cure, drag, syringe, gift, delivery, straddle, talk
-    {"oneselfAndHome", notApply},      // posture, doors, counters, furniture, the item menu
+    {"lift", [](Character& c) { return c.contextLift(); }},
+    {"weighingScale", [](Character& c) { return c.contextWeighingScale(); }},
+    {"heightGauge", [](Character& c) { return c.contextHeightGauge(); }},
+    {"missionReward", [](Character& c) { return c.contextMissionReward(); }},
+    {"changingRoom", [](Character& c) { return c.contextChangingRoom(); }},
+    {"balls", [](Character& c) { return c.contextBalls(); }},
+    {"busStop", [](Character& c) { return c.contextBusStop(); }},
+    {"shopCounterSales", [](Character& c) { return c.contextShopCounterSales(); }},
+    {"boarding", [](Character& c) { return c.contextBoarding(); }},
+    {"reload", [](Character& c) { return c.contextReload(); }},
+    {"pickUps", [](Character& c) { return c.contextPickUps(); }},
+    {"nearestCharacter", [](Character& c) { return c.contextNearestCharacter(); }},
+    {"oneselfAndHome", [](Character& c) { return c.contextOneselfAndHome(); }},
 }};
 
 const chain::Steps* substituted = nullptr;
