@@ -852,7 +852,7 @@ class Character : public eng::Behaviour {
 
  private:
   void promptSlot(int slot, std::string_view text);
-  // The player's step after the prompts are cleared, each one step of it (player_step.cpp).
+  // The rest of the player's step once the prompts are cleared, and its parts (player_step.cpp).
   void playerStepsAfterClear();
   void playerTick();
   void playerUmbrella();
@@ -871,7 +871,6 @@ class Character : public eng::Behaviour {
   void leaveSeats();
 
  public:
-
   // Names and labels (labels.cpp). The names of any number, whichever character is asked; the
   // labels write StatusText and StatusTextOutline, and nothing without them.
   std::string getName(int no2) const;

@@ -173,6 +173,32 @@ TEST_F(PlayerStep, WalkingSpeedByViewNeedsFlightAndCrouch) {
   }
 }
 
+TEST_F(PlayerStep, AimPoseByTheGunInHand) {
+  struct Case {
+    const char* name;
+    int item;
+    bool aim, aimP;
+  } cases[] = {
+      {"Pistol", 108, false, true},      {"SMG", 105, false, true},      {"Revolver", 120, false, true},
+      {"AssaultRifle", 106, true, false}, {"Shotgun", 104, true, false}, {"Bat", 101, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& gun = world.createObject(c.name);
+    player->holdItem = &gun;
+    player->isItemHave = c.item;
+    anim().setBool("Aim", !c.aim);
+    anim().setBool("AimP", !c.aimP);
+    stick(0.0f, 1.0f);
+    step();
+    EXPECT_EQ(anim().getBool("Aim"), c.aim);
+    EXPECT_EQ(anim().getBool("AimP"), c.aimP);
+    player->holdItem = nullptr;
+    player->isItemHave = -1;
+    world.destroy(&gun);
+  }
+}
+
 TEST_F(PlayerStep, ThirdPersonWalksOnePointFiveSpeedAlongTheCameraRelativeStick) {
   struct Case {
     const char* label;
@@ -726,6 +752,36 @@ TEST_F(PlayerStep, UmbrellaOpensUnderOpenSkyInRainAndGoesByItsRules) {
     EXPECT_FALSE(player->kasa);
     if (b.flag) player->*b.flag = false;
     player->cosNo = 0;
+  }
+}
+
+TEST_F(PlayerStep, UmbrellaByWhoCarriesItAndTheRig) {
+  main->whether = 1;
+  struct Case {
+    const char* label;
+    int sex, type, model;
+    const char* resource;
+    eng::Vec3 at;
+  } cases[] = {
+      {"girl, standard rig", 0, 0, 0, "Umbrella2", eng::Vec3(-0.13f, 0.774f, 0.296f)},
+      {"boy, standard rig", 1, 0, 1, "Umbrella", eng::Vec3(-0.13f, 0.774f, 0.296f)},
+      {"girl teacher, second rig", 0, 1, 2, "Umbrella", eng::Vec3(-0.68f, 0.162f, 0.162f)},
+      {"girl, loaded model", 0, 0, 5, "Umbrella2", eng::Vec3(-0.68f, 0.162f, 0.162f)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    player->sex = c.sex;
+    player->type = c.type;
+    player->model = c.model;
+    player->timerFast = -1.0f;
+    step();
+    ASSERT_TRUE(player->kasa);
+    EXPECT_EQ(player->kasa->name(), c.resource);
+    const eng::Vec3 p = player->kasa->localPosition();
+    EXPECT_NEAR(glm::distance(p, c.at), 0.0f, 1e-5f);
+    world.destroy(player->kasa.get());
+    player->kasa.reset();
+    frame();
   }
 }
 
