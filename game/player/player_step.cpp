@@ -27,6 +27,7 @@
 #include "game/core/clock_time.h"
 #include "game/core/main.h"
 #include "game/core/number_text.h"
+#include "game/core/text.h"
 
 namespace game {
 
@@ -57,6 +58,10 @@ constexpr eng::LayerMask kDefaultLayer = 1;
 // Roofs and ground are solid: a trigger (the player's own pickup volume, a water surface) is
 // neither.
 constexpr bool kSolidsOnly = false;
+
+// The turned player's hunger word, and the helicopter's height.
+constexpr Text kTurnedHunger{" 空腹", " 饱腹", " 饥饿"};
+constexpr Text kHeliHeight{" 高度", " 高度."};
 
 constexpr float kLunchFrom = clockTime(11, 0), kLunchUntil = clockTime(12, 0);
 constexpr float kEveningFrom = clockTime(18, 0), kEveningUntil = clockTime(19, 0);
@@ -224,10 +229,11 @@ void Character::playerStatusLine() {
     appendF0(line, hp);
     line += '/';
     appendF0(line, hpMax);
-    line += Main::Spanish ? " 饥饿" : Main::English ? " 饱腹" : " 空腹";
+    line += shown(kTurnedHunger, true);
     appendF0(line, hungry);
     line += ' ';
   } else if (Main::vr != 1) {
+    // The main part is Chinese under either language flag.
     const bool chinese = Main::Spanish || Main::English;
     const bool aiming = isAimWeapon();
     if (!chinese) {
@@ -273,7 +279,7 @@ void Character::playerStatusLine() {
     if (isMobile) {
       if (mobileNo == 4) {
         line.resize(suffixAt);
-        line += Main::English ? " 高度." : " 高度";
+        line += shown(kHeliHeight);
         const eng::SceneObject* vehicle = Mobile.get();
         appendF1(line, vehicle ? vehicle->position().y : object().position().y);
         line += 'm';

@@ -801,6 +801,7 @@ TEST_F(PlayerStep, StatusLineByLanguageAimAndWhatThePlayerRides) {
     int mobileNo;
     int vr;
     const char* line;
+    bool ski = false;
   } cases[] = {
       {"Japanese", false, false, false, false, false, -1, 0, "HP87.3 1250円 評判3.3"},
       {"Japanese aiming", false, false, true, false, false, -1, 0, "残弾6/2 HP87.3 1250円 評判3.3"},
@@ -811,7 +812,12 @@ TEST_F(PlayerStep, StatusLineByLanguageAimAndWhatThePlayerRides) {
       {"helicopter: its gun is aimed", true, false, false, true, true, 4, 0, "弹药:6/2 HP:87.3 $:12.5  高度.12.3m 速度25.0km/h"},
       {"helicopter in Japanese", false, false, false, false, true, 4, 0, "残弾6/2 HP87.3 1250円 評判3.3 高度12.3m 速度25.0km/h"},
       {"vr empties it", true, false, false, false, false, -1, 1, ""},
+      {"on skis going 5 m/s", true, false, false, false, false, -1, 0, "HP:87.3 $:12.5 声誉:3.3 速度15.0km/h", true},
   };
+  auto& skis = world.createObject("Ski");
+  skis.setPosition(eng::Vec3(0.0f, 50.0f, 0.0f));
+  skis.addComponent<eng::BoxCollider>();
+  auto& board = skis.addComponent<eng::Rigidbody>(eng::RigidbodyDef{.useGravity = false});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     Main::English = c.english;
@@ -822,10 +828,13 @@ TEST_F(PlayerStep, StatusLineByLanguageAimAndWhatThePlayerRides) {
     player->isMobile = c.mobile;
     player->mobileNo = c.mobileNo;
     player->Mobile = c.mobile ? &heli : nullptr;
+    player->isSki = c.ski;
+    player->skiRb = c.ski ? &board : nullptr;
     player->object().setPosition(eng::Vec3(0.0f, 0.0f, 5.0f));
     stick(0.0f, 0.0f);
     frame();
     player->speed = 2.5f;
+    board.setVelocity(eng::Vec3(3.0f, 0.0f, 4.0f));
     player->timerFast = -1.0f;
     player->Player();
     EXPECT_EQ(status->text(), c.line);
@@ -833,7 +842,7 @@ TEST_F(PlayerStep, StatusLineByLanguageAimAndWhatThePlayerRides) {
   Main::vr = 0;
   Main::English = Main::Spanish = false;
   player->holdItem = nullptr;
-  player->isJump = player->isMobile = false;
+  player->isJump = player->isMobile = player->isSki = false;
 }
 
 TEST_F(PlayerStep, TurnedPlayersLineInThreeLanguagesAndItsBalloonHidden) {
