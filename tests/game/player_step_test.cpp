@@ -668,6 +668,30 @@ TEST_F(PlayerStep, MirrorCameraSwitchesOnlyInsideOrOutsideSevenMetres) {
   }
 }
 
+TEST_F(PlayerStep, TickTakesTheNearestInSightDeadOrAliveAndLooksForZombies) {
+  Character& alive = *Main::character(1);
+  Character& dead = *Main::character(0);
+  for (Character* c : {&alive, &dead}) c->playerHead = &world.createObject("Head", &c->object());
+  alive.object().setPosition(at() + eng::Vec3(0.0f, 0.0f, 1.2f));
+  dead.object().setPosition(at() + eng::Vec3(0.3f, 0.0f, 1.0f));
+  dead.isDead = true;
+  const int checks = calls.count(Call::ZombieModeCheck, 2);
+  player->lookableNearestNo = -1;
+  player->timerFast = -1.0f;
+  step();
+  EXPECT_EQ(player->lookableNearestNo, 0) << "the dead count too";
+  EXPECT_EQ(calls.count(Call::ZombieModeCheck, 2), checks + 1);
+
+  // Between ticks, and for a turned player, neither is asked.
+  step();
+  player->type = 51;
+  player->lookableNearestNo = -1;
+  player->timerFast = -1.0f;
+  step();
+  EXPECT_EQ(player->lookableNearestNo, -1);
+  EXPECT_EQ(calls.count(Call::ZombieModeCheck, 2), checks + 1);
+}
+
 TEST_F(PlayerStep, CartSinksInThePoolWater) {
   auto& cart = world.createObject("cart", player->playerRightHand ? player->playerRightHand.get() : &player->object());
   cart.setLocalPosition(eng::Vec3(0.2f, 0.5f, 0.4f));
