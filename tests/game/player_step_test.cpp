@@ -277,6 +277,24 @@ TEST_F(PlayerStep, ReactionPosesHoldTheThirdPersonWalkButNotTheFirstPersonStep) 
   }
 }
 
+TEST_F(PlayerStep, SittingDownHoldsTheWalkUntilTheTransitionEnds) {
+  for (const char* seat : {"SitDown", "SitDown2"}) {
+    SCOPED_TRACE(seat);
+    anim().play("idle");
+    anim().setBool(seat, true);
+    stick(0.0f, 1.0f);
+    frame();  // the animator starts its 0.25 s transition
+    player->CacheUpdate();
+    ASSERT_TRUE(player->isAnimeTransit(std::string("idle -> ") + seat));
+    const eng::Vec3 from = at();
+    player->Player();
+    EXPECT_EQ(player->speed, 0.0f);
+    EXPECT_EQ(at(), from);
+    EXPECT_TRUE(anim().getBool(seat)) << "the walk's own clearing waits too";
+    anim().setBool(seat, false);
+  }
+}
+
 TEST_F(PlayerStep, WalkingFreesTheOwnSeatsCafeOrderChairAndWakesTheSleeper) {
   Main::FreeSeats.fill(-1);
   Main::sittingSeat.fill(-1);
