@@ -260,8 +260,10 @@ TEST_F(PlayerStep, FirstPersonAndVrTurnByTheSticksAndStepAlongTheirForward) {
 TEST_F(PlayerStep, ReactionPosesHoldTheThirdPersonWalkButNotTheFirstPersonStep) {
   for (const char* pose : {"Greet", "Greet2", "APPREHENDED", "Surprised", "damage"}) {
     SCOPED_TRACE(pose);
-    for (const bool fps : {false, true}) {
-      main->env1.Fps = fps;
+    for (const int view : {0, 1, 2}) {  // third person, first person, vr
+      const bool fps = view != 0;
+      main->env1.Fps = view == 1;
+      Main::vr = view == 2 ? 1 : 0;
       player->object().setPosition(eng::Vec3(0.0f, 0.0f, 5.0f));
       player->object().setEulerAngles(eng::Vec3(0.0f));
       stick(0.0f, 1.0f);
@@ -272,9 +274,10 @@ TEST_F(PlayerStep, ReactionPosesHoldTheThirdPersonWalkButNotTheFirstPersonStep) 
       player->Player();
       EXPECT_EQ(player->speed, 0.0f);
       EXPECT_EQ(anim().getFloat("AnimSpeed"), 0.0f);
-      EXPECT_NEAR(at().z - from.z, fps ? 3.0f * kDt : 0.0f, 1e-3f) << (fps ? "first person" : "third person");
+      EXPECT_NEAR(at().z - from.z, fps ? 3.0f * kDt : 0.0f, 1e-3f) << "view " << view;
     }
   }
+  Main::vr = 0;
 }
 
 TEST_F(PlayerStep, SittingDownHoldsTheWalkUntilTheTransitionEnds) {
