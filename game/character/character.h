@@ -892,6 +892,38 @@ class Character : public eng::Behaviour {
   static float skiSpeed(float ax0, float ay0);
   static float skiPush(float skiSpeedNow);
 
+  // The player's step and locomotion (player/player_step.cpp, player/player_control.cpp). While
+  // the step runs, the four prompt slots ActionText, ActionText1, ActionText2 and ActionStatic
+  // collect their texts in promptPending, in that order; the step's end writes each widget once,
+  // and only when its text changed. The buffers keep their room from frame to frame.
+  bool promptsCollecting = false;
+  std::array<std::string, 4> promptPending;
+  // collectPrompts empties the four pending texts and starts collecting; writePrompts ends it
+  // and writes each slot whose pending text differs from its last one (preAction ...).
+  void collectPrompts();
+  void writePrompts();
+
+ private:
+  void promptSlot(int slot, std::string_view text);
+  // The rest of the player's step once the prompts are cleared, and its parts (player_step.cpp).
+  void playerStepsAfterClear();
+  void playerTick();
+  void playerUmbrella();
+  void playerStatusLine();
+  void trackGround();
+  void payForMoving();
+  void swimmingPose();
+  void footsteps();
+  // The modes of the locomotion and their turning steps (player_control.cpp).
+  void playerWalk();
+  void zombieWalk();
+  void straddleWalk();
+  void turnBy(float x);
+  // Faces `input`, the camera-relative stick direction it computes; answers the yaw in degrees.
+  float faceInput();
+  void leaveSeats();
+
+ public:
   // Names and labels (labels.cpp). The names of any number, whichever character is asked; the
   // labels write StatusText and StatusTextOutline, and nothing without them.
   std::string getName(int no2) const;

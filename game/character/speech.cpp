@@ -32,8 +32,20 @@ void showObject(eng::SceneObject* o, bool on) {
 void actionText(eng::Text* field, std::string& last, std::string_view text) {
   if (text == last) return;
   if (field) field->setText(Main::transLang(text));
-  last = std::string(text);
+  last.assign(text);
 }
+
+// The four prompt slots in the order of promptPending: the widget and its last text.
+struct PromptSlot {
+  eng::Ref<eng::Text> Character::*field;
+  std::string Character::*last;
+};
+constexpr PromptSlot kPromptSlots[] = {
+    {&Character::ActionText, &Character::preAction},
+    {&Character::ActionText1, &Character::preAction1},
+    {&Character::ActionText2, &Character::preAction2},
+    {&Character::ActionStatic, &Character::preActionStatic},
+};
 
 // Spherical interpolation of two points seen as vectors from the origin: the direction turns
 // through the angle between them and the length goes linearly, as the marks' bounce expects.
@@ -160,10 +172,32 @@ void Character::pointText(std::string_view text, eng::Vec4 col) {
   }
 }
 
-void Character::showActionText(std::string_view text) { actionText(ActionText.get(), preAction, text); }
-void Character::showActionText1(std::string_view text) { actionText(ActionText1.get(), preAction1, text); }
-void Character::showActionText2(std::string_view text) { actionText(ActionText2.get(), preAction2, text); }
-void Character::showActionStatic(std::string_view text) { actionText(ActionStatic.get(), preActionStatic, text); }
+void Character::showActionText(std::string_view text) { promptSlot(0, text); }
+void Character::showActionText1(std::string_view text) { promptSlot(1, text); }
+void Character::showActionText2(std::string_view text) { promptSlot(2, text); }
+void Character::showActionStatic(std::string_view text) { promptSlot(3, text); }
+
+void Character::promptSlot(int slot, std::string_view text) {
+  const PromptSlot& s = kPromptSlots[slot];
+  if (promptsCollecting) {
+    promptPending[static_cast<size_t>(slot)].assign(text);
+    return;
+  }
+  actionText((this->*s.field).get(), this->*s.last, text);
+}
+
+void Character::collectPrompts() {
+  promptsCollecting = true;
+  for (std::string& p : promptPending) p.clear();
+}
+
+void Character::writePrompts() {
+  promptsCollecting = false;
+  for (size_t i = 0; i < promptPending.size(); ++i) {
+    const PromptSlot& s = kPromptSlots[i];
+    actionText((this->*s.field).get(), this->*s.last, promptPending[i]);
+  }
+}
 
 eng::Routine Character::EmotionMarkMoving(std::string name, int no2) {
   (void)no2;

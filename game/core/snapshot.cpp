@@ -661,6 +661,8 @@ void writeFrameValues(Record& f, const Character& c) {
   f("fastTick", c.fastTick);
   f("witnessedMurder", c.witnessedMurder);
   f("seenBody", c.seenBody);
+  f("promptsCollecting", c.promptsCollecting);
+  f("promptPending", c.promptPending);
 }
 
 // What the record does not hold but a watcher of the day reads off the character.

@@ -1,20 +1,24 @@
 // The information panel of the player's HUD: one character described from its live values,
 // rebuilt in full at every call into the panel text `Text`. The text is assembled from fixed
 // pieces and numbers written by fixed formats; no translated text ever serves as a pattern.
-#include <cmath>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "engine/ui/ui_widgets.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
+#include "game/core/number_text.h"
 #include "game/core/snapshot.h"
 #include "game/core/text.h"
 
 namespace game {
 
 namespace {
+
+using numbers::appendDollars;
+using numbers::appendF0;
+using numbers::appendF1;
+using numbers::appendInt;
 
 // The panel's three languages: the Chinese variant A while Main::Spanish is set, else the
 // Chinese variant B while Main::English is set, else Japanese. A piece is a Text whose second
@@ -79,37 +83,6 @@ constexpr ClubText kClubs[] = {
     {100, {" 生徒会長", " 社长"}},            {101, {" 生徒会書記", " 秘书"}},
     {102, {" 生徒会会計", " 司库"}},          {110, {" 安全風紀委員", " 安全委员会"}},
 };
-
-// `v` rounded to `decimals` (0 or 1) places with halves away from zero, written "0" or "0.0".
-// A value that rounds to zero is written without a minus sign.
-void appendFixed(std::string& out, double v, int decimals) {
-  const double scale = decimals == 0 ? 1.0 : 10.0;
-  double r = std::round(v * scale) / scale;
-  if (r == 0.0) r = 0.0;
-  char s[48];
-  std::snprintf(s, sizeof s, decimals == 0 ? "%.0f" : "%.1f", r);
-  out += s;
-}
-void appendF1(std::string& out, float v) { appendFixed(out, static_cast<double>(v), 1); }
-void appendF0(std::string& out, float v) { appendFixed(out, static_cast<double>(v), 0); }
-
-void appendInt(std::string& out, long long n) {
-  char s[24];
-  std::snprintf(s, sizeof s, "%lld", n);
-  out += s;
-}
-
-// Yen as dollars, yen / 100 with one decimal, rounded in whole numbers so that no binary
-// fraction can tip a half.
-void appendDollars(std::string& out, int yen) {
-  const long long y = yen;
-  const long long tenths = (y >= 0 ? y + 5 : y - 5) / 10;
-  if (tenths < 0) out += '-';
-  const long long a = tenths < 0 ? -tenths : tenths;
-  appendInt(out, a / 10);
-  out += '.';
-  out += static_cast<char>('0' + a % 10);
-}
 
 // One of C's own evaluations, 0 for the number -1 (or any number its row does not hold).
 float ownEvaluation(const Character& c, int no2) {

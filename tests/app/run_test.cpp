@@ -212,6 +212,30 @@ TEST_F(RunTest, TouchScriptMovesTheLeftStickAsThePadDoes) {
   }
 }
 
+// A script walks the player: the stick's pace shows in the player's speed and the footstep
+// loop of the dump, from the pad or from a finger dragged on the left half.
+TEST_F(RunTest, ScriptWalksThePlayerAtTheSticksPace) {
+  struct Case {
+    const char* label;
+    const char* script;
+    double speed;
+    int footStep;
+  } cases[] = {
+      {"pad at half", "@200 axis Horizontal 0.5\n", 0.75, 1},
+      {"finger dragged right", "@200 press 0 200 300\n@202 drag 0 250 300\n@204 drag 0 300 300\n", 3.0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path script = dir_ / "walk.txt", dump = dir_ / "walk.json";
+    writeFile(script, c.script);
+    ASSERT_EQ(runHere({"--frames", "230", "--script", script.string(), "--dump", dump.string()}), app::kExitOk)
+        << err_.str();
+    const nlohmann::json j = nlohmann::json::parse(readFile(dump));
+    EXPECT_NEAR(j.at("characters").at(2).at("speed").get<double>(), c.speed, 1e-5);
+    EXPECT_EQ(j.at("main").at("footStep"), c.footStep);
+  }
+}
+
 TEST_F(RunTest, DumpRepeatsForTheSameSeedAndDiffersForAnother) {
   ASSERT_EQ(runHere({"--frames", "60"}), app::kExitOk) << err_.str();
   auto dumpOf = [&](const char* seed, const std::string& name) {

@@ -836,7 +836,7 @@ TEST_F(UpdateFixture, BranchByKindHandsTheFrameOn) {
   EXPECT_EQ(calls.count(Call::Mob, crowd.no), mob + 1);
   EXPECT_EQ(calls.count(Call::Zombie, zombie.no), zom + 1);
   EXPECT_EQ(calls.count(Call::Player, player->no), pl + 1);
-  EXPECT_FLOAT_EQ(player->timerFast, -1.0f) << "the player's frame ends with its own logic";
+  EXPECT_FLOAT_EQ(player->timerFast, 0.3f) << "the player's frame ends with its own logic and its own 0.3 s tick";
   EXPECT_FLOAT_EQ(crowd.timerFast, 1.0f) << "the crowd keeps its own one-second tick, not the frame's";
   EXPECT_GT(student.timerFast, 0.0f);
   EXPECT_EQ(calls.count(Call::LookNearestCharacter, player->no), glances);
