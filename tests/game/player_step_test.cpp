@@ -559,14 +559,14 @@ TEST_F(PlayerStep, SwimmingPoseTreadingWaterAndTheSeaLift) {
     bool swimPose;
     int flyMove;  // -1: not set by the pose
     float speed;
-    float upspeed;
+    float upspeed;  // the flight control's fall, unless the sea lifts
   } cases[] = {
-      {"deep and fast swims", eng::Vec3(100.0f, -1.3f, 0.0f), false, 1.0f, true, 0, 1.2f, 0.0f},
-      {"deep and slow treads water", eng::Vec3(100.0f, -1.3f, 0.0f), false, 0.5f, false, 1, 0.75f, 0.0f},
-      {"swimming flag on the surface", eng::Vec3(100.0f, 0.0f, 0.0f), true, 1.0f, true, 0, 1.2f, 0.0f},
-      {"on land", eng::Vec3(0.0f, 0.0f, 5.0f), false, 1.0f, false, -1, 3.0f, 0.0f},
+      {"deep and fast swims", eng::Vec3(100.0f, -1.3f, 0.0f), false, 1.0f, true, 0, 1.2f, -2.0f},
+      {"deep and slow treads water", eng::Vec3(100.0f, -1.3f, 0.0f), false, 0.5f, false, 1, 0.75f, -2.0f},
+      {"swimming flag on the surface", eng::Vec3(100.0f, 0.0f, 0.0f), true, 1.0f, true, 0, 1.2f, -2.0f},
+      {"on land", eng::Vec3(0.0f, 0.0f, 5.0f), false, 1.0f, false, -1, 3.0f, -2.0f},
       {"the sea lifts below -1.5", eng::Vec3(100.0f, -1.6f, -201.0f), false, 0.0f, false, 1, 0.0f, 1.0f},
-      {"north of the sea no lift", eng::Vec3(100.0f, -1.6f, -199.0f), false, 0.0f, false, 1, 0.0f, 0.0f},
+      {"north of the sea no lift", eng::Vec3(100.0f, -1.6f, -199.0f), false, 0.0f, false, 1, 0.0f, -2.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
