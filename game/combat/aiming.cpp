@@ -1,6 +1,7 @@
 // The player's weapons and the bite: arming a gun, the murder mark and its wiping, the zombie
-// alarm and the helicopter's ammunition. The helicopter's shots, the bite and the blood paint
-// note their calls and leave the world as it is.
+// alarm and the helicopter's ammunition. A helicopter shot spends its bullet, rocket or bomb and
+// makes no projectile; the bite and the blood paint note their calls and leave the world as it
+// is.
 #include <cmath>
 
 #include "engine/core/scene_object.h"
