@@ -457,6 +457,7 @@ void Physics::removeCollider(Collider& c) {
   s.inCompound = false;
   if (s.body) std::erase(s.body->state_->riders, &c);
   std::erase(receivingColliders_, &c);
+  std::erase(waitMoved_, &c);
   std::erase(colliders_, &c);
   std::erase(movedColliders_, &c);
   unfollow(c.object(), &c, nullptr);
@@ -1047,10 +1048,10 @@ void Physics::noteWaitBounds(Collider& c) {
   ColliderState& s = *c.state_;
   if (!s.shape) return;
   s.shape->getAabb(toBt(worldPose(c.object())) * s.offset, s.waitMin, s.waitMax);
+  waitMoved_.push_back(&c);
 }
 
 void Physics::refreshWaitingNearReceivers() {
-  if (lazy_.empty()) return;
   struct Bounds {
     btVector3 min, max;
   };
@@ -1075,8 +1076,25 @@ void Physics::refreshWaitingNearReceivers() {
     if (b->state_->inWorld) add(*b->state_->body);
   // More receivers than the list holds: every waiting trigger is brought up to date.
   if (overflow) {
+    waitMoved_.clear();
+    receiverBoundsSeen_.clear();
     refreshWaiting(kAllLayers, true);
     return;
+  }
+  // Receivers where they were at the last look: only the triggers that moved since can have come
+  // near one, and the others are not looked at.
+  auto& seen = receiverBoundsSeen_;
+  bool receiversMoved = seen.size() != count * 6;
+  for (size_t i = 0; i < count && !receiversMoved; ++i)
+    for (int k = 0; k < 3; ++k)
+      if (seen[i * 6 + k] != bounds[i].min[k] || seen[i * 6 + 3 + k] != bounds[i].max[k]) receiversMoved = true;
+  if (receiversMoved) {
+    seen.resize(count * 6);
+    for (size_t i = 0; i < count; ++i)
+      for (int k = 0; k < 3; ++k) {
+        seen[i * 6 + k] = bounds[i].min[k];
+        seen[i * 6 + 3 + k] = bounds[i].max[k];
+      }
   }
   auto reaches = [&](const btVector3& mn, const btVector3& mx) {
     for (size_t i = 0; i < count; ++i)
@@ -1085,11 +1103,28 @@ void Physics::refreshWaitingNearReceivers() {
         return true;
     return false;
   };
+  auto near = [&](const ColliderState& s) {
+    const btBroadphaseProxy* p = s.object->getBroadphaseHandle();
+    return !p || reaches(s.waitMin, s.waitMax) || reaches(p->m_aabbMin, p->m_aabbMax);
+  };
+  if (!receiversMoved) {
+    bool any = false;
+    for (Collider* c : waitMoved_) {
+      ColliderState& s = *c->state_;
+      if (!s.lazy || !near(s)) continue;
+      s.lazy = false;
+      any = true;
+      syncCollider(*c, true, false);
+    }
+    waitMoved_.clear();
+    if (any) std::erase_if(lazy_, [](const Collider* c) { return !c->state_->lazy; });
+    return;
+  }
+  waitMoved_.clear();
   size_t kept = 0;
   for (Collider* c : lazy_) {
     ColliderState& s = *c->state_;
-    const btBroadphaseProxy* p = s.object->getBroadphaseHandle();
-    if (p && !reaches(s.waitMin, s.waitMax) && !reaches(p->m_aabbMin, p->m_aabbMax)) {
+    if (!near(s)) {
       lazy_[kept++] = c;
       continue;
     }

@@ -150,6 +150,8 @@ class Physics final : public Service {
   std::vector<Behaviour*> tellScratch_;
   std::vector<Collider*> receivingColliders_;  // with a receiver, at the last receiver pass
   std::vector<Rigidbody*> listeningBodies_;    // with a receiving solid, at the last receiver pass
+  std::vector<Collider*> waitMoved_;           // waiting triggers whose bounds this step noted
+  std::vector<float> receiverBoundsSeen_;      // receivers' reach at the last look, 6 per receiver
   std::vector<Collider*> lazy_;  // triggers whose pose waits for a query that can see them
   bool lazyStale_ = false;
   LayerMask lazyLayers_ = 0;  // the layers (0..31) of the waiting triggers at the last step
