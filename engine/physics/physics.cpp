@@ -5,10 +5,13 @@
 #include <LinearMath/btAlignedAllocator.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <malloc.h>
 #include <cstdint>
+#include <mutex>
 #include <tuple>
 
 #include "engine/core/log.h"
@@ -29,6 +32,10 @@ namespace {
 // Collision pairs count as touching up to this gap, so a body resting on the floor (whose
 // contact distance wobbles around zero) does not flicker between exit and enter.
 constexpr btScalar kTouchDistance = 0.01f;
+// How near a waiting trigger may come to a receiving collider's bounds before it is brought up to
+// date: a receiving body's bounds in Bullet lag its move of the step under way, which this covers
+// up to 33 m/s.
+constexpr btScalar kReceiverReach = 1.0f;
 // How deep a resting contact settles, in metres (see the solver set-up in the constructor).
 constexpr btScalar kRestingDepth = 0.001f;
 constexpr btScalar kDefaultFriction = 0.6f;
@@ -243,13 +250,58 @@ int gStepStamp = 0;
 // Narrow phases run in the step under way; every step clears it first.
 uint64_t gNarrowPhases = 0;
 
+// Bullet's small blocks are kept for reuse once freed, in lists by size: its broad phase moves
+// each proxy that stops or starts moving between its trees of resting and moving bounds, a node
+// freed and one taken every time, and a school of figures moving now and then would otherwise
+// ask the heap for blocks at every step. A block goes on the list of the largest class its
+// usable size covers, so one taken from a list always fits; larger blocks go back to the heap.
+// gBulletAllocations counts the blocks taken from the heap.
+constexpr size_t kPoolClassBytes = 16;
+constexpr size_t kPoolClasses = 64;  // blocks of up to 1 KiB
+struct PooledBlock {
+  PooledBlock* next;
+};
+struct BlockPool {
+  std::mutex lock;  // worlds on other threads share the lists
+  std::array<PooledBlock*, kPoolClasses + 1> lists{};
+};
+BlockPool& blockPool() {
+  static BlockPool pool;
+  return pool;
+}
+
 std::atomic<uint64_t> gBulletAllocations{0};
 void* countedBulletAlloc(size_t size) {
+  const size_t cls = (std::max(size, sizeof(PooledBlock)) + kPoolClassBytes - 1) / kPoolClassBytes;
+  if (cls <= kPoolClasses) {
+    BlockPool& pool = blockPool();
+    {
+      std::lock_guard<std::mutex> hold(pool.lock);
+      if (PooledBlock* b = pool.lists[cls]) {
+        pool.lists[cls] = b->next;
+        return b;
+      }
+    }
+    size = cls * kPoolClassBytes;
+  }
   gBulletAllocations.fetch_add(1, std::memory_order_relaxed);
   return std::malloc(size);
 }
-// Bullet's default allocator is malloc and free too, so blocks from before the hook free alike.
-void countedBulletFree(void* p) { std::free(p); }
+// Bullet's default allocator is malloc and free too, so blocks from before the hook free alike;
+// their usable size says which list they may join.
+void countedBulletFree(void* p) {
+  if (!p) return;
+  const size_t cls = malloc_usable_size(p) / kPoolClassBytes;
+  if (cls == 0 || cls > kPoolClasses) {
+    std::free(p);
+    return;
+  }
+  BlockPool& pool = blockPool();
+  std::lock_guard<std::mutex> hold(pool.lock);
+  auto* b = static_cast<PooledBlock*>(p);
+  b->next = pool.lists[cls];
+  pool.lists[cls] = b;
+}
 
 // Two objects that nothing pushes and that have not moved since their pair was last looked at
 // still touch exactly as they did: their manifold is kept instead of being computed again. A
@@ -404,6 +456,8 @@ void Physics::removeCollider(Collider& c) {
   detachFromCompound(c);
   s.inCompound = false;
   if (s.body) std::erase(s.body->state_->riders, &c);
+  std::erase(receivingColliders_, &c);
+  std::erase(waitMoved_, &c);
   std::erase(colliders_, &c);
   std::erase(movedColliders_, &c);
   unfollow(c.object(), &c, nullptr);
@@ -449,6 +503,7 @@ void Physics::removeBody(Rigidbody& b) {
     }
   s.children.clear();
   s.riders.clear();
+  std::erase(listeningBodies_, &b);
   std::erase(bodies_, &b);
   std::erase(movedBodies_, &b);
   unfollow(b.object(), nullptr, &b);
@@ -490,9 +545,13 @@ void Physics::syncCollider(Collider& c, bool poses, bool mayWait) {
   auto& w = *bullet_->world;
   const bool live = c.enabled() && c.object().activeInHierarchy();
   const bool forBody = s.body && !c.isTrigger();
-  // While no collider has a receiver, a trigger makes no pair and only a query can see it: a
-  // limb's trigger on a walking figure waits, pose and bounds, for a query that can.
-  if (mayWait && live && s.inWorld && s.havePose && !s.shapeDirty && c.isTrigger() && !isController(c)) {
+  // A trigger nobody receives pairs only with a receiving collider, and only a query or such a
+  // pair can see it: a limb's trigger on a walking figure waits, pose and bounds, for a query
+  // that can, or until it comes near a receiver. With receivers about, it keeps its bounds at the
+  // pose it waits with for that test.
+  if (mayWait && live && s.inWorld && s.havePose && !s.shapeDirty && c.isTrigger() && !isController(c) &&
+      !s.hasReceiver && s.shape) {
+    if (!receiverObjects_.empty()) noteWaitBounds(c);
     if (!s.lazy) {
       s.lazy = true;
       lazy_.push_back(&c);
@@ -828,14 +887,15 @@ void Physics::syncJoint(Joint& j) {
   js.constraint = std::move(c);
 }
 
-void Physics::syncReceivers(bool structure) {
+bool Physics::syncReceivers(bool structure) {
   auto& now = receiverScratch_;
   now.clear();
   for (const Behaviour* b : world_.contactReceivers())
     if (b->isActiveAndEnabled()) now.push_back(&b->object());
   std::sort(now.begin(), now.end());
   now.erase(std::unique(now.begin(), now.end()), now.end());
-  if (!structure && now == receiverObjects_) return;
+  if (!structure && now == receiverObjects_) return false;
+  const bool changed = now != receiverObjects_;
   receiverObjects_.swap(now);
   auto receives = [this](const SceneObject& o) {
     return std::binary_search(receiverObjects_.begin(), receiverObjects_.end(), &o);
@@ -862,6 +922,13 @@ void Physics::syncReceivers(bool structure) {
     s.listens = s.listensNext;
     mark(*s.body, s.inWorld, s.listens);
   }
+  receivingColliders_.clear();
+  for (Collider* c : colliders_)
+    if (c->state_->hasReceiver) receivingColliders_.push_back(c);
+  listeningBodies_.clear();
+  for (Rigidbody* b : bodies_)
+    if (b->state_->listens) listeningBodies_.push_back(b);
+  return changed;
 }
 
 void Physics::queueBody(Rigidbody& b, bool evenParked) {
@@ -879,9 +946,10 @@ void Physics::sync(bool poses) {
       if (colliders_[i]->object().parent() != colliders_[i]->state_->parentSeen) attachDirty_ = true;
   const bool structure = structureDirty_ || attachDirty_;
   if (attachDirty_) syncAttachments();
-  syncReceivers(structure);
-  // Waiting is only for steps that change no attachment; otherwise everything is brought up to date.
-  const bool mayWait = receiverObjects_.empty() && !structure;
+  const bool receiversChanged = syncReceivers(structure);
+  // Waiting is only for steps that change no attachment and no receiver; otherwise everything is
+  // brought up to date.
+  const bool mayWait = !structure && !receiversChanged;
   if (!mayWait) refreshWaiting(kAllLayers, true);
   if (poses) world_.takeMovedObjects(moved_);
   const bool full = !poses || structure || activity;
@@ -904,8 +972,10 @@ void Physics::sync(bool poses) {
       if (entry < 0) continue;
       const Follow& f = follows_[static_cast<size_t>(entry)];
       for (Collider* c : f.colliders) {
-        // A waiting trigger that moved again just goes on waiting, on its layer of now.
+        // A waiting trigger that moved again just goes on waiting, on its layer of now, with its
+        // bounds of now while a receiver is about.
         if (mayWait && c->state_->lazy) {
+          if (!receiverObjects_.empty()) noteWaitBounds(*c);
           const int layer = c->layer();
           if (layer >= 0 && layer < 32) lazyLayers_ |= LayerMask{1} << layer;
           continue;
@@ -935,6 +1005,9 @@ void Physics::sync(bool poses) {
     std::erase_if(lazy_, [](const Collider* c) { return !c->state_->lazy; });
     lazyStale_ = false;
   }
+  // The receivers are where this step has them: a trigger that waits near one is brought up to
+  // date, so their pairs are made and ended as if it had kept up.
+  if (mayWait && !receiverObjects_.empty()) refreshWaitingNearReceivers();
   // A body rebuilt above may have changed what its joint partners need, earlier in the list.
   while (partnersChanged_) {
     partnersChanged_ = false;
@@ -969,6 +1042,96 @@ void Physics::refreshWaiting(LayerMask mask, bool hitTriggers) {
   lazy_.resize(kept);
   // What still waits is on layers outside the mask.
   lazyLayers_ = mask == kAllLayers ? 0 : lazyLayers_ & ~mask;
+}
+
+void Physics::noteWaitBounds(Collider& c) {
+  ColliderState& s = *c.state_;
+  if (!s.shape) return;
+  s.shape->getAabb(toBt(worldPose(c.object())) * s.offset, s.waitMin, s.waitMax);
+  waitMoved_.push_back(&c);
+}
+
+void Physics::refreshWaitingNearReceivers() {
+  struct Bounds {
+    btVector3 min, max;
+  };
+  // A handful of receivers at most in a scene: a small fixed list, looked through linearly.
+  constexpr size_t kMaxBounds = 64;
+  std::array<Bounds, kMaxBounds> bounds;
+  size_t count = 0;
+  bool overflow = false;
+  const btVector3 reach(kReceiverReach, kReceiverReach, kReceiverReach);
+  auto add = [&](const btCollisionObject& o) {
+    const btBroadphaseProxy* p = o.getBroadphaseHandle();
+    if (!p) return;
+    if (count == kMaxBounds) {
+      overflow = true;
+      return;
+    }
+    bounds[count++] = {p->m_aabbMin - reach, p->m_aabbMax + reach};
+  };
+  for (const Collider* c : receivingColliders_)
+    if (c->state_->inWorld) add(*c->state_->object);
+  for (const Rigidbody* b : listeningBodies_)
+    if (b->state_->inWorld) add(*b->state_->body);
+  // More receivers than the list holds: every waiting trigger is brought up to date.
+  if (overflow) {
+    waitMoved_.clear();
+    receiverBoundsSeen_.clear();
+    refreshWaiting(kAllLayers, true);
+    return;
+  }
+  // Receivers where they were at the last look: only the triggers that moved since can have come
+  // near one, and the others are not looked at.
+  auto& seen = receiverBoundsSeen_;
+  bool receiversMoved = seen.size() != count * 6;
+  for (size_t i = 0; i < count && !receiversMoved; ++i)
+    for (int k = 0; k < 3; ++k)
+      if (seen[i * 6 + k] != bounds[i].min[k] || seen[i * 6 + 3 + k] != bounds[i].max[k]) receiversMoved = true;
+  if (receiversMoved) {
+    seen.resize(count * 6);
+    for (size_t i = 0; i < count; ++i)
+      for (int k = 0; k < 3; ++k) {
+        seen[i * 6 + k] = bounds[i].min[k];
+        seen[i * 6 + 3 + k] = bounds[i].max[k];
+      }
+  }
+  auto reaches = [&](const btVector3& mn, const btVector3& mx) {
+    for (size_t i = 0; i < count; ++i)
+      if (mn.x() <= bounds[i].max.x() && mx.x() >= bounds[i].min.x() && mn.y() <= bounds[i].max.y() &&
+          mx.y() >= bounds[i].min.y() && mn.z() <= bounds[i].max.z() && mx.z() >= bounds[i].min.z())
+        return true;
+    return false;
+  };
+  auto near = [&](const ColliderState& s) {
+    const btBroadphaseProxy* p = s.object->getBroadphaseHandle();
+    return !p || reaches(s.waitMin, s.waitMax) || reaches(p->m_aabbMin, p->m_aabbMax);
+  };
+  if (!receiversMoved) {
+    bool any = false;
+    for (Collider* c : waitMoved_) {
+      ColliderState& s = *c->state_;
+      if (!s.lazy || !near(s)) continue;
+      s.lazy = false;
+      any = true;
+      syncCollider(*c, true, false);
+    }
+    waitMoved_.clear();
+    if (any) std::erase_if(lazy_, [](const Collider* c) { return !c->state_->lazy; });
+    return;
+  }
+  waitMoved_.clear();
+  size_t kept = 0;
+  for (Collider* c : lazy_) {
+    ColliderState& s = *c->state_;
+    if (!near(s)) {
+      lazy_[kept++] = c;
+      continue;
+    }
+    s.lazy = false;
+    syncCollider(*c, true, false);
+  }
+  lazy_.resize(kept);
 }
 
 void Physics::syncTransforms() {

@@ -104,10 +104,17 @@ class Physics final : public Service {
 
   void sync(bool poses);
   void syncAttachments();
-  void syncReceivers(bool structure);
+  // Answers whether the set of objects with a receiver changed.
+  bool syncReceivers(bool structure);
   void syncCollider(Collider& c, bool poses, bool mayWait);
   // Brings the waiting triggers that a query with this mask can see to their current pose.
   void refreshWaiting(LayerMask mask, bool hitTriggers);
+  // Brings to their current pose the waiting triggers that could pair with a receiving collider:
+  // those whose bounds, at their current pose or as Bullet has them, come within
+  // kReceiverReach of a receiver's bounds.
+  void refreshWaitingNearReceivers();
+  // Keeps the bounds of waiting trigger `c` at its current pose, for the test above.
+  void noteWaitBounds(Collider& c);
   int restingState(const Collider& c) const;
   void syncBody(Rigidbody& b, bool poses);
   void syncJoint(Joint& j);
@@ -141,6 +148,10 @@ class Physics final : public Service {
   std::vector<const SceneObject*> receiverObjects_;  // sorted: objects with an active receiver
   std::vector<const SceneObject*> receiverScratch_;
   std::vector<Behaviour*> tellScratch_;
+  std::vector<Collider*> receivingColliders_;  // with a receiver, at the last receiver pass
+  std::vector<Rigidbody*> listeningBodies_;    // with a receiving solid, at the last receiver pass
+  std::vector<Collider*> waitMoved_;           // waiting triggers whose bounds this step noted
+  std::vector<float> receiverBoundsSeen_;      // receivers' reach at the last look, 6 per receiver
   std::vector<Collider*> lazy_;  // triggers whose pose waits for a query that can see them
   bool lazyStale_ = false;
   LayerMask lazyLayers_ = 0;  // the layers (0..31) of the waiting triggers at the last step

@@ -825,6 +825,11 @@ class Character : public eng::Behaviour {
   void GameOver();
   void getDamage2(int no2, std::string_view parts, eng::Vec3 pos, eng::Vec3 fw, float attackpower,
                   float damage);
+  // The arming step's helpers (combat/aiming.cpp): isPistol tests the hand for a gun aimed with
+  // one hand ("flamegun", "Pistol", "Revolver", "SMG"); resetMurderSwingFlag ends the murder
+  // mark, run by name a second after setNowMurder.
+  bool isPistol() const;
+  void resetMurderSwingFlag();
   // Values a reaction step works out for the later steps of the same frame (reactions.cpp):
   // a murder by the player seen by witnessMurder outside zombie mode, and the body in sight that
   // spotZombie found for discoverBody (-1 none).

@@ -1,21 +1,143 @@
 // The player's weapons and the bite: arming a gun, the murder mark and its wiping, the zombie
-// alarm, the helicopter's weapons and the bite. Least versions: each notes its call.
+// alarm and the helicopter's ammunition. A helicopter shot spends its bullet, rocket or bomb and
+// makes no projectile; the bite and the blood paint note their calls and leave the world as it
+// is.
+#include <cmath>
+
 #include "engine/core/scene_object.h"
+#include "engine/ui/ui_widgets.h"
 #include "game/character/character.h"
+#include "game/character/frame_helpers.h"
 #include "game/core/call_log.h"
 #include "game/core/main.h"
+#include "game/npc/school_places.h"
+#include "game/world/item_records.h"
 
 namespace game {
 
-void Character::AimWeaponOn() { noteCall(Call::AimWeaponOn, no); }
+namespace {
 
-void Character::setNowMurder() { noteCall(Call::setNowMurder, no); }
+constexpr int kHeliBullets = 300;
+constexpr int kHeliBombsAndRockets = 10;
+constexpr float kMurderMarkSeconds = 1.0f;  // frame time
+constexpr float kZombieAlarmHorizontalM = 20.0f;
+constexpr float kZombieAlarmVerticalM = 3.0f;
 
-void Character::clearMurderNo(int no2) { noteCall(Call::clearMurderNo, no2); }
+// The direct child of `parent` named exactly `name`, active or not.
+eng::SceneObject* childNamed(const eng::SceneObject* parent, std::string_view name) {
+  if (!parent) return nullptr;
+  for (eng::SceneObject* c : parent->children())
+    if (c->name() == name) return c;
+  return nullptr;
+}
 
-void Character::ZombieModeCheck() { noteCall(Call::ZombieModeCheck, no); }
+}  // namespace
 
-void Character::heliFire() { noteCall(Call::heliFire, no, {weaponNo}); }
+bool Character::isPistol() const {
+  const eng::SceneObject* item = holdItem.get();
+  if (!item) return false;
+  const std::string& n = item->name();
+  return n == "flamegun" || n == "Pistol" || n == "Revolver" || n == "SMG";
+}
+
+void Character::AimWeaponOn() {
+  noteCall(Call::AimWeaponOn, no);
+  Main::isGunUse = true;
+  if (isMobile && mobileNo == 4) {
+    gunfire = FindDeep(Mobile.get(), "gunFire");
+    reload = kHeliBullets;
+    magazine = kHeliBombsAndRockets;
+  } else {
+    const bool oneHand = isPistol();
+    npc::setBool(*this, "Aim", !oneHand);
+    npc::setBool(*this, "AimP", oneHand);
+    eng::SceneObject* gun = holdItem.get();
+    gunfire = childNamed(gun, "gunFire");
+    // A gun without its ammunition record has nothing to fire: the counts of the gun held before
+    // are not carried over to it.
+    const weapon* w = gun ? gun->getComponent<weapon>() : nullptr;
+    reload = w ? w->bullets : 0;
+    magazine = w ? w->magazine : 0;
+  }
+  if (eng::Image* i = crosshair.get()) i->setEnabled(true);
+  if (eng::Image* i = crosshair2.get()) i->setEnabled(true);
+}
+
+void Character::setNowMurder() {
+  noteCall(Call::setNowMurder, no);
+  const Main* m = frame::manager(*this);
+  if (m && m->isZombie) {
+    nowMurder = false;
+    nowSwing = false;
+    return;
+  }
+  nowMurder = true;
+  // The mark lasts a full second after the latest deed: a reset still pending from an earlier one
+  // would end a fresh mark early.
+  cancelInvoke("resetMurderSwingFlag");
+  invoke("resetMurderSwingFlag", kMurderMarkSeconds, [this] { resetMurderSwingFlag(); });
+}
+
+void Character::resetMurderSwingFlag() {
+  nowMurder = false;
+  nowSwing = false;
+}
+
+void Character::clearMurderNo(int no2) {
+  noteCall(Call::clearMurderNo, no2);
+  if (Character* culprit = Main::character(no2)) {
+    culprit->nowMurder = false;
+    culprit->nowSwing = false;
+  }
+  const int count = Main::castSize();
+  for (int n = 0; n < count; ++n) {
+    Character* c = Main::character(n);
+    if (!c || c->isDead || c->isExit || c->murderNo != no2) continue;
+    c->murderNo = -1;
+    // newGoal0 would refuse both states: a chase and a flight are ended here, field by field.
+    if (c->state == st::gotoCapture) {
+      c->freeze = false;
+      c->state = st::freetime;
+      c->goalNo = -1;
+      c->goal = nullptr;
+      c->newGoal();
+    } else if (c->state == st::escape) {
+      c->state = st::freetime;
+      c->newGoal();
+    }
+  }
+}
+
+void Character::ZombieModeCheck() {
+  noteCall(Call::ZombieModeCheck, no);
+  Main* m = frame::manager(*this);
+  if (!m) return;
+  m->isZombie = false;
+  const eng::Vec3 here = object().position();
+  const int count = Main::castSize();
+  for (int n = 0; n < count; ++n) {
+    if (n == no) continue;
+    const Character* z = Main::character(n);
+    if (!z || z->isDead || z->type < 50) continue;
+    const eng::Vec3 there = z->object().position();
+    const float dx = there.x - here.x;
+    const float dz = there.z - here.z;
+    if (std::fabs(there.y - here.y) < kZombieAlarmVerticalM &&
+        dx * dx + dz * dz <= kZombieAlarmHorizontalM * kZombieAlarmHorizontalM) {
+      m->isZombie = true;
+      return;
+    }
+  }
+}
+
+void Character::heliFire() {
+  noteCall(Call::heliFire, no, {weaponNo});
+  if (weaponNo == 1 || weaponNo == 2) {
+    if (magazine > 0) --magazine;
+  } else if (reload > 0) {
+    --reload;
+  }
+}
 
 eng::Routine Character::ZombieAttack(int no2) {
   noteCall(Call::ZombieAttack, no, {no2});

@@ -864,6 +864,85 @@ nlohmann::ordered_json characterSnapshot(const Character& c) {
   return f.take();
 }
 
+namespace {
+
+// The fields of the records an item carries, by their code names (the "itemComponents" and
+// "items" members share them).
+Json medicineRecord(const Medicine& c) {
+  Record r;
+  r("no", c.no);
+  r("name", c.name);
+  return r.take();
+}
+Json syringeRecord(const Syringe& c) {
+  Record r;
+  r("empty", c.empty);
+  r("mname", c.mname);
+  r("no", c.no);
+  return r.take();
+}
+Json buyRecord(const buy& c) {
+  Record r;
+  r("itemName", c.itemName);
+  r("price", c.price);
+  r("no", c.no);
+  return r.take();
+}
+Json weaponRecord(const weapon& c) {
+  Record r;
+  r("maxBullets", c.maxBullets);
+  r("bullets", c.bullets);
+  r("magazine", c.magazine);
+  return r.take();
+}
+
+// Every object named by the item catalogue, wherever it is: lying about, in a slot, in the cart
+// or on a counter. The holder is the character whose hand or torso slot holds the object.
+Json itemsSnapshot(const eng::World& world) {
+  struct Held {
+    const eng::SceneObject* object;
+    int no;
+    const char* slot;
+  };
+  std::vector<Held> held;
+  for (int no = 0; no < Main::castSize(); ++no) {
+    const Character* c = Main::character(no);
+    if (!c) continue;
+    if (const eng::SceneObject* o = c->holdItem.get()) held.push_back({o, no, "hand"});
+    if (const eng::SceneObject* o = c->holdItem2.get()) held.push_back({o, no, "torso"});
+  }
+  Json items = Json::array();
+  world.forEachObject([&](eng::SceneObject& o) {
+    const int itemNo = Character::itemNumber(o.name());
+    if (itemNo < 0) return;
+    const Held* by = nullptr;
+    for (const Held& h : held)
+      if (h.object == &o) {
+        by = &h;
+        break;
+      }
+    Record f;
+    f("path", o.path());
+    f("itemNo", itemNo);
+    f("holder", by ? by->no : -1);
+    f.add("slot", by ? Json(by->slot) : Json(nullptr));
+    f("position", o.position());
+    if (const weapon* c = o.getComponent<weapon>()) f.add("weapon", weaponRecord(*c));
+    if (const Syringe* c = o.getComponent<Syringe>()) f.add("Syringe", syringeRecord(*c));
+    if (const Medicine* c = o.getComponent<Medicine>()) f.add("Medicine", medicineRecord(*c));
+    if (const buy* c = o.getComponent<buy>()) f.add("buy", buyRecord(*c));
+    if (const chair* c = o.getComponent<chair>()) {
+      Record r;
+      r("reserveNo", c->reserveNo);
+      f.add("chair", r.take());
+    }
+    items.push_back(f.take());
+  });
+  return items;
+}
+
+}  // namespace
+
 // The item and furniture components of one object by their code names, null when it has none.
 Json itemComponentsOf(const eng::SceneObject& o) {
   Record f;
@@ -873,38 +952,19 @@ Json itemComponentsOf(const eng::SceneObject& o) {
     f.add(name, r.take());
     any = true;
   };
+  const auto record = [&f, &any](const char* name, Json j) {
+    f.add(name, std::move(j));
+    any = true;
+  };
   if (const itemGetter* g = o.getComponent<itemGetter>()) {
     Record r;
     r("timer", g->timer);
     part("itemGetter", std::move(r));
   }
-  if (const Medicine* c = o.getComponent<Medicine>()) {
-    Record r;
-    r("no", c->no);
-    r("name", c->name);
-    part("Medicine", std::move(r));
-  }
-  if (const Syringe* c = o.getComponent<Syringe>()) {
-    Record r;
-    r("empty", c->empty);
-    r("mname", c->mname);
-    r("no", c->no);
-    part("Syringe", std::move(r));
-  }
-  if (const buy* c = o.getComponent<buy>()) {
-    Record r;
-    r("itemName", c->itemName);
-    r("price", c->price);
-    r("no", c->no);
-    part("buy", std::move(r));
-  }
-  if (const weapon* c = o.getComponent<weapon>()) {
-    Record r;
-    r("maxBullets", c->maxBullets);
-    r("bullets", c->bullets);
-    r("magazine", c->magazine);
-    part("weapon", std::move(r));
-  }
+  if (const Medicine* c = o.getComponent<Medicine>()) record("Medicine", medicineRecord(*c));
+  if (const Syringe* c = o.getComponent<Syringe>()) record("Syringe", syringeRecord(*c));
+  if (const buy* c = o.getComponent<buy>()) record("buy", buyRecord(*c));
+  if (const weapon* c = o.getComponent<weapon>()) record("weapon", weaponRecord(*c));
   if (const desk* c = o.getComponent<desk>()) {
     Record r;
     r("ob1", c->ob1);
@@ -995,6 +1055,7 @@ nlohmann::ordered_json worldSnapshot(const eng::World& world, const SnapshotOpti
     if (Json j = itemComponentsOf(o); !j.is_null()) itemComponents.push_back(std::move(j));
   });
   out.add("itemComponents", std::move(itemComponents));
+  out.add("items", itemsSnapshot(world));
   return out.take();
 }
 

@@ -139,4 +139,72 @@ TEST(FrameAllocationTest, SteadyStatePhysicsStepsDoNotAllocate) {
   EXPECT_GT(pacers.front()->seen, 0);
 }
 
+// A figure whose animation moves its limbs on some frames and not on others (a figure drawn at
+// a lower rate), with a receiver in the world far from it: its waiting limb triggers are never
+// shuffled between Bullet's trees of moving and resting bounds, so the steps take nothing.
+struct Fidget : eng::Behaviour {
+  eng::SceneObject* arm = nullptr;
+  int frame = 0;
+  void update() override {
+    if (++frame % 3 == 0) arm->setLocalEulerAngles({0.0f, 0.0f, static_cast<float>(frame % 90)});
+  }
+};
+
+TEST(FrameAllocationTest, LimbsMovedNowAndThenFarFromAReceiverDoNotAllocate) {
+  eng::World world;
+  using eng::Vec3;
+  auto& zone = world.createObject("Zone");
+  zone.setPosition({-30.0f, 1.0f, -30.0f});
+  zone.addComponent<eng::BoxCollider>(eng::BoxColliderDef{Vec3(1.0f), Vec3(0.0f), true});
+  zone.addComponent<Listener>();
+  for (int i = 0; i < 12; ++i) {
+    auto& npc = world.createObject("npc");
+    npc.setPosition({2.0f * static_cast<float>(i), 0.0f, 5.0f});
+    npc.addComponent<eng::Rigidbody>(eng::RigidbodyDef{.isKinematic = true});
+    auto& arm = world.createObject("Arm", &npc);
+    arm.setLocalPosition({0.3f, 1.4f, 0.0f});
+    arm.setLayer(2);
+    arm.addComponent<eng::Rigidbody>(eng::RigidbodyDef{.isKinematic = true});
+    auto& hand = world.createObject("Hand", &arm);
+    hand.setLocalPosition({0.5f, 0.0f, 0.0f});
+    hand.setLayer(2);
+    hand.addComponent<eng::Rigidbody>(eng::RigidbodyDef{.isKinematic = true});
+    hand.addComponent<eng::SphereCollider>(eng::SphereColliderDef{0.1f, Vec3(0.0f), true});
+    auto& f = npc.addComponent<Fidget>();
+    f.arm = &arm;
+    f.frame = i;
+  }
+  world.run(240);
+  const size_t before = gAllocations;
+  const uint64_t bulletBefore = eng::Physics::bulletAllocations();
+  world.run(600);
+  EXPECT_EQ(gAllocations - before, 0u);
+  EXPECT_EQ(eng::Physics::bulletAllocations() - bulletBefore, 0u);
+}
+
+// A crate made and removed again every frame next to a resting one: once the first few have come
+// and gone, Bullet's blocks for each new one are those the last one gave back.
+struct CrateMaker : eng::Behaviour {
+  eng::SceneObject* last = nullptr;
+  void update() override {
+    if (last) world().destroy(last);
+    last = &world().createObject("Crate");
+    last->setPosition({0.0f, 0.25f, 0.0f});
+    last->addComponent<eng::BoxCollider>(eng::BoxColliderDef{eng::Vec3(0.5f)});
+    last->addComponent<eng::Rigidbody>();
+  }
+};
+
+TEST(FrameAllocationTest, BulletBlocksOfARemovedBodyServeTheNextOne) {
+  eng::World world;
+  auto& floor = world.createObject("Floor");
+  floor.setPosition({0.0f, -0.5f, 0.0f});
+  floor.addComponent<eng::BoxCollider>(eng::BoxColliderDef{{10.0f, 1.0f, 10.0f}});
+  world.createObject("Maker").addComponent<CrateMaker>();
+  world.run(120);
+  const uint64_t bulletBefore = eng::Physics::bulletAllocations();
+  world.run(300);
+  EXPECT_EQ(eng::Physics::bulletAllocations() - bulletBefore, 0u);
+}
+
 }  // namespace

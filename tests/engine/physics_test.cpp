@@ -393,7 +393,8 @@ TEST_F(PhysicsReceivers, ATriggerNobodyReceivesSleepsYetRaysFindItWhereItWasMove
 
 // A walking figure's limb triggers, on the layer the sight lines skip: stepping moves none of
 // them in Bullet, a query that cannot see them leaves them waiting, and one that can finds each
-// at its current pose. A receiver anywhere makes every trigger keep up again.
+// at its current pose. A receiver far off leaves them waiting; next to the figure it makes them
+// keep up again.
 TEST_F(PhysicsReceivers, LimbTriggersWaitForAQueryThatCanSeeThem) {
   constexpr int kLimbLayer = 2;
   SceneObject& npc = world.createObject("npc");
@@ -424,12 +425,79 @@ TEST_F(PhysicsReceivers, LimbTriggersWaitForAQueryThatCanSeeThem) {
   EXPECT_NEAR(hit->point.z, -0.1f, 1e-3f);
   EXPECT_EQ(physics().overlapSphere({3.0f, 2.0f, 0.0f}, 0.05f).size(), 1u);
 
-  // With a receiver in the world every trigger is kept up to date, step by step.
   SceneObject& zone = box("Zone", {-10.0f, 0.0f, 0.0f}, Vec3(1.0f), true);
   zone.addComponent<Recorder>().physics = &physics();
   steps(1);
   npc.setPosition({4.0f, 0.0f, 0.0f});
+  EXPECT_EQ(aabbsOfAStep(), 0u) << "a receiver 13 m off";
+  zone.setPosition({5.0f, 1.0f, 0.0f});
+  npc.setPosition({4.5f, 0.0f, 0.0f});
+  EXPECT_EQ(aabbsOfAStep(), 5u) << "the zone and the four limbs within reach of it";
+  npc.setPosition({4.0f, 0.0f, 0.0f});
   EXPECT_EQ(aabbsOfAStep(), 4u);
+}
+
+// Limb triggers that wait while a receiver is about pair with it exactly as if they had kept up:
+// a figure walking into a zone enters, stays and leaves; a zone carried onto a figure that stands
+// still enters; a zone carried to where a limb was before it moved off hears of nothing.
+TEST_F(PhysicsReceivers, WaitingLimbsPairWithAReceiverAsIfTheyKeptUp) {
+  constexpr int kLimbLayer = 2;
+  auto figure = [&](const std::string& name, Vec3 at) -> SceneObject& {
+    SceneObject& root = world.createObject(name);
+    root.setPosition(at);
+    root.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+    SceneObject& hand = world.createObject(name + "Hand", &root);
+    hand.setLayer(kLimbLayer);
+    hand.setLocalPosition({0.0f, 1.0f, 0.0f});
+    hand.addComponent<SphereCollider>(SphereColliderDef{0.1f, Vec3(0.0f), true});
+    return root;
+  };
+  SceneObject& walker = figure("W", {-8.0f, 0.0f, 0.0f});
+  SceneObject& stander = figure("S", {0.0f, 0.0f, 20.0f});
+  SceneObject& zone = box("Zone", {0.0f, 1.0f, 0.0f}, Vec3(1.0f), true);
+  zone.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+  auto& log = zone.addComponent<Recorder>();
+  log.physics = &physics();
+  steps(2);
+  ASSERT_TRUE(log.events.empty());
+
+  // The walker comes in 0.5 m a step along x: inside from x = -0.5 (the hand's radius reaches the
+  // zone's face) to x = 0.5, then out.
+  for (int k = 1; k <= 24; ++k) {
+    walker.setPosition({-8.0f + 0.5f * static_cast<float>(k), 0.0f, 0.0f});
+    steps(1);
+  }
+  std::vector<Event> walked;
+  for (const Event& e : log.events)
+    if (e.other == "WHand") walked.push_back(e);
+  ASSERT_FALSE(walked.empty());
+  EXPECT_EQ(walked.front().what, "trigger enter");
+  EXPECT_EQ(walked.back().what, "trigger exit");
+  const uint64_t firstStep = walked.front().step;
+  // Steps 2 + k: entered with the hand at x = -0.5 (k = 15), gone at x = 1 (k = 18).
+  EXPECT_EQ(firstStep, 17u);
+  EXPECT_EQ(walked.back().step, 20u);
+  EXPECT_EQ(walked.size(), 4u) << "enter, two stays, exit";
+
+  // The stander's hand has waited at z = 20 all along; the zone is carried onto it.
+  log.events.clear();
+  zone.setPosition({0.0f, 1.0f, 20.0f});
+  steps(2);
+  EXPECT_EQ(log.events, (std::vector<Event>{{"trigger enter", "SHand", physics().stepCount() - 1},
+                                            {"trigger stay", "SHand", physics().stepCount()}}));
+
+  // The stander walks 10 m off, waiting once out of reach; the zone then goes where its hand was
+  // and leaves it: nothing pairs with where the hand is no more.
+  stander.setPosition({10.0f, 0.0f, 20.0f});
+  steps(1);
+  stander.setPosition({10.0f, 0.0f, 30.0f});
+  steps(1);
+  zone.setPosition({0.0f, 1.0f, -20.0f});
+  steps(1);
+  log.events.clear();
+  zone.setPosition({10.0f, 1.0f, 20.0f});
+  steps(2);
+  EXPECT_TRUE(log.events.empty());
 }
 
 // A figure's limb triggers, which nobody receives, wait for a query: a walking, animated figure

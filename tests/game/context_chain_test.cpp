@@ -833,7 +833,7 @@ TEST_F(ChainFixture, SwappingIntoTheHandArmsWeaponsClearsTheMaskAndTakesTheSyrin
     EXPECT_EQ(player->holdItem.get(), ob);
     EXPECT_EQ(calls.count(Call::clearMurderNo, Main::playerNo), c.clearsRecord ? 1 : 0);
     EXPECT_EQ(calls.count(Call::AimWeaponOn, Main::playerNo), c.arms ? 1 : 0);
-    EXPECT_FALSE(Main::isGunUse) << "aiming ends before the swap";
+    EXPECT_EQ(Main::isGunUse, c.arms) << "aiming ends before the swap; a gun swapped in is armed again";
     EXPECT_EQ(player->kasa.get() != nullptr, c.umbrellaKept);
     EXPECT_EQ(player->syr.get(), syringe);
     frame();

@@ -194,7 +194,8 @@ TEST(SnapshotWithoutGame, SceneWithoutManagerGivesObjectsAndStatics) {
 
   const Json j = worldSnapshot(world);
   EXPECT_EQ(keysOf(j), (std::vector<std::string>{"frame", "time", "objects", "main", "characters", "texts", "cameras",
-                                                 "routines", "chairs", "oneRooms", "explosives", "itemComponents"}));
+                                                 "routines", "chairs", "oneRooms", "explosives", "itemComponents",
+                                                 "items"}));
   EXPECT_EQ(j.at("chairs"), Json::array());
   const Json& objects = j.at("objects");
   ASSERT_EQ(objects.size(), 3u);
@@ -328,6 +329,54 @@ TEST_F(SnapshotTest, ItemComponentsByTheirFieldsAndTheManagersIncinerator) {
   EXPECT_EQ(items[2].at("incinerator").at("burnTimer"), 12.5);
   EXPECT_EQ(j.at("main").at("incinerator"),
             Json::parse(R"({"path": "/Incinerator", "state": 2, "sw": 3, "burnTimer": 12.5})"));
+}
+
+// Every object with a catalogue name is an item, wherever it is: in a hand or a torso slot (the
+// holder and the slot), lying about, on a counter; a copy's suffix or another name is not one.
+TEST_F(SnapshotTest, ItemsWithHolderSlotPlaceAndRecords) {
+  spawnCast(4);
+  eng::SceneObject& loose = world.createObject("Items");
+  eng::SceneObject& knife = world.createObject("Knife", &Main::character(2)->object());
+  Main::character(2)->holdItem = &knife;
+  eng::SceneObject& cola = world.createObject("Cola", &Main::character(3)->object());
+  Main::character(3)->holdItem2 = &cola;
+  eng::SceneObject& gun = world.createObject("Pistol", &loose);
+  gun.setPosition({1.0f, 0.5f, -2.0f});
+  auto& w = gun.addComponent<game::weapon>();
+  w.maxBullets = 12;
+  w.bullets = 5;
+  w.magazine = 2;
+  auto& s = world.createObject("syringe", &loose).addComponent<game::Syringe>();
+  s.empty = false;
+  s.mname = "sleep";
+  s.no = 2;
+  world.createObject("medicine", &loose).addComponent<game::Medicine>().no = 4;
+  auto& good = world.createObject("item", &world.createObject("Counter")).addComponent<game::buy>();
+  good.itemName = "medicine";
+  good.price = 500;
+  good.no = 1;
+  world.createObject("Chair", &loose).addComponent<game::chair>().reserveNo = 3;
+  world.createObject("Pistol(Clone)", &loose);
+  world.createObject("Bench", &loose);
+
+  const Json items = worldSnapshot(world).at("items");
+  ASSERT_EQ(items.size(), 7u) << items.dump();
+  EXPECT_EQ(items[0], Json::parse(R"({"path": "/ch2/Knife", "itemNo": 102, "holder": 2, "slot": "hand",
+                                      "position": [0.0, 0.0, 0.0]})"));
+  EXPECT_EQ(items[1], Json::parse(R"({"path": "/ch3/Cola", "itemNo": 0, "holder": 3, "slot": "torso",
+                                      "position": [0.0, 0.0, 0.0]})"));
+  EXPECT_EQ(items[2], Json::parse(R"({"path": "/Items/Pistol", "itemNo": 108, "holder": -1, "slot": null,
+                                      "position": [1.0, 0.5, -2.0],
+                                      "weapon": {"maxBullets": 12, "bullets": 5, "magazine": 2}})"));
+  EXPECT_EQ(items[3].at("Syringe"), Json::parse(R"({"empty": false, "mname": "sleep", "no": 2})"));
+  EXPECT_EQ(items[3].at("itemNo"), 121);
+  EXPECT_EQ(items[4].at("Medicine"), Json::parse(R"({"no": 4, "name": ""})"));
+  EXPECT_EQ(items[4].at("itemNo"), 13);
+  EXPECT_EQ(items[5].at("path"), "/Items/Chair");
+  EXPECT_EQ(items[5].at("chair"), Json::parse(R"({"reserveNo": 3})"));
+  EXPECT_EQ(items[6].at("path"), "/Counter/item");
+  EXPECT_EQ(items[6].at("buy"), Json::parse(R"({"itemName": "medicine", "price": 500, "no": 1})"));
+  EXPECT_EQ(items[6].at("holder"), -1);
 }
 
 // What the costume change shows is the character's shownCosNo, -1 until the first change; the

@@ -88,6 +88,8 @@ struct ColliderState {
   Pose pose;  // of the collider's object at the last sync
   bool hasReceiver = false;  // a receiving behaviour on its object or its body's object
   bool lazy = false;         // in Physics::lazy_: its pose and bounds wait for a query
+  // While it waits with receivers in the world: its bounds at the pose it waits with.
+  btVector3 waitMin{0, 0, 0}, waitMax{0, 0, 0};
 };
 
 struct BodyState {
