@@ -775,6 +775,10 @@ class Character : public eng::Behaviour {
   bool satisfyHunger();
   void removeZombieCorpse();
   void umbrellaUpdate();
+  // Opens the umbrella when `mayOpen` and the sky above is open (in the second pose when
+  // `secondPose`), or closes it under a roof in the rain or in clear weather; answers whether
+  // it opened one. The others' step and the player's tick share it.
+  bool umbrellaByWeather(bool mayOpen, bool secondPose, int weather);
 
   // The start-up's steps, one call each in the order onStart() gives (startup.cpp); it also
   // runs the update's findAnimator and personalSpace.

@@ -451,16 +451,21 @@ void Character::umbrellaUpdate() {
   const bool swimwear = (sex == 1 && cosNo == 1) || (sex == 0 && cosNo == 3);
   const bool mayOpen = type <= 49 && type != SakuraType && !inPool && !straddled && rain && !kasa &&
                        (sex == 0 || sex == 1) && !swimwear;
+  umbrellaByWeather(mayOpen, type == NaokoType, weather);
+}
+
+bool Character::umbrellaByWeather(bool mayOpen, bool secondPose, int weather) {
   const eng::Vec3 at = object().position();
   constexpr eng::LayerMask kRoofs = 1;
   constexpr float kSkyRay = 30.0f;  // m
+  constexpr bool kSolidsOnly = false;  // a trigger (a pickup volume, a limb) is no roof
   // The sky is cast at most once, and only when the answer matters.
   bool cast = false;
   std::optional<eng::RaycastHit> roof;
   auto castSky = [&]() -> const std::optional<eng::RaycastHit>& {
     if (!cast) {
       cast = true;
-      roof = world().service<eng::Physics>().raycast(at, eng::Vec3(0.0f, 1.0f, 0.0f), kSkyRay, kRoofs);
+      roof = world().service<eng::Physics>().raycast(at, eng::Vec3(0.0f, 1.0f, 0.0f), kSkyRay, kRoofs, kSolidsOnly);
       if (roof) hit = *roof;
     }
     return roof;
@@ -470,13 +475,11 @@ void Character::umbrellaUpdate() {
     const char* resource = (sex == 1 || (type >= 1 && type <= 3)) ? "Umbrella" : "Umbrella2";
     eng::SceneObject* torso = playerTorso.get();
     // A missing torso bone or umbrella model leaves the character without one.
-    if (!torso || !world().resources().exists(resource)) return;
+    if (!torso || !world().resources().exists(resource)) return false;
     eng::SceneObject* u = world().resources().instantiate(resource, torso);
-    if (!u) return;
-    std::string name = u->name();
-    if (const size_t at2 = name.find("(Clone)"); at2 != std::string::npos) name.erase(at2, 7);
-    u->setName(std::move(name));
-    if (type == NaokoType) {
+    if (!u) return false;
+    Tools::StripClone(u);
+    if (secondPose) {
       u->setLocalPosition(eng::Vec3(-0.68f, 0.162f, 0.162f));
       u->setLocalEulerAngles(eng::Vec3(-178.0f, 90.0f, -5.7f));
     } else {
@@ -484,12 +487,13 @@ void Character::umbrellaUpdate() {
       u->setLocalEulerAngles(eng::Vec3(-90.0f, 0.0f, 68.454f));
     }
     kasa = u;
-    return;
+    return true;
   }
   eng::SceneObject* k = kasa.get();
-  if (!k) return;
+  if (!k) return false;
+  // Under a roof in the rain, or in clear weather; any other weather keeps it.
   bool close = weather == 0;
-  if (rain) {
+  if (weather == 1) {
     const auto& r = castSky();
     close = r && r->object && r->object->name() != "Umbrella";
   }
@@ -497,6 +501,7 @@ void Character::umbrellaUpdate() {
     world().destroy(k);
     kasa.reset();
   }
+  return false;
 }
 
 bool Character::rearmFastTick() {

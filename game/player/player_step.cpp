@@ -169,50 +169,9 @@ void Character::playerUmbrella() {
   const bool dressed = (sex == 1 && cosNo != 1) || (sex == 0 && cosNo != 3);
   const bool mayOpen = !isMobile && !isSki && !isJump && !inPool && type != SakuraType && type <= 49 &&
                        weather == 1 && !kasa && !isAimWeapon() && !isSwingWeapon() && dressed;
-  const eng::Vec3 at = object().position();
-  // The sky is cast at most once, and only when the answer matters.
-  bool cast = false;
-  std::optional<eng::RaycastHit> roof;
-  const auto castSky = [&]() -> const std::optional<eng::RaycastHit>& {
-    if (!cast) {
-      cast = true;
-      roof = world().service<eng::Physics>().raycast(at, eng::kUp, kSkyRay, kDefaultLayer, kSolidsOnly);
-      if (roof) hit = *roof;
-    }
-    return roof;
-  };
-
-  if (mayOpen && !castSky()) {
-    const char* resource = (sex == 1 || (type >= 1 && type <= 3)) ? "Umbrella" : "Umbrella2";
-    eng::SceneObject* torso = playerTorso.get();
-    // A missing torso bone or umbrella model leaves the player without one.
-    if (!torso || !world().resources().exists(resource)) return;
-    eng::SceneObject* u = world().resources().instantiate(resource, torso);
-    if (!u) return;
-    Tools::StripClone(u);
-    if (model == 0 || model == 1) {
-      u->setLocalPosition(eng::Vec3(-0.13f, 0.774f, 0.296f));
-      u->setLocalEulerAngles(eng::Vec3(-90.0f, 0.0f, 68.454f));
-    } else {
-      u->setLocalPosition(eng::Vec3(-0.68f, 0.162f, 0.162f));
-      u->setLocalEulerAngles(eng::Vec3(-178.0f, 90.0f, -5.7f));
-    }
-    kasa = u;
+  // The player's umbrella sits by the rig, not by the kind.
+  if (umbrellaByWeather(mayOpen, !(model == 0 || model == 1), weather))
     if (eng::ParticleSystem* rain = Main::RainInner.get()) rain->play();
-    return;
-  }
-  eng::SceneObject* k = kasa.get();
-  if (!k) return;
-  // Under a roof in the rain, or in clear weather; any other weather keeps it.
-  bool close = weather == 0;
-  if (weather == 1) {
-    const auto& r = castSky();
-    close = r && r->object && r->object->name() != "Umbrella";
-  }
-  if (close) {
-    world().destroy(k);
-    kasa.reset();
-  }
 }
 
 void Character::playerStatusLine() {

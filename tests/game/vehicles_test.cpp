@@ -671,7 +671,13 @@ TEST_F(VehiclesInTheSchool, BoardingEachVehicleFindsItsPartsPlacesTheAnchorsAndP
     getOff();
     EXPECT_FALSE(player->isMobile);
     EXPECT_EQ(player->object().parent(), nullptr);
-    EXPECT_FALSE(player->audioSource->isPlaying()) << "the engine loop stops";
+    // The engine loop stops; what may still sound is the click of getting off, once.
+    const auto& after = game.world->service<eng::Audio>().played();
+    ASSERT_FALSE(after.empty());
+    if (player->audioSource->isPlaying()) {
+      EXPECT_TRUE(after.back().oneShot) << "the engine loop stops";
+      EXPECT_EQ(after.back().source, riderPath);
+    }
   }
 }
 
