@@ -1,7 +1,11 @@
 #pragma once
 // Small helpers the per-frame update and its neighbouring services share: the timer rule, the
 // manager a character answers to, and switches that act only on a change.
+#include <cmath>
+
 #include "engine/core/behaviour.h"
+#include "engine/core/scene_object.h"
+#include "engine/physics/collider.h"
 #include "engine/render/renderer.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
@@ -26,7 +30,20 @@ inline void switchTo(eng::Behaviour* b, bool on) {
 inline void switchTo(eng::Renderer* r, bool on) {
   if (r && r->enabled() != on) r->setEnabled(on);
 }
+inline void switchTo(eng::Collider* c, bool on) {
+  if (c && c->enabled() != on) c->setEnabled(on);
+}
 inline void switchOff(eng::Behaviour* b) { switchTo(b, false); }
 inline void switchOff(eng::Renderer* r) { switchTo(r, false); }
+
+// The heading of a direction in degrees about the vertical axis (0 along +z, 90 along +x).
+inline float yawOf(eng::Vec3 d) { return glm::degrees(std::atan2(d.x, d.z)); }
+
+// Stick turning: `o` turns about the vertical axis by `step` degrees one way or the other by the
+// sign of x, not at all for 0.
+inline void turnBySign(eng::SceneObject& o, float x, float step) {
+  if (x > 0.0f) o.rotate(eng::kUp, step);
+  else if (x < 0.0f) o.rotate(eng::kUp, -step);
+}
 
 }  // namespace game::frame

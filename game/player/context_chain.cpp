@@ -406,15 +406,15 @@ Character::Context Character::contextTakeOff() {
   const Main* m = frame::manager(*this);
   if (!m || !m->buttonRdown()) return Context::NotApply;
   frame::switchOff(agent.get());
-  eng::CharacterController* controller = cc.get();
-  if (controller && !controller->enabled()) controller->setEnabled(true);
+  frame::switchTo(cc.get(), true);
   isCrouch = false;
   for (std::string_view flag : {"Sleep", "SitDown", "SitDown2", "CrouchAim", "Crouch", "Swim", "Aim", "AimP"})
     setFlag(*this, flag, false);
   if (eng::Animator* a = anim.get()) a->setFloat(kSpeed, 0.0f);
   setFlyMove(*this, kFlyRising);
   isJump = true;
-  if (controller && controller->enabled()) controller->move(eng::Vec3(0.0f, kTakeOffLift, 0.0f));
+  if (eng::CharacterController* controller = cc.get(); controller && controller->enabled())
+    controller->move(eng::Vec3(0.0f, kTakeOffLift, 0.0f));
   return Context::GoesOn;
 }
 

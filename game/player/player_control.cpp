@@ -45,8 +45,6 @@ constexpr float kStickToGround = 1.0f;
 bool isOn(const eng::CharacterController* c) { return c && c->enabled() && c->object().activeInHierarchy(); }
 bool isOn(const eng::NavMeshAgent* a) { return a && a->enabled(); }
 
-float yawOf(eng::Vec3 v) { return glm::degrees(std::atan2(v.x, v.z)); }
-
 }  // namespace
 
 void Character::PlayerControl() {
@@ -72,16 +70,14 @@ void Character::PlayerControl() {
 }
 
 void Character::turnBy(float x) {
-  const float step = cameraRotateSpeed * world().time().deltaTime();
-  if (x > 0.0f) object().rotate(eng::kUp, step);
-  else if (x < 0.0f) object().rotate(eng::kUp, -step);
+  frame::turnBySign(object(), x, cameraRotateSpeed * world().time().deltaTime());
 }
 
 float Character::faceInput() {
   const eng::SceneObject* cam = cameraTransform.get();
-  if (!cam) return yawOf(object().forward());
+  if (!cam) return frame::yawOf(object().forward());
   input = cam->right() * ax + cam->forward() * ay;
-  const float yaw = yawOf(input);
+  const float yaw = frame::yawOf(input);
   object().setRotation(eng::euler(0.0f, yaw, 0.0f));
   return yaw;
 }
@@ -221,7 +217,7 @@ void Character::zombieWalk() {
   } else if (const eng::SceneObject* cam = cameraTransform.get()) {
     input = cam->right() * ax + cam->forward() * ay;
     // The zombie's turn leaves the body as it is when the yaw comes out exactly 0.
-    if (const float yaw = yawOf(input); yaw != 0.0f) self.setRotation(eng::euler(0.0f, yaw, 0.0f));
+    if (const float yaw = frame::yawOf(input); yaw != 0.0f) self.setRotation(eng::euler(0.0f, yaw, 0.0f));
   }
   const float dt = world().time().deltaTime();
   const float along = fps && ay < 0.0f ? -speed : speed;

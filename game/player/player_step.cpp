@@ -73,16 +73,12 @@ bool aimLineCleared(const eng::LineRenderer* line) {
   return p.size() == 2 && p[0] == eng::Vec3(0.0f) && p[1] == eng::Vec3(0.0f);
 }
 
-void switchOn(eng::Renderer* r) {
-  if (r && !r->enabled()) r->setEnabled(true);
-}
-
 }  // namespace
 
 void Character::Player() {
   noteCall(Call::Player, no);
-  switchOn(myHair.get());
-  switchOn(myHair2.get());
+  frame::switchTo(myHair.get(), true);
+  frame::switchTo(myHair2.get(), true);
   if (!isAimWeapon() && !aimLineCleared(LR.get())) gunLine(eng::Vec3(0.0f), eng::Vec3(0.0f));
   BaloonUpdate();
   if (Main::isGameOver) {
@@ -272,8 +268,8 @@ void Character::trackGround() {
                                                             kGroundRay + kGroundRayLift, kDefaultLayer, kSolidsOnly);
   if (!down || !down->object) return;
   hit = *down;
-  if (eng::SceneObject* s = manager(*this) ? manager(*this)->shadow.get() : nullptr)
-    s->setPosition(down->point + eng::kUp * kShadowLift);
+  if (const Main* m = manager(*this))
+    if (eng::SceneObject* s = m->shadow.get()) s->setPosition(down->point + eng::kUp * kShadowLift);
   if (down->distance - kGroundRayLift < kGroundContact) isGround = true;
 
   eng::SceneObject* under = down->object;

@@ -161,11 +161,6 @@ void seatLover(Character& c, eng::SceneObject& vehicle, const Vehicle& row) {
   o.setLocalEulerAngles(row.lover.rotation);
 }
 
-// Switches a controller only when it is present and not already as wanted.
-void switchController(eng::CharacterController* cc, bool on) {
-  if (cc && cc->enabled() != on) cc->setEnabled(on);
-}
-
 // Turns `o` about its own axis by `degrees`.
 void spinLocal(eng::SceneObject* o, Vec3 axis, float degrees) {
   if (o) o->setLocalRotation(o->localRotation() * eng::angleAxis(degrees, axis));
@@ -175,14 +170,6 @@ void advanceAngle(float& angle, float by) {
   angle += by;
   if (angle >= 360.0f) angle -= 360.0f;
 }
-
-// Turning by x: about the vertical axis by the turning rate, by the sign of x.
-void turnBy(eng::SceneObject& vehicle, float x, float rate, float dt) {
-  if (x > 0.0f) vehicle.rotate(eng::kUp, rate * dt);
-  else if (x < 0.0f) vehicle.rotate(eng::kUp, -rate * dt);
-}
-
-float yawOf(Vec3 d) { return glm::degrees(std::atan2(d.x, d.z)); }
 
 // The view the sticks steer in: VR, first person or third person.
 struct View {
@@ -209,16 +196,16 @@ void poseForRiding(Character& c) {
 }
 
 void steer(Character& c, eng::SceneObject& vehicle, View view, float dt) {
-  if (view.vr) turnBy(vehicle, c.ax2, c.cameraRotateSpeed, dt);
+  if (view.vr) frame::turnBySign(vehicle, c.ax2, c.cameraRotateSpeed * dt);
   if (c.ax == 0.0f && c.ay == 0.0f) return;
   if (view.vr) {
     c.speed = c.ay * c.ay * 3.0f;
-    if (c.ay * c.ay < c.ax * c.ax) turnBy(vehicle, c.ax, c.cameraRotateSpeed, dt);
+    if (c.ay * c.ay < c.ax * c.ax) frame::turnBySign(vehicle, c.ax, c.cameraRotateSpeed * dt);
   } else if (!view.firstPerson) {
     const eng::SceneObject* cam = c.cameraTransform.get();
     if (!cam) return;
     c.input = cam->right() * c.ax + cam->forward() * c.ay;
-    vehicle.setRotation(eng::slerp(vehicle.rotation(), eng::euler(0.0f, yawOf(c.input), 0.0f), dt * 10.0f));
+    vehicle.setRotation(eng::slerp(vehicle.rotation(), eng::euler(0.0f, frame::yawOf(c.input), 0.0f), dt * 10.0f));
   }
 }
 
@@ -371,7 +358,7 @@ void letLoverOff(Character& c, const eng::SceneObject& vehicle, bool yacht) {
 void getOff(Character& c, eng::SceneObject& vehicle, Main& m) {
   const bool yacht = c.mobileNo == kYacht;
   c.object().setParent(nullptr);
-  switchController(c.cc.get(), true);
+  frame::switchTo(c.cc.get(), true);
   c.object().setPosition(yacht ? vehicle.position() + eng::kUp * 1.5f : vehicle.position());
   // The rider leaves upright, facing the vehicle's way: a helicopter flown with the stick on
   // is pitched, and the player would keep its tilt on foot.
@@ -394,9 +381,9 @@ void Character::mobileRide(int no2) {
   Mobile = vehicle;
   MobileCC = vehicle->getComponent<eng::CharacterController>();
   MobileRb = vehicle->getComponent<eng::Rigidbody>();
-  switchController(MobileCC.get(), true);
+  frame::switchTo(MobileCC.get(), true);
   isMobile = true;
-  switchController(cc.get(), false);
+  frame::switchTo(cc.get(), false);
   mobileNo = no2;
 
   Main* m = frame::manager(*this);
