@@ -292,6 +292,11 @@ class Character : public eng::Behaviour {
   eng::Ref<eng::SceneObject> eyeRight, eyeLeft, mayuRight, mayuLeft, jaw;
   int emotionFace = 0;
   int lookableNearestNo = 0;
+  // The character the player's chain acts on this frame and its distance: fixed once by
+  // fixChainTarget before the attacks, read by the attacks and the actions on the nearest
+  // character. chainTarget is -1 with no target.
+  int chainTarget = -1;
+  float chainTargetDistance = 0.0f;
   eng::AnimatorStateInfo _stateInfo;     // first layer, cached once per frame
   eng::AnimatorTransitionInfo _transitionInfo;
   eng::Vec3 RightHandPos{0.0f}, LeftHandPos{0.0f};
@@ -658,6 +663,9 @@ class Character : public eng::Behaviour {
   Context contextGhostGift();
   Context contextIncinerator();
   Context contextAttacks();
+  // Fixes chainTarget (lookableNearestNo; the nearest character when that slot is empty) and
+  // its distance, once per frame before the attacks (player/attack_contexts.cpp).
+  void fixChainTarget();
   Context contextLift();
   Context contextWeighingScale();
   Context contextHeightGauge();

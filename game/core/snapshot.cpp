@@ -601,6 +601,8 @@ void writeAnimation(Record& f, const Character& c) {
   f("jaw", c.jaw);
   f("emotionFace", c.emotionFace);
   f("lookableNearestNo", c.lookableNearestNo);
+  f("chainTarget", c.chainTarget);
+  f("chainTargetDistance", c.chainTargetDistance);
   f("RightHandPos", c.RightHandPos);
   f("LeftHandPos", c.LeftHandPos);
 }
