@@ -21,6 +21,7 @@
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/input/input_script.h"
+#include "engine/physics/character_controller.h"
 #include "engine/ui/ui_widgets.h"
 #include "game/character/character.h"
 #include "game/combat/explosives.h"
@@ -89,6 +90,7 @@ struct TalkWindow : LiveWorldFixture {
   Character& person(eng::Vec3 at) {
     eng::SceneObject& o = world.createObject("ch" + std::to_string(Main::castSize()));
     o.setPosition(at);
+    if (Main::castSize() == Main::playerNo) o.addComponent<eng::CharacterController>();
     auto& a = o.addComponent<eng::Animator>();
     a.setController(world.service<eng::Animation>().controller("character"));
     auto& c = o.addComponent<Character>();
@@ -124,6 +126,7 @@ struct TalkWindow : LiveWorldFixture {
     panel = &world.createObject("Panel").addComponent<eng::Image>();
     p.PanelImage = panel;
     p.audioSource = &p.object().addComponent<eng::AudioSource>();
+    p.cc = p.object().getComponent<eng::CharacterController>();
     main->se22 = world.service<eng::Audio>().clip("se22");
     main->se11 = world.service<eng::Audio>().clip("se11");
   }
@@ -724,6 +727,21 @@ TEST_F(TalkWindow, TheWindowEndsEveryFrameOfATalk) {
     EXPECT_EQ(press(nullptr), c.answer);
     EXPECT_EQ(prompt().empty(), c.partner < 0);
   }
+}
+
+TEST_F(TalkWindow, InTheChainATalkTakesYBeforeTheMessageWindow) {
+  Character& q = talkWith(kStudent);
+  opinions(kStudent, 0.0f, 0.0f);
+  rolls = {0, 7};
+  click(kY);
+  player->Player2();
+  EXPECT_FALSE(player->messageWindow);
+  EXPECT_FLOAT_EQ(theirOpinion(kStudent), 7.0f) << "Y praised";
+  // With the talk closed, the next Y opens the message window.
+  q.isCommunicate = false;
+  click(kY);
+  player->Player2();
+  EXPECT_TRUE(player->messageWindow);
 }
 
 TEST_F(TalkWindow, ATalkWhosePartnerHasLeftTheWorldEnds) {
