@@ -744,6 +744,31 @@ TEST_F(TalkWindow, InTheChainATalkTakesYBeforeTheMessageWindow) {
   EXPECT_TRUE(player->messageWindow);
 }
 
+TEST_F(TalkWindow, APartnerNumberedPastTheStoredArraysTalksLikeAnyOther) {
+  // A zombie turned back into a student keeps its number, past the 70 entries of the opinions
+  // and the contact record.
+  while (Main::castSize() <= Main::maxPlayer) person(eng::Vec3(0.0f, 0.0f, 0.8f));
+  const int no = Main::maxPlayer;
+  Character& q = ch(no);
+  q.setEnabled(false);
+  q.anim = q.object().getComponent<eng::Animator>();
+  q.playerHead = q.object().find("Head");
+  q.lover = q.talkingNo = q.lastCommunicateNo = -1;
+  q.reputation.assign(Main::maxPlayer, 0.0f);
+  q.stateStack.assign(Character::stateStackSize, Character::stateInfo{});
+  q.distCamera = 1.0f;
+  q.reputation[Main::playerNo] = 30.0f;
+  main->leaders.fill(no);
+  talkWith(no);
+  press(nullptr);
+  EXPECT_TRUE(prompt().starts_with("会話中 (X)Skip\n (Y)ほめる (B)けなす\n (R)空手部入部 (L)情報\n#71 ")) << prompt();
+  EXPECT_NE(prompt().find("\nあなたへの感情:30.0"), std::string::npos) << prompt();
+  rolls = {0, 9};
+  press(kY);
+  EXPECT_FALSE(player->isCommunicate);
+  EXPECT_TRUE(missionDone(2));
+}
+
 TEST_F(TalkWindow, ATalkWhosePartnerHasLeftTheWorldEnds) {
   talkWith(kStudent);
   Main::clearCharacterSlot(kStudent);
