@@ -347,10 +347,11 @@ Character::Context Character::contextIncinerator() {
   Main* m = frame::manager(*this);
   if (!m || m->points.size() <= kIncineratorPoint) return Context::NotApply;
   const eng::SceneObject* point = m->points[kIncineratorPoint].get();
+  if (!point || eng::distance(object().position(), point->position()) > kIncineratorReach) return Context::NotApply;
+  // The cast waits for the player at the point: most frames the distance alone answers.
   auto* burner = dynamic_cast<incinerator*>(m->incinerator.get());
-  if (!point || !burner) return Context::NotApply;
+  if (!burner) return Context::NotApply;
   if (burner->state != kIncineratorClosed && burner->state != kIncineratorOpen) return Context::NotApply;
-  if (eng::distance(object().position(), point->position()) > kIncineratorReach) return Context::NotApply;
   const bool closed = burner->state == kIncineratorClosed;
   showActionText1(shown(closed ? kIncineratorClosedPrompt : kIncineratorOpenPrompt));
   if (m->buttonA()) {
