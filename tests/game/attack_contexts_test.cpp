@@ -544,6 +544,18 @@ TEST_F(AttackChain, NoKnifeAgainstACrouchingFarOrDeadTargetNorWhileCoolingOrStab
   }
 }
 
+TEST_F(AttackChain, ANearestCharacterNoLongerThereGivesWayToTheNearestLivingOne) {
+  fresh();
+  hand("Knife");
+  targetAt(0.8f);
+  player->lookableNearestNo = 40;  // a number with no character
+  EXPECT_EQ(player->contextAttacks(), Context::EndsFrame);
+  EXPECT_EQ(player->chainTarget, 1);
+  EXPECT_EQ(player->lookableNearestNo, 1);
+  EXPECT_NEAR(player->chainTargetDistance, 0.8f, 1e-4f);
+  EXPECT_EQ(prompt1(), "(X)攻击");
+}
+
 // ---------------------------------------------------------------------------------------------
 // The lighter.
 
@@ -564,6 +576,7 @@ TEST_F(AttackChain, TheLighterSetsANearLivingTargetOnFire) {
   EXPECT_EQ(played("se33"), 1);
   EXPECT_FLOAT_EQ(player->timer4, 1.0f);
   EXPECT_TRUE(triggered("Punch"));
+  EXPECT_FALSE(triggered("Kick"));
   eng::SceneObject* fire = nullptr;
   for (eng::SceneObject* child : target->playerTorso->children())
     if (child->name().starts_with("Eff_Fire_Fix")) fire = child;
