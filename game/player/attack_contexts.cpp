@@ -64,8 +64,8 @@ constexpr float kSwingCoolDown = 1.5f;
 constexpr float kSmgCoolDown = 0.3f;
 constexpr float kKickCoolDown = 1.5f;
 
-// The stab placement: the attacker stands this far behind and to the left of the victim, along
-// its own axes once it faces the victim.
+// The stab placement: the attacker stands this far short of the victim and to its own left,
+// along its own axes once it faces the victim.
 constexpr float kStabBack = 0.5f, kStabLeft = 0.2f;
 
 constexpr float kFireSeconds = 15.0f;   // the flames on a burnt victim
@@ -132,7 +132,7 @@ void holdVictim(Character& v) {
   v.freeze = true;
 }
 
-// The attacker faces the victim and stands close behind its left.
+// The attacker faces the victim and steps up to it: half a metre short, a little to its own left.
 void stabPlacement(Character& c, const Character& victim) {
   c.LookAtNow(victim.no);
   eng::SceneObject& self = c.object();

@@ -433,7 +433,7 @@ TEST_F(IncineratorContext, PromptsWhileClosedOrOpenAndAsksForWhatTheButtonsSay) 
 // ---------------------------------------------------------------------------------------------
 // The syringe and the knife.
 
-TEST_F(AttackChain, AFilledSyringeInjectsANearLivingTargetFromBehindItsLeft) {
+TEST_F(AttackChain, AFilledSyringeInjectsANearLivingTargetFromHalfAMetreAndALittleLeft) {
   fresh();
   filledSyringe();
   targetAt(0.8f, true);
