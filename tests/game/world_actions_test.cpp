@@ -162,11 +162,11 @@ struct WorldActionsFixture : LiveWorldFixture {
     for (double t = 0.0; t < s - 1e-9; t += 1.0 / 60.0) frame();
   }
   // The contexts called next see `button` clicked in this frame.
-  void click(const char* button) {
+  void click(const char* button, double dt = 1.0 / 60.0) {
     pad->buttons = {button};
-    frame();
+    frame(dt);
     pad->buttons.clear();
-    frame();
+    frame(dt);
   }
   // No click pending and the prompt slots empty.
   void idle() {
@@ -502,8 +502,10 @@ TEST_F(WorldActionsFixture, TheVaultRunsItsFramesAndEndsEarlyAtALowRate) {
     int frames;          // frames the routine lasts after the one that starts it
     float aboveStart;    // the height it ends at, over the start's
     float tolerance;
-  } cases[] = {{"60 fps", 1.0 / 60.0, 55, 0.5f, 0.02f}, {"10 fps: held at the floor, lands in the second phase", 0.1,
-                                                          45, 0.9f - 1.2f, 1e-4f}};
+    float forward;       // metres gone forward: 1.5 m/s in the run-up, then 1.6 m/s
+  } cases[] = {{"60 fps", 1.0 / 60.0, 55, 0.5f, 0.02f, (45 * 1.5f + 10 * 1.6f) / 60.0f},
+               {"10 fps: held at the floor, lands in the second phase", 0.1, 45, 0.9f - 1.2f, 1e-4f,
+                (45 * 1.5f + 1.6f) / 10.0f}};
   eng::SceneObject& box = loose("vaulting horse", eng::Vec3(0.0f, 1.2f, 300.0f));
   box.getComponent<eng::Rigidbody>()->setKinematic(true);
   box.setEulerAngles(eng::Vec3(0.0f, 90.0f, 0.0f));
@@ -512,9 +514,7 @@ TEST_F(WorldActionsFixture, TheVaultRunsItsFramesAndEndsEarlyAtALowRate) {
     player->object().setPosition(eng::Vec3(0.0f));
     note(box);
     player->ax = player->ay = 1.0f;
-    world.setNextFrameTime(c.dt);
-    click(kA);
-    world.setNextFrameTime(c.dt);
+    click(kA, c.dt);
     EXPECT_EQ(player->contextPickUps(), Context::EndsFrame);
     EXPECT_EQ(prompt1(), "(A)斗蓬箱");
     EXPECT_TRUE(runs("tobibako"));
@@ -530,6 +530,12 @@ TEST_F(WorldActionsFixture, TheVaultRunsItsFramesAndEndsEarlyAtALowRate) {
     EXPECT_EQ(framesTaken, c.frames);
     EXPECT_FALSE(player->freeze);
     EXPECT_NEAR(player->object().position().y - box.position().y, c.aboveStart, c.tolerance);
+    // The run-up starts 1 m behind the box, along the box's own forward axis.
+    const eng::Vec3 start = box.position() - box.forward();
+    eng::Vec3 gone = player->object().position() - start;
+    gone.y = 0.0f;
+    EXPECT_NEAR(glm::dot(gone, box.forward()), c.forward, 1e-3f);
+    EXPECT_NEAR(glm::length(gone), c.forward, 1e-3f);
     player->pickupItemObj.reset();
   }
 }
