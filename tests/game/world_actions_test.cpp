@@ -1167,3 +1167,44 @@ TEST(WorldActionsSchool, TheMissionRewardWaitsForThePrincipal) {
 
 }  // namespace
 }  // namespace game::testing
+
+namespace game::testing {
+namespace {
+
+// The real school's lift through the player's own frame: A at the lower station starts the ride
+// from the chain, the frozen player is carried up and set down on the upper station.
+TEST(WorldActionsSchool, TheLiftCarriesThePlayerUpThroughTheChain) {
+  eng::LogCapture quiet;
+  StartedGame game;
+  auto source = std::make_unique<PadSource>();
+  PadSource* pad = source.get();
+  game.world->service<eng::Input>().setSource(std::move(source));
+  game.load();
+  ASSERT_TRUE(game.main->loadComplete);
+  game.main->startGame(false);
+  game.frames(2);
+  Character* player = Main::character(Main::playerNo);
+  ASSERT_NE(player, nullptr);
+  eng::SceneObject* start = game.main->liftStart.get();
+  eng::SceneObject* goal = game.main->liftGoal.get();
+  ASSERT_NE(start, nullptr);
+  ASSERT_NE(goal, nullptr);
+  player->object().setPosition(start->position() + eng::Vec3(0.5f, 0.0f, 0.0f));
+  pad->buttons = {"joystick button 0"};
+  game.frames(1);
+  pad->buttons.clear();
+  game.frames(1);
+  EXPECT_TRUE(player->freeze) << player->ActionText1->text();
+  int frames = 0;
+  bool arrived = false;
+  while (frames < 60 * 60 && !arrived) {
+    game.frames(1);
+    ++frames;
+    arrived = !player->freeze;
+  }
+  EXPECT_TRUE(arrived);
+  EXPECT_LT(eng::distance(player->object().position(), goal->position()), 0.05f);
+}
+
+}  // namespace
+}  // namespace game::testing
