@@ -285,11 +285,377 @@ float clerkDistance(const Character& c) {
   return eng::distance(clerk->object().position(), counter->position());
 }
 
-void sitOnChair(Character& c, chair& seat, eng::SceneObject& ob);
-void pickUpLoose(Character& c, eng::SceneObject& ob);
-void stealFromOwner(Character& c, const eng::SceneObject& ob);
-void takeOver(Character& c, eng::SceneObject& ob);
-void fillSyringe(Character& c, Medicine& med);
+void sitOnChair(Character& c, chair& seat, eng::SceneObject& ob) {
+  playClick(c);
+  if (&ob == c.myChair.get()) {
+    if (Main* m = frame::manager(c)) m->SetMissionComplete(kOwnChairMission);
+    // The bag comes off the hand, else off the torso, onto the own desk.
+    eng::Ref<eng::SceneObject>* slot = named(c.holdItem.get(), "bag")    ? &c.holdItem
+                                       : named(c.holdItem2.get(), "bag") ? &c.holdItem2
+                                                                         : nullptr;
+    if (slot)
+      if (eng::SceneObject* desk = c.myDesk.get()) {
+        eng::SceneObject* bag = slot->get();
+        bag->setParent(desk);
+        bag->setLocalPosition(kBagOnDesk);
+        bag->setLocalEulerAngles(kBagOnDeskTurn);
+        (slot == &c.holdItem ? c.isItemHave : c.isItemHave2) = -1;
+        slot->reset();
+      }
+  }
+  if (Main::isGunUse) c.AimWeaponOff();
+  seat.hold(c.no);
+  c.lastSittingChair = &seat;
+  c.object().setPosition(ob.position());
+  c.object().setRotation(ob.rotation());
+  setFloat(c, "speed", 0.0f);
+  npc::setBool(c, "Crouch", false);
+  c.isCrouch = false;
+  npc::setBool(c, c.world().random().range(0.0f, 10000.0f) < kSeat2Odds ? "SitDown" : "SitDown2", true);
+  c.isSitdown = true;
+  if (emptyHand(c) && c.money >= kCafeOrderMoney && ob.tag() == "CafeChair") {
+    c.cafeOrder = Character::foods[static_cast<size_t>(Character::randomFoodNo())];
+    c.cafeState = 2;
+    c.cafeTargeted = -1;
+    std::string& said = promptBuffer();
+    said.assign(shown(kOrderBefore));
+    said += c.cafeOrder;
+    said += shown(kOrderAfter);
+    c.showTalkText(said);
+  }
+}
+
+void pickUpLoose(Character& c, eng::SceneObject& ob) {
+  playClick(c);
+  npc::setBool(c, "SitDown", false);
+  npc::trigger(c, "Pickup");
+  c.isItemHave = c.pickupItem;
+  c.holdItem = &ob;
+  takeIntoHandLater(c);
+  const std::string& name = ob.name();
+  if (name == "syringe") {
+    c.syr = ob.getComponent<Syringe>();
+    c.showMessage(shown(kSyringeHint));
+  } else if (name == "medicine") {
+    c.showMessage(shown(kMedicineHint));
+  } else if (name == "Cauldron") {
+    c.showMessage(shown(kCauldronHint));
+  } else if (name == "Axe") {
+    c.showMessage(shown(kAxeHint));
+  } else if (c.isItemHave == 108) {
+    c.showMessage(shown(kPistolHint));
+  } else if (c.isItemHave == 107) {
+    c.showMessage(shown(kBulletHint));
+  }
+  if (c.isAimWeapon()) {
+    removeUmbrella(c);
+    c.AimWeaponOn();
+  } else if (c.isSwingWeapon()) {
+    removeUmbrella(c);
+  }
+}
+
+// The first other character, in number order, with `ob` in the hand, else in the torso slot,
+// loses it and minds; nobody when nobody holds it any more.
+void stealFromOwner(Character& c, const eng::SceneObject& ob) {
+  for (int i = 0; i < Main::castSize(); ++i) {
+    if (i == c.playerNo) continue;
+    Character* victim = Main::character(i);
+    if (!victim) continue;
+    const bool inHand = victim->holdItem.get() == &ob;
+    if (!inHand && victim->holdItem2.get() != &ob) continue;
+    victim->showTalkText(shown(kNeverForgive));
+    if (c.pickupItem <= 99)
+      if (Main* m = frame::manager(c)) m->SetMissionComplete(kTheftMission);
+    victim->sendEval0(c.no, kTheftAnger);
+    victim->LookAtNow(c.no);
+    if (inHand) {
+      victim->isItemHave = -1;
+      victim->holdItem.reset();
+    } else {
+      victim->isItemHave2 = -1;
+      victim->holdItem2.reset();
+    }
+    return;
+  }
+}
+
+// The noted object into the hand at once, after a theft or with the hand's object stored.
+void takeOver(Character& c, eng::SceneObject& ob) {
+  c.isItemHave = c.pickupItem;
+  c.holdItem = &ob;
+  c.itemEquipRightHand(&ob);
+  if (ob.name() == "syringe") c.syr = ob.getComponent<Syringe>();
+  if (c.isAimWeapon()) c.AimWeaponOn();
+}
+
+void fillSyringe(Character& c, Medicine& med) {
+  Syringe* s = c.syr.get();
+  if (!s) s = c.holdItem->getComponent<Syringe>();
+  if (s) {
+    s->mname = med.name;
+    s->no = med.no;
+    s->empty = false;
+  }
+  std::string& said = promptBuffer();
+  said.assign(shown(kDrawnBefore));
+  said += med.name;
+  said += shown(kDrawnAfter);
+  c.showTalkText(said);
+  const Main* m = frame::manager(c);
+  if (eng::Renderer* r = c.holdItem->getComponent<eng::Renderer>(); r && m && m->syringeMat.size() > 1)
+    r->setMaterial(m->syringeMat[1]);
+  c.world().destroy(&med.object());
+  c.pickupItem = -1;
+  c.pickupItemObj.reset();
+  c.pickupMed.reset();
+}
+
+void sitOnLooseChair(Character& c, const eng::SceneObject& ob) {
+  playClick(c);
+  c.object().setPosition(ob.position() + ob.forward() * kLooseChairSeat);
+  c.object().setRotation(ob.rotation());
+  setFloat(c, "speed", 0.0f);
+  npc::setBool(c, "Crouch", false);
+  c.isCrouch = false;
+  c.isSitdown = true;
+  npc::setBool(c, "SitDown", true);
+}
+
+// ---- the pick-up steps -------------------------------------------------------------------------
+
+// What the pick-up trigger noted this frame and the buttons, read once for every step.
+struct Noted {
+  eng::SceneObject* ob = nullptr;
+  std::string_view name;
+  bool cafeFood = false;
+  bool heldByAnother = false;  // in the hand or torso slot of a character other than the player
+  bool a = false, b = false;
+};
+
+Noted noted(const Character& c) {
+  Noted n;
+  const Main* m = frame::manager(c);
+  n.a = m && m->buttonA();
+  n.b = m && m->buttonB();
+  n.ob = c.pickupItemObj.get();
+  if (!n.ob) return n;
+  n.name = n.ob->name();
+  n.cafeFood = n.ob->tag() == "CafeFood";
+  n.heldByAnother = n.name != "item" && !n.cafeFood && heldByAnother(c, n.ob);
+  return n;
+}
+
+// An object the loose-object steps may offer: none of the special ones, and never one already in
+// one of the player's own slots.
+bool looseObject(const Character& c, const Noted& n) {
+  return n.ob && !inOwnSlot(c, n.ob) && n.name != "item" && n.name != "Chair" && n.name != "Ski" && !n.cafeFood;
+}
+
+Context vaultingHorse(Character& c, const Noted& n) {
+  if (n.name != "vaulting horse") return Context::NotApply;
+  c.showActionText1(kVaultPrompt);
+  if (n.a) c.start(c.tobibako(), "tobibako");
+  return Context::EndsFrame;
+}
+
+Context cart(Character& c, const Noted& n) {
+  if (!emptyHand(c) || n.name != "cart") return Context::NotApply;
+  c.showActionText1(shown(kCartPrompt));
+  if (!n.a) return Context::EndsFrame;
+  playClick(c);
+  c.isItemHave = c.pickupItem;
+  c.holdItem = n.ob;
+  c.itemEquipRightHand(n.ob);
+  return Context::EndsFrame;
+}
+
+// The displayed cafe food stays; a copy of it is bought.
+Context cafeFood(Character& c, const Noted& n) {
+  if (!n.cafeFood || !emptyHand(c) || c.money < kCafePrice) return Context::NotApply;
+  std::string& prompt = promptBuffer();
+  if (Main::English) {
+    prompt.assign("(A)选择(咖啡)");
+  } else {
+    prompt.assign("(A)");
+    prompt += n.name;
+    prompt += "を選ぶ(cafe)";
+  }
+  c.showActionText1(prompt);
+  if (!n.a) return Context::EndsFrame;
+  playClick(c);
+  // The copy comes first: without one nothing is sold.
+  eng::SceneObject* copy = boughtCopy(c, "foods/" + std::string(n.name));
+  if (!copy) return Context::EndsFrame;
+  c.holdItem = copy;
+  c.isItemHave = c.pickupItem;
+  c.money -= kCafePrice;
+  c.pointText(shown(kCafePaid), kRed);
+  takeIntoHandLater(c);
+  return Context::EndsFrame;
+}
+
+Context shopGoods(Character& c, const Noted& n) {
+  const buy* goods = c.pickupBuy.get();
+  if (n.name != "item" || !emptyHand(c) || !goods) return Context::NotApply;
+  const bool medicineGoods = goods->itemName == "medicine";
+  std::string_view g = goods->itemName;
+  if (medicineGoods)
+    g = goods->no >= 0 && goods->no < static_cast<int>(kMedicineGoods.size())
+            ? shown(kMedicineGoods[static_cast<size_t>(goods->no)])
+            : std::string_view();
+  std::string& prompt = promptBuffer();
+  const bool enough = c.money >= goods->price;
+  if (!enough) {
+    prompt.assign(shown(kNotEnoughBefore));
+  } else {
+    prompt.assign(shown(kBuyBefore));
+    prompt += g;
+    prompt += shown(kBuyMiddle);
+  }
+  if (Main::English) appendDollars(prompt, goods->price);
+  else appendNumber(prompt, goods->price);
+  prompt += shown(enough ? kBuyAfter : kNotEnoughAfter);
+  c.showActionText1(prompt);
+  if (!enough || !n.a) return Context::EndsFrame;
+  playClick(c);
+  const std::string medicineName(g);
+  eng::SceneObject* copy = boughtCopy(c, goods->itemName);
+  if (!copy) return Context::EndsFrame;
+  c.money -= goods->price;
+  c.holdItem = copy;
+  // A bottle in the hand is a medicine; its kind goes with the bottle.
+  c.isItemHave = medicineGoods ? kMedicineHand : goods->no;
+  if (medicineGoods)
+    if (Medicine* med = copy->getComponent<Medicine>()) {
+      med->name = medicineName;
+      med->no = goods->no;
+    }
+  takeIntoHandLater(c);
+  return Context::EndsFrame;
+}
+
+Context freeChair(Character& c, const Noted& n) {
+  chair* seat = c.pickupChair.get();
+  if (c.pickupItem < 0 || n.name != "Chair" || c.isAnime("SitDown") || !seat || seat->reserveNo != -1)
+    return Context::NotApply;
+  c.showActionText1(Main::Spanish || Main::English ? kChairPrompt.second : kChairPrompt.ja);
+  if (n.a) sitOnChair(c, *seat, *n.ob);
+  return Context::EndsFrame;
+}
+
+Context leaveBoard(Character& c, const Noted& n) {
+  if (!c.isSki) return Context::NotApply;
+  c.showActionText2(shown(kLeaveBoard));
+  if (!n.a) return Context::EndsFrame;
+  playClick(c);
+  c.object().setParent(nullptr);
+  c.isSki = false;
+  frame::switchTo(c.cc.get(), true);
+  c.skiRb.reset();
+  return Context::EndsFrame;
+}
+
+Context skiBoard(Character& c, const Noted& n) {
+  if (n.name != "Ski" || inOwnSlot(c, n.ob) || named(c.holdItem.get(), "Ski") || named(c.holdItem2.get(), "Ski"))
+    return Context::NotApply;
+  c.showActionText1(shown(kBoardPrompt));
+  if (!n.a && !n.b) return Context::EndsFrame;
+  eng::SceneObject* trail = Character::FindDeep(n.ob, "SkiTrail");
+  eng::TrailRenderer* effect = trail ? trail->getComponent<eng::TrailRenderer>() : nullptr;
+  playClick(c);
+  if (n.a) {
+    setFloat(c, "speed", 0.0f);
+    c.skiTrail = effect;
+    frame::switchTo(effect, true);
+    n.ob->setRotation(c.object().rotation());
+    c.object().setParent(n.ob);
+    c.object().setLocalPosition(eng::Vec3(0.0f));
+    c.object().setLocalRotation(eng::Quat(1.0f, 0.0f, 0.0f, 0.0f));
+    c.skiRb = n.ob->getComponent<eng::Rigidbody>();
+    c.isSki = true;
+  } else {
+    frame::switchTo(effect, false);
+    npc::setBool(c, "SitDown", false);
+    npc::trigger(c, "Pickup");
+    c.isItemHave = c.pickupItem;
+    c.holdItem = n.ob;
+    takeIntoHandLater(c);
+  }
+  return Context::EndsFrame;
+}
+
+// B steals an object another holds; A picks up one lying about (B seats the player on a loose
+// chair). Another's bag is neither.
+Context takeLoose(Character& c, const Noted& n) {
+  if (!looseObject(c, n) || !emptyHand(c) || (n.heldByAnother && n.name == "bag")) return Context::NotApply;
+  if (n.heldByAnother) {
+    c.showActionText1(namedPrompt(kSteal, kStealTranslated, n.name));
+    if (!n.b) return Context::EndsFrame;
+    playClick(c);
+    stealFromOwner(c, *n.ob);
+    takeOver(c, *n.ob);
+    return Context::EndsFrame;
+  }
+  if (n.name == "chair") {
+    if (Main::Spanish || Main::English) {
+      c.showActionText1(shown(kLooseChair, true));
+    } else {
+      std::string& prompt = promptBuffer();
+      prompt.assign(kLooseChair.ja);
+      prompt += n.name;
+      prompt += kLooseChairAfter;
+      c.showActionText1(prompt);
+    }
+    if (n.b) {
+      sitOnLooseChair(c, *n.ob);
+      return Context::EndsFrame;
+    }
+  } else if (const Medicine* med = c.pickupMed.get(); med && n.name == "medicine") {
+    if (Main::Spanish) {
+      c.showActionText1(kPickUpMedicineTranslated);
+    } else {
+      std::string& prompt = promptBuffer();
+      prompt.assign(shown(kPickUp));
+      prompt += med->name;
+      c.showActionText1(prompt);
+    }
+  } else {
+    c.showActionText1(namedPrompt(kPickUp, "(A)捡起 ", n.name));
+  }
+  if (n.a) pickUpLoose(c, *n.ob);
+  return Context::EndsFrame;
+}
+
+// A syringe in the hand draws the medicine in rather than storing the syringe.
+Context drawIntoSyringe(Character& c, const Noted& n) {
+  Medicine* med = c.pickupMed.get();
+  if (!named(c.holdItem.get(), "syringe") || n.name != "medicine" || inOwnSlot(c, n.ob) || !med)
+    return Context::NotApply;
+  std::string& prompt = promptBuffer();
+  prompt.assign(shown(kDraw));
+  prompt += med->name;
+  c.showActionText1(prompt);
+  if (!n.a) return Context::EndsFrame;
+  playClick(c);
+  fillSyringe(c, *med);
+  return Context::EndsFrame;
+}
+
+// The hand's object goes to the empty torso slot and the noted one into the hand.
+Context storeAndTake(Character& c, const Noted& n) {
+  if (!looseObject(c, n) || !c.holdItem || c.holdItem2 || named(c.holdItem.get(), "cart") || n.heldByAnother)
+    return Context::NotApply;
+  c.showActionText1(namedPrompt(kStore, "(A)拾取 ", n.name));
+  if (!n.a) return Context::EndsFrame;
+  playClick(c);
+  if (Main::isGunUse) c.AimWeaponOff();
+  c.isItemHave2 = c.isItemHave;
+  c.holdItem2 = c.holdItem;
+  c.itemEquipTorso(c.holdItem2.get());
+  takeOver(c, *n.ob);
+  return Context::EndsFrame;
+}
 
 }  // namespace
 
@@ -503,354 +869,15 @@ Character::Context Character::contextReload() {
 }
 
 Character::Context Character::contextPickUps() {
-  Main* m = frame::manager(*this);
-  const bool a = m && m->buttonA();
-  const bool b = m && m->buttonB();
-  eng::SceneObject* ob = pickupItemObj.get();
-  const std::string_view name = ob ? std::string_view(ob->name()) : std::string_view();
-  const bool cafeFood = ob && ob->tag() == "CafeFood";
-
-  if (named(ob, "vaulting horse")) {
-    showActionText1(kVaultPrompt);
-    if (a) start(tobibako(), "tobibako");
-    return Context::EndsFrame;
-  }
-
-  if (emptyHand(*this) && named(ob, "cart")) {
-    showActionText1(shown(kCartPrompt));
-    if (!a) return Context::EndsFrame;
-    playClick(*this);
-    isItemHave = pickupItem;
-    holdItem = ob;
-    itemEquipRightHand(ob);
-    return Context::EndsFrame;
-  }
-
-  if (cafeFood && emptyHand(*this) && money >= kCafePrice) {
-    std::string& prompt = promptBuffer();
-    if (Main::English) {
-      prompt.assign("(A)选择(咖啡)");
-    } else {
-      prompt.assign("(A)");
-      prompt += name;
-      prompt += "を選ぶ(cafe)";
-    }
-    showActionText1(prompt);
-    if (!a) return Context::EndsFrame;
-    playClick(*this);
-    // The copy comes first: without one nothing is sold.
-    eng::SceneObject* copy = boughtCopy(*this, "foods/" + std::string(name));
-    if (!copy) return Context::EndsFrame;
-    holdItem = copy;
-    isItemHave = pickupItem;
-    money -= kCafePrice;
-    pointText(shown(kCafePaid), kRed);
-    takeIntoHandLater(*this);
-    return Context::EndsFrame;
-  }
-
-  if (named(ob, "item") && emptyHand(*this))
-    if (const buy* goods = pickupBuy.get()) {
-      const bool medicineGoods = goods->itemName == "medicine";
-      std::string_view g = goods->itemName;
-      if (medicineGoods)
-        g = goods->no >= 0 && goods->no < static_cast<int>(kMedicineGoods.size())
-                ? shown(kMedicineGoods[static_cast<size_t>(goods->no)])
-                : std::string_view();
-      std::string& prompt = promptBuffer();
-      const bool enough = money >= goods->price;
-      if (!enough) {
-        prompt.assign(shown(kNotEnoughBefore));
-      } else {
-        prompt.assign(shown(kBuyBefore));
-        prompt += g;
-        prompt += shown(kBuyMiddle);
-      }
-      if (Main::English) appendDollars(prompt, goods->price);
-      else appendNumber(prompt, goods->price);
-      prompt += shown(enough ? kBuyAfter : kNotEnoughAfter);
-      showActionText1(prompt);
-      if (!enough || !a) return Context::EndsFrame;
-      playClick(*this);
-      const std::string medicineName(g);
-      eng::SceneObject* copy = boughtCopy(*this, goods->itemName);
-      if (!copy) return Context::EndsFrame;
-      money -= goods->price;
-      holdItem = copy;
-      // A bottle in the hand is a medicine; its kind goes with the bottle.
-      isItemHave = medicineGoods ? kMedicineHand : goods->no;
-      if (medicineGoods)
-        if (Medicine* med = copy->getComponent<Medicine>()) {
-          med->name = medicineName;
-          med->no = goods->no;
-        }
-      takeIntoHandLater(*this);
-      return Context::EndsFrame;
-    }
-
-  const bool another = ob && name != "item" && !cafeFood && heldByAnother(*this, ob);
-
-  if (pickupItem >= 0 && named(ob, "Chair") && !isAnime("SitDown"))
-    if (chair* seat = pickupChair.get(); seat && seat->reserveNo == -1) {
-      showActionText1(Main::Spanish || Main::English ? kChairPrompt.second : kChairPrompt.ja);
-      if (!a) return Context::EndsFrame;
-      sitOnChair(*this, *seat, *ob);
-      return Context::EndsFrame;
-    }
-
-  if (isSki) {
-    showActionText2(shown(kLeaveBoard));
-    if (!a) return Context::EndsFrame;
-    playClick(*this);
-    object().setParent(nullptr);
-    isSki = false;
-    frame::switchTo(cc.get(), true);
-    skiRb.reset();
-    return Context::EndsFrame;
-  }
-
-  if (named(ob, "Ski") && !inOwnSlot(*this, ob) && !named(holdItem.get(), "Ski") && !named(holdItem2.get(), "Ski")) {
-    showActionText1(shown(kBoardPrompt));
-    if (!a && !b) return Context::EndsFrame;
-    eng::SceneObject* trail = FindDeep(ob, "SkiTrail");
-    eng::TrailRenderer* effect = trail ? trail->getComponent<eng::TrailRenderer>() : nullptr;
-    playClick(*this);
-    if (a) {
-      setFloat(*this, "speed", 0.0f);
-      skiTrail = effect;
-      frame::switchTo(effect, true);
-      ob->setRotation(object().rotation());
-      object().setParent(ob);
-      object().setLocalPosition(eng::Vec3(0.0f));
-      object().setLocalRotation(eng::Quat(1.0f, 0.0f, 0.0f, 0.0f));
-      skiRb = ob->getComponent<eng::Rigidbody>();
-      isSki = true;
-    } else {
-      frame::switchTo(effect, false);
-      npc::setBool(*this, "SitDown", false);
-      npc::trigger(*this, "Pickup");
-      isItemHave = pickupItem;
-      holdItem = ob;
-      takeIntoHandLater(*this);
-    }
-    return Context::EndsFrame;
-  }
-
+  const Noted n = noted(*this);
+  for (Context (*step)(Character&, const Noted&) : {vaultingHorse, cart, cafeFood, shopGoods, freeChair, leaveBoard,
+                                                     skiBoard})
+    if (const Context r = step(*this, n); r != Context::NotApply) return r;
+  // Without a noted item number no loose-object step applies.
   if (pickupItem < 0) return Context::NotApply;
-
-  // Nothing already in one of the player's own slots is offered again.
-  const bool loose = ob && !inOwnSlot(*this, ob) && name != "item" && name != "Chair" && name != "Ski" && !cafeFood;
-
-  if (loose && emptyHand(*this) && !(another && name == "bag")) {
-    if (another) {
-      if (Main::Spanish) {
-        std::string& prompt = promptBuffer();
-        prompt.assign(kStealTranslated);
-        prompt += weaponDisplayName(name);
-        showActionText1(prompt);
-      } else {
-        std::string& prompt = promptBuffer();
-        prompt.assign(shown(kSteal));
-        prompt += name;
-        showActionText1(prompt);
-      }
-      if (!b) return Context::EndsFrame;
-      playClick(*this);
-      stealFromOwner(*this, *ob);
-      takeOver(*this, *ob);
-      return Context::EndsFrame;
-    }
-    if (name == "chair") {
-      if (Main::Spanish || Main::English) {
-        showActionText1(shown(kLooseChair, true));
-      } else {
-        std::string& prompt = promptBuffer();
-        prompt.assign(kLooseChair.ja);
-        prompt += name;
-        prompt += kLooseChairAfter;
-        showActionText1(prompt);
-      }
-      if (b) {
-        playClick(*this);
-        object().setPosition(ob->position() + ob->forward() * kLooseChairSeat);
-        object().setRotation(ob->rotation());
-        setFloat(*this, "speed", 0.0f);
-        npc::setBool(*this, "Crouch", false);
-        isCrouch = false;
-        isSitdown = true;
-        npc::setBool(*this, "SitDown", true);
-        return Context::EndsFrame;
-      }
-    } else if (name == "medicine" && pickupMed) {
-      if (Main::Spanish) {
-        showActionText1(kPickUpMedicineTranslated);
-      } else {
-        std::string& prompt = promptBuffer();
-        prompt.assign(shown(kPickUp));
-        prompt += pickupMed->name;
-        showActionText1(prompt);
-      }
-    } else {
-      showActionText1(namedPrompt(kPickUp, "(A)捡起 ", name));
-    }
-    if (a) pickUpLoose(*this, *ob);
-    return Context::EndsFrame;
-  }
-
-  if (named(holdItem.get(), "syringe") && name == "medicine" && !inOwnSlot(*this, ob))
-    if (Medicine* med = pickupMed.get()) {
-      std::string& prompt = promptBuffer();
-      prompt.assign(shown(kDraw));
-      prompt += med->name;
-      showActionText1(prompt);
-      if (!a) return Context::EndsFrame;
-      playClick(*this);
-      fillSyringe(*this, *med);
-      return Context::EndsFrame;
-    }
-
-  if (loose && holdItem && !holdItem2 && !named(holdItem.get(), "cart") && !another) {
-    showActionText1(namedPrompt(kStore, "(A)拾取 ", name));
-    if (!a) return Context::EndsFrame;
-    playClick(*this);
-    if (Main::isGunUse) AimWeaponOff();
-    isItemHave2 = isItemHave;
-    holdItem2 = holdItem;
-    itemEquipTorso(holdItem2.get());
-    takeOver(*this, *ob);
-    return Context::EndsFrame;
-  }
+  for (Context (*step)(Character&, const Noted&) : {takeLoose, drawIntoSyringe, storeAndTake})
+    if (const Context r = step(*this, n); r != Context::NotApply) return r;
   return Context::NotApply;
 }
-
-namespace {
-
-void sitOnChair(Character& c, chair& seat, eng::SceneObject& ob) {
-  playClick(c);
-  if (&ob == c.myChair.get()) {
-    if (Main* m = frame::manager(c)) m->SetMissionComplete(kOwnChairMission);
-    // The bag comes off the hand, else off the torso, onto the own desk.
-    eng::Ref<eng::SceneObject>* slot = named(c.holdItem.get(), "bag")    ? &c.holdItem
-                                       : named(c.holdItem2.get(), "bag") ? &c.holdItem2
-                                                                         : nullptr;
-    if (slot)
-      if (eng::SceneObject* desk = c.myDesk.get()) {
-        eng::SceneObject* bag = slot->get();
-        bag->setParent(desk);
-        bag->setLocalPosition(kBagOnDesk);
-        bag->setLocalEulerAngles(kBagOnDeskTurn);
-        (slot == &c.holdItem ? c.isItemHave : c.isItemHave2) = -1;
-        slot->reset();
-      }
-  }
-  if (Main::isGunUse) c.AimWeaponOff();
-  seat.hold(c.no);
-  c.lastSittingChair = &seat;
-  c.object().setPosition(ob.position());
-  c.object().setRotation(ob.rotation());
-  setFloat(c, "speed", 0.0f);
-  npc::setBool(c, "Crouch", false);
-  c.isCrouch = false;
-  npc::setBool(c, c.world().random().range(0.0f, 10000.0f) < kSeat2Odds ? "SitDown" : "SitDown2", true);
-  c.isSitdown = true;
-  if (emptyHand(c) && c.money >= kCafeOrderMoney && ob.tag() == "CafeChair") {
-    c.cafeOrder = Character::foods[static_cast<size_t>(Character::randomFoodNo())];
-    c.cafeState = 2;
-    c.cafeTargeted = -1;
-    std::string& said = promptBuffer();
-    said.assign(shown(kOrderBefore));
-    said += c.cafeOrder;
-    said += shown(kOrderAfter);
-    c.showTalkText(said);
-  }
-}
-
-void pickUpLoose(Character& c, eng::SceneObject& ob) {
-  playClick(c);
-  npc::setBool(c, "SitDown", false);
-  npc::trigger(c, "Pickup");
-  c.isItemHave = c.pickupItem;
-  c.holdItem = &ob;
-  takeIntoHandLater(c);
-  const std::string& name = ob.name();
-  if (name == "syringe") {
-    c.syr = ob.getComponent<Syringe>();
-    c.showMessage(shown(kSyringeHint));
-  } else if (name == "medicine") {
-    c.showMessage(shown(kMedicineHint));
-  } else if (name == "Cauldron") {
-    c.showMessage(shown(kCauldronHint));
-  } else if (name == "Axe") {
-    c.showMessage(shown(kAxeHint));
-  } else if (c.isItemHave == 108) {
-    c.showMessage(shown(kPistolHint));
-  } else if (c.isItemHave == 107) {
-    c.showMessage(shown(kBulletHint));
-  }
-  if (c.isAimWeapon()) {
-    removeUmbrella(c);
-    c.AimWeaponOn();
-  } else if (c.isSwingWeapon()) {
-    removeUmbrella(c);
-  }
-}
-
-// The first other character, in number order, with `ob` in the hand, else in the torso slot,
-// loses it and minds; nobody when nobody holds it any more.
-void stealFromOwner(Character& c, const eng::SceneObject& ob) {
-  for (int i = 0; i < Main::castSize(); ++i) {
-    if (i == c.playerNo) continue;
-    Character* victim = Main::character(i);
-    if (!victim) continue;
-    const bool inHand = victim->holdItem.get() == &ob;
-    if (!inHand && victim->holdItem2.get() != &ob) continue;
-    victim->showTalkText(shown(kNeverForgive));
-    if (c.pickupItem <= 99)
-      if (Main* m = frame::manager(c)) m->SetMissionComplete(kTheftMission);
-    victim->sendEval0(c.no, kTheftAnger);
-    victim->LookAtNow(c.no);
-    if (inHand) {
-      victim->isItemHave = -1;
-      victim->holdItem.reset();
-    } else {
-      victim->isItemHave2 = -1;
-      victim->holdItem2.reset();
-    }
-    return;
-  }
-}
-
-// The noted object into the hand at once, after a theft or with the hand's object stored.
-void takeOver(Character& c, eng::SceneObject& ob) {
-  c.isItemHave = c.pickupItem;
-  c.holdItem = &ob;
-  c.itemEquipRightHand(&ob);
-  if (ob.name() == "syringe") c.syr = ob.getComponent<Syringe>();
-  if (c.isAimWeapon()) c.AimWeaponOn();
-}
-
-void fillSyringe(Character& c, Medicine& med) {
-  Syringe* s = c.syr.get();
-  if (!s) s = c.holdItem->getComponent<Syringe>();
-  if (s) {
-    s->mname = med.name;
-    s->no = med.no;
-    s->empty = false;
-  }
-  std::string& said = promptBuffer();
-  said.assign(shown(kDrawnBefore));
-  said += med.name;
-  said += shown(kDrawnAfter);
-  c.showTalkText(said);
-  const Main* m = frame::manager(c);
-  if (eng::Renderer* r = c.holdItem->getComponent<eng::Renderer>(); r && m && m->syringeMat.size() > 1)
-    r->setMaterial(m->syringeMat[1]);
-  c.world().destroy(&med.object());
-  c.pickupItem = -1;
-  c.pickupItemObj.reset();
-  c.pickupMed.reset();
-}
-
-}  // namespace
 
 }  // namespace game
