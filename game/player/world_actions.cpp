@@ -57,7 +57,7 @@ constexpr int kSecondZombieType = 54;
 constexpr float kTheftAnger = -30.0f;
 constexpr int kOwnChairMission = 0, kTheftMission = 5;
 constexpr int kMedicineHand = 13;         // the item number of a medicine bottle in the hand
-constexpr float kSeat2Odds = 7000.0f;     // of 10000: "SitDown" rather than "SitDown2"
+constexpr int kSeatOdds = 7000;           // of 10000: "SitDown" rather than "SitDown2"
 constexpr float kLooseChairSeat = 0.3f;   // m in front of a loose chair
 constexpr eng::Vec3 kBagOnDesk{0.39f, 0.055f, 0.0018f};
 constexpr eng::Vec3 kBagOnDeskTurn{0.0f, 90.0f, 0.0f};
@@ -311,7 +311,7 @@ void sitOnChair(Character& c, chair& seat, eng::SceneObject& ob) {
   setFloat(c, "speed", 0.0f);
   npc::setBool(c, "Crouch", false);
   c.isCrouch = false;
-  npc::setBool(c, c.world().random().range(0.0f, 10000.0f) < kSeat2Odds ? "SitDown" : "SitDown2", true);
+  npc::setBool(c, c.world().random().range(0, 10000) < kSeatOdds ? "SitDown" : "SitDown2", true);
   c.isSitdown = true;
   if (emptyHand(c) && c.money >= kCafeOrderMoney && ob.tag() == "CafeChair") {
     c.cafeOrder = Character::foods[static_cast<size_t>(Character::randomFoodNo())];
