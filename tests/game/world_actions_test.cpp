@@ -325,6 +325,22 @@ TEST_F(WorldActionsFixture, ChangingRoomCyclesCostumesAndOnlyAEndsTheFrame) {
   }
 }
 
+TEST_F(WorldActionsFixture, ALaterContextReplacesTheChangingRoomPromptButAStillChanges) {
+  // A kick ball within reach of the changing point; without a body the player does not bump it.
+  player->ball3 = &place("ball3 by the changing point", player->dress->position() + eng::Vec3(0.0f, 0.5f, 1.6f));
+  player->object().setPosition(player->dress->position() + eng::Vec3(0.0f, 0.0f, 1.0f));
+  player->sex = 1;
+  player->cosNo = 2;
+  idle();
+  player->Player2();
+  EXPECT_EQ(prompt1(), "(A)Kick ball");
+  EXPECT_EQ(player->cosNo, 2);
+  click(kA);
+  player->Player2();
+  EXPECT_EQ(player->cosNo, 3);
+  EXPECT_FALSE(player->isInvoking("kick2")) << "the press went to the changing room";
+}
+
 // ---------------------------------------------------------------------------------------------
 // The balls.
 
