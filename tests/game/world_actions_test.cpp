@@ -442,6 +442,9 @@ TEST_F(WorldActionsFixture, TheLiftAlwaysArrivesAndCarriesSkisKinematically) {
     EXPECT_TRUE(player->anim->getBool("SitDown"));
     eng::SceneObject& body = player->object().root();
     EXPECT_EQ(&body, onSkis ? &skis->object() : &player->object());
+    // Set on the lower station, the body has gone 0.3 x the frame time of the way at once.
+    const eng::Vec3 from = main->liftStart->position(), to = main->liftGoal->position();
+    EXPECT_LT(eng::distance(body.position(), from + (to - from) * (0.3f / 60.0f)), 1e-3f);
     if (skis) {
       EXPECT_TRUE(skis->isKinematic());
     }
