@@ -457,6 +457,13 @@ class Character : public eng::Behaviour {
   void kick();   // `ball`: forward 5..7 plus up 1..3, whole numbers
   void kick2();  // `ball3`: forward 3 plus up 2..5
   void punch();  // `ball2`: forward 13..17
+  // The rides that move the player's body (player/lift_vault.cpp), made unstarted: moveLift from
+  // the lift's lower station to its upper one, moveLift2 the way back, tobibako the jump over
+  // the vaulting horse in pickupItemObj. Each holds `freeze` while it runs and lets the player
+  // go however it ends.
+  eng::Routine moveLift();
+  eng::Routine moveLift2();
+  eng::Routine tobibako();
   // Romance (npc/romance.cpp), run on the actor (the player) with the partner no2 and made
   // unstarted: the confession, the kiss and the exchange of contact IDs hold both characters
   // frozen until they end or are stopped; loverAfterBath restores the lover's look once the
