@@ -30,4 +30,9 @@ void appendDollars(std::string& out, int yen) {
   out += static_cast<char>('0' + a % 10);
 }
 
+void appendPrice(std::string& out, int yen) {
+  if (yen % 100 == 0) appendInt(out, yen / 100);
+  else appendDollars(out, yen);
+}
+
 }  // namespace game::numbers

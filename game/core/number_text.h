@@ -15,5 +15,8 @@ void appendInt(std::string& out, long long n);
 // Yen as dollars, yen / 100 with one decimal ("8.5" for 850), rounded in whole numbers so that no
 // binary fraction can tip a half.
 void appendDollars(std::string& out, int yen);
+// A price or a sum of yen as the dollar texts show it: whole dollars bare ("5" for 500),
+// otherwise as appendDollars ("2.5" for 250).
+void appendPrice(std::string& out, int yen);
 
 }  // namespace game::numbers

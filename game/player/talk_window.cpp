@@ -212,7 +212,7 @@ void sell(Character& c, Character& clerk) {
   c.money += price;
   std::string text(shown(kYen));
   if (Main::English) {
-    talk::appendDollars(text, price);
+    numbers::appendPrice(text, price);
   } else {
     numbers::appendInt(text, price);
     text += "円";
@@ -336,17 +336,6 @@ void changeClub(Character& c, Character& leader, int club) {
 
 }  // namespace
 
-namespace talk {
-
-void appendDollars(std::string& out, int yen) {
-  if (yen % 100 == 0) {
-    numbers::appendInt(out, yen / 100);
-    return;
-  }
-  numbers::appendDollars(out, yen);
-}
-
-}  // namespace talk
 
 Character::Context Character::contextTalkWindow() {
   if (!isCommunicate) return Context::NotApply;

@@ -7,7 +7,6 @@
 // Money: Japanese texts write yen, the second variant dollars, yen / 100 with one decimal unless
 // the amount is a whole number of dollars ("$2.5" for 250, "$5" for 500).
 #include <array>
-#include <cstdio>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -24,6 +23,7 @@
 #include "game/character/character.h"
 #include "game/character/frame_helpers.h"
 #include "game/core/main.h"
+#include "game/core/number_text.h"
 #include "game/core/text.h"
 #include "game/npc/school_places.h"
 #include "game/world/chair.h"
@@ -160,25 +160,11 @@ void setFloat(const Character& c, std::string_view name, float value) {
   if (eng::Animator* a = c.anim.get()) a->setFloat(name, value);
 }
 
-// Whole yen as the second texts show them: dollars with one decimal, or none for whole dollars.
-void appendDollars(std::string& out, int yen) {
-  char buf[32];
-  if (yen % 100 == 0) std::snprintf(buf, sizeof buf, "%d", yen / 100);
-  else std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(yen) / 100.0);
-  out += buf;
-}
-void appendNumber(std::string& out, int n) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%d", n);
-  out += buf;
-}
 // A measurement as the player says it: the label, the value with one decimal, the unit.
 void sayMeasurement(Character& c, const Text& label, float value, std::string_view unit) {
   std::string& said = promptBuffer();
   said.assign(shown(label));
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(value));
-  said += buf;
+  numbers::appendF1(said, value);
   said += unit;
   c.showTalkText(said);
 }
@@ -513,8 +499,8 @@ Context shopGoods(Character& c, const Noted& n) {
     prompt += g;
     prompt += shown(kBuyMiddle);
   }
-  if (Main::English) appendDollars(prompt, goods->price);
-  else appendNumber(prompt, goods->price);
+  if (Main::English) numbers::appendPrice(prompt, goods->price);
+  else numbers::appendInt(prompt, goods->price);
   prompt += shown(enough ? kBuyAfter : kNotEnoughAfter);
   c.showActionText1(prompt);
   if (!enough || !n.a) return Context::EndsFrame;

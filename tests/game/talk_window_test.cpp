@@ -26,6 +26,7 @@
 #include "game/character/character.h"
 #include "game/combat/explosives.h"
 #include "game/core/main.h"
+#include "game/core/number_text.h"
 #include "game/player/context_chain.h"
 #include "game/player/talk_window.h"
 #include "game/world/item_records.h"
@@ -846,7 +847,7 @@ TEST(DollarText, WholeDollarsKeepTheWholeForm) {
   } cases[] = {{60, "0.6"}, {250, "2.5"}, {500, "5"}, {200, "2"}, {120, "1.2"}, {0, "0"}, {-120, "-1.2"}, {-500, "-5"}, {125, "1.3"}};
   for (const Case& c : cases) {
     std::string out = "$";
-    talk::appendDollars(out, c.yen);
+    numbers::appendPrice(out, c.yen);
     EXPECT_EQ(out, std::string("$") + c.text) << c.yen;
   }
 }
