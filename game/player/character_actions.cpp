@@ -13,6 +13,8 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "engine/physics/character_controller.h"
+#include "engine/physics/joint.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/render/render_types.h"
 #include "engine/ui/ui_widgets.h"
 #include "game/character/character.h"
@@ -134,6 +136,17 @@ std::string_view dragBone(int type, int r) {
   }
 }
 
+// Whether dragConnect would join bone `name` of `body` to the player's hand: the same search
+// (in the model when there is one, by the exact name, else by one that contains it), a rigid
+// body on the bone and the joint on the hand.
+bool joinable(const Character& p, Character& body, std::string_view name) {
+  eng::SceneObject* rig = body.mecanim ? body.mecanim.get() : &body.object();
+  eng::SceneObject* bone = Character::FindDeep2(rig, name);
+  if (!bone) bone = Character::FindDeep(rig, name);
+  const eng::SceneObject* hand = p.playerRightHand.get();
+  return bone && bone->getComponent<eng::Rigidbody>() && hand && hand->getComponent<eng::CharacterJoint>();
+}
+
 // A sleeper or a character taken by the hand is held by the root when it is a police officer
 // or a maid, by the right foot otherwise.
 std::string_view carryBone(int type) { return type == 45 || type == 47 ? "Root_M" : "RightFoot"; }
@@ -182,11 +195,14 @@ Context nearCorpse(Character& p, Main& m, int t) {
   lookAt(p, t);
   if (!m.buttonA()) return Context::EndsFrame;
   p.playSound(m.se22);
-  // The body is taken only once a bone of it is joined to the hand; without one nothing changes.
+  // The body is taken only when a bone of it can be joined to the hand; without one nothing
+  // changes. The blood goes where the head lies before the join moves the body.
   const int r = p.world().random().range(0, 3);
-  if (!p.dragConnect(t, dragBone(target.type, r))) return Context::EndsFrame;
+  const std::string_view bone = dragBone(target.type, r);
+  if (!joinable(p, target, bone)) return Context::EndsFrame;
   if (target.o2 > 0.0f)
     if (const eng::SceneObject* head = target.playerHead.get()) p.SplashBlood(*head);
+  if (!p.dragConnect(t, bone)) return Context::EndsFrame;
   p.isDrag = t;
   p.isCrouch = true;
   setFlag(p, "Crouch", true);

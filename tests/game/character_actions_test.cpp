@@ -272,6 +272,41 @@ TEST_F(PeopleFixture, ABodyIsDraggedByTheBoneOfItsTypeGroup) {
   }
 }
 
+TEST_F(PeopleFixture, ABleedingBodyLeavesAPoolUnderItsHeadWhenTaken) {
+  bones(*other);
+  other->isDead = true;
+  Main::BloodOk = true;
+  const auto pools = [this] {
+    std::vector<eng::Vec3> at;
+    for (eng::SceneObject* o : world.roots())
+      if (o->name().rfind("Blood", 0) == 0) at.push_back(o->position());
+    return at;
+  };
+  struct Case {
+    float o2;
+    bool pool;
+  } cases[] = {{100.0f, true}, {0.0f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.o2);
+    for (eng::SceneObject* o : world.roots())
+      if (o->name().rfind("Blood", 0) == 0) world.destroy(o);
+    frame();
+    other->o2 = c.o2;
+    standAt(*other, 1.5f);
+    const eng::Vec3 head = other->playerHead->position();
+    click(kA);
+    nearest();
+    ASSERT_EQ(player->isDrag, 1);
+    const std::vector<eng::Vec3> found = pools();
+    ASSERT_EQ(found.size(), c.pool ? 1u : 0u);
+    if (c.pool) {
+      EXPECT_NEAR(glm::distance(found[0], head), 0.0f, 1e-4f) << "where the head lay";
+    }
+    player->dragDisConnect(1);
+    player->isDrag = -1;
+  }
+}
+
 TEST_F(PeopleFixture, TheCorpsePromptByKindAndWhatItTakes) {
   other->isDead = true;
   struct Case {
