@@ -18,6 +18,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
+#include "engine/navigation/nav_agent.h"
 #include "engine/physics/character_controller.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/joint.h"
@@ -879,6 +880,23 @@ TEST_F(PlayerAtHome, BCyclesThePostureWithNobodyNear) {
     EXPECT_EQ(player->sitType, expected);
   }
   EXPECT_FALSE(player->isCrouch);
+}
+
+TEST_F(PlayerAtHome, AClassmateInFrontIsOfferedTheTalkThroughTheWholeChain) {
+  Character& mate = *Main::character(5);
+  mate.setEnabled(false);
+  mate.stopAll();
+  if (eng::NavMeshAgent* a = mate.agent.get()) a->setEnabled(false);
+  eng::SceneObject& self = player->object();
+  mate.object().setPosition(self.position() + self.forward() * 0.6f);
+  game.frames(40);  // the player's look-out tick finds the classmate
+  const eng::Text* slot = game.at("/Canvas/Game/ActionText (1)")->getComponent<eng::Text>();
+  const std::string expected =
+      "(A)交流 (B)跟我来\n(R)拖曳 (L)信息.\n#" + std::to_string(6) + " " + player->getName(5);
+  EXPECT_TRUE(slot->text().starts_with(expected)) << slot->text();
+  click(kL);
+  EXPECT_TRUE(player->informationWindow);
+  EXPECT_EQ(player->informationNo, 5);
 }
 
 }  // namespace
