@@ -897,6 +897,18 @@ TEST_F(PlayerAtHome, AClassmateInFrontIsOfferedTheTalkThroughTheWholeChain) {
   click(kL);
   EXPECT_TRUE(player->informationWindow);
   EXPECT_EQ(player->informationNo, 5);
+
+  // Taken by the hand: the real model goes limp and its foot is joined to the player's hand.
+  click(kR);
+  EXPECT_EQ(player->isDrag2, 5);
+  EXPECT_EQ(player->dragPart, "RightFoot");
+  EXPECT_TRUE(mate.freeze);
+  const auto* joint = player->playerRightHand->getComponent<eng::CharacterJoint>();
+  ASSERT_NE(joint, nullptr);
+  EXPECT_NE(joint->connectedBody(), nullptr);
+  click(kA);
+  EXPECT_EQ(player->isDrag2, -1);
+  EXPECT_EQ(joint->connectedBody(), nullptr);
 }
 
 }  // namespace
