@@ -34,7 +34,7 @@ constexpr float kCureReach = 1.0f;                  // m
 constexpr float kCorpseReach = 2.0f;                // m
 constexpr float kTalkStand = 0.7f;                  // m before the player
 constexpr float kStabBack = 0.5f, kStabLeft = 0.2f; // m from the target, along the player
-constexpr int kCauldron = 11;
+constexpr int kCauldron = 11;                       // the item number of the cure
 constexpr int kCafeState = 34, kFollowState = 20;
 constexpr int kCafePay = 150;                       // yen for the ordered dish
 constexpr int kLastHuman = 49;                      // type codes up to here are human
@@ -77,8 +77,8 @@ constexpr Text kGetOffPrompt{"(A)降りる", "(A)下车"};
 constexpr Text kCorpseMenu{"死体 (A)離す (L)投げる", "deadbody (A)Drop (L)Throw"};
 constexpr Text kDropPrompt{"(A)離す", "(A)Drop"};
 
-// The prompts with a name in them are built here, so a frame that shows the same prompt again
-// takes no new block. One chain runs at a time: the player's.
+// The prompts with a name in them are built in this one kept buffer, which a frame showing the
+// same prompt again does not grow. One chain runs at a time: the player's.
 std::string& promptBuffer() {
   static std::string text = [] {
     std::string s;
@@ -209,18 +209,20 @@ Context nearCorpse(Character& p, Main& m, int t) {
   return Context::EndsFrame;
 }
 
+// The pistol in the character's hand with its ammunition record, or null.
+weapon* pistolOf(const Character& c) {
+  eng::SceneObject* gun = c.holdItem.get();
+  return named(gun, "Pistol") ? gun->getComponent<weapon>() : nullptr;
+}
+
 // The classmate's empty pistol gets the next magazine.
-void reloadPistolOf(Main& m, Character& target) {
-  weapon* w = target.holdItem ? target.holdItem->getComponent<weapon>() : nullptr;
+void reloadPistolOf(Main& m, Character& target, weapon& w) {
   target.pointText(kReloaded, eng::kWhite);
   target.playSound(m.se9);
-  // A pistol without its ammunition record has no clip size to fill.
-  if (w) {
-    target.reload = w->maxBullets;
-    w->bullets = target.reload;
-    w->magazine -= 1;
-  }
+  target.reload = w.maxBullets;
+  w.bullets = target.reload;
   target.magazine -= 1;
+  w.magazine -= 1;
   target.showTalkText("");
 }
 
@@ -416,15 +418,16 @@ Character::Context Character::contextNearestCharacter() {
 
   std::string& prompt = promptBuffer();
   const bool near = isNear(d);
-  if (m->isZombie && human(*target) && near && !target->isDead && named(target->holdItem.get(), "Pistol") &&
-      target->reload < 1 && target->magazine > 0) {
+  // A pistol without its ammunition record has no clip size to fill: it is not offered.
+  if (weapon* w = m->isZombie && human(*target) && near && !target->isDead ? pistolOf(*target) : nullptr;
+      w && target->reload < 1 && target->magazine > 0) {
     prompt.assign(kReloadBefore);
     prompt += getName(t);
     prompt += '(';
     prompt += std::to_string(t);
     prompt += kReloadAfter;
     showActionText1(prompt);
-    if (m->buttonA()) reloadPistolOf(*m, *target);
+    if (m->buttonA()) reloadPistolOf(*m, *target, *w);
     return Context::EndsFrame;
   }
 

@@ -411,14 +411,16 @@ TEST_F(PeopleFixture, AClassmatesEmptyPistolIsReloadedOnlyInZombieModeWithASpare
     bool zombieMode;
     int reload, magazine;
     bool reloads;
+    const char* gunName = "Pistol";
   } cases[] = {{"empty clip, a spare", true, 0, 2, true},
                {"outside zombie mode", false, 0, 2, false},
                {"bullets left", true, 1, 2, false},
-               {"no spare magazine", true, 0, 0, false}};
+               {"no spare magazine", true, 0, 0, false},
+               {"a revolver", true, 0, 2, false, "Revolver"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     standAt(*other, 0.5f);
-    eng::SceneObject& gun = world.createObject("Pistol");
+    eng::SceneObject& gun = world.createObject(c.gunName);
     weapon& w = gun.addComponent<weapon>();
     w.maxBullets = 12;
     w.bullets = 0;
