@@ -874,14 +874,18 @@ struct PlayerAtHome : LoadedSchoolWithMesh {
 };
 
 TEST_F(PlayerAtHome, BCyclesThePostureWithNobodyNear) {
+  const eng::CharacterController* cc = player->cc.get();
+  ASSERT_NE(cc, nullptr);
   click(kB);
   EXPECT_EQ(player->sitType, 1);
   EXPECT_TRUE(player->isCrouch);
+  EXPECT_FLOAT_EQ(cc->height(), 0.15f);
   for (int expected : {2, 3, 0}) {
     click(kB);
     EXPECT_EQ(player->sitType, expected);
   }
   EXPECT_FALSE(player->isCrouch);
+  EXPECT_FLOAT_EQ(cc->height(), 1.2f);
 }
 
 TEST_F(PlayerAtHome, AClassmateInFrontIsOfferedTheTalkThroughTheWholeChain) {
