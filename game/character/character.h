@@ -602,7 +602,7 @@ class Character : public eng::Behaviour {
   // The action routines (player/action_routines.cpp, with ItemDrop(bool) above); the first four
   // are created unstarted for the caller to start. stateEat and stateDrink eat or drink the
   // hand's food; ItemRolling rolls the hand's object along the ground; BodyThrow throws the
-  // corpse in isDrag. dragConnect joins bone `name` of character no2 to the right hand and
+  // corpse in isDrag (with none, the dead body in isDrag2). dragConnect joins bone `name` of character no2 to the right hand and
   // answers whether it joined. autoBender answers whether the vending machine `ob` selling
   // `name` applies (it then ends the caller's frame). gunDrop puts down an aimed gun;
   // GetItemFormBox takes the rewarded pickupItemObj.

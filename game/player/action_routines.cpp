@@ -249,7 +249,8 @@ eng::Routine Character::ItemRolling() {
 }
 
 eng::Routine Character::BodyThrow() {
-  if (isDrag < 0) co_return;
+  // The body thrown is the dragged corpse or, with none, the dead body led by the hand.
+  if (isDrag < 0 && isDrag2 < 0) co_return;
   isCrouch = false;
   npc::setBool(*this, "Crouch", false);
   const int n = no;
@@ -258,15 +259,16 @@ eng::Routine Character::BodyThrow() {
   co_await eng::nextFrame();
   co_await eng::seconds(kThrowSwing);
   Character* c = Main::character(n);
-  if (!c || c->isDrag < 0) co_return;
-  const int corpse = c->isDrag;
+  if (!c || (c->isDrag < 0 && c->isDrag2 < 0)) co_return;
+  int& held = c->isDrag >= 0 ? c->isDrag : c->isDrag2;
+  const int corpse = held;
   c->dragDisConnect(corpse);
   if (const Character* body = Main::character(corpse)) {
     const eng::Vec3 impulse = c->object().forward() * kBodyForward + up() * kBodyUp;
     push(body->playerHipmaster.get(), impulse);
     push(body->playerTorso.get(), impulse);
   }
-  c->isDrag = -1;
+  held = -1;
 }
 
 bool Character::dragConnect(int no2, std::string_view name) {
