@@ -492,6 +492,13 @@ class Main : public eng::Behaviour {
   void GetMissionReward();
   // Everybody living at school changes its opinion of no2 by v, unclamped (npc/social.cpp).
   void setAllReputation(int no2, float v);
+  // What comes to the player from outside play (player/unlocks.cpp): setLockItems puts on,
+  // takes off or sets unlocked cosmetic b (2 to 30; any other does nothing); RewardGetWeapon
+  // hands over a weapon drawn among the loose items, or says through HelpMessage that both
+  // carry slots are full.
+  void setLockItems(int b);
+  void RewardGetWeapon();
+  void HelpMessage();
 
   // Records (record_flows.cpp).
   void envCopy();
