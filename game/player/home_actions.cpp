@@ -4,6 +4,9 @@
 // the one-time ambush, the furniture points, the second toilet, the free seats, the own locker
 // and the hand and torso items. The steps run in this order; the first that applies ends the
 // frame, except the bed and the ambush, after which the steps go on.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -299,9 +302,8 @@ void sitDown(Character& c) {
 void toiletSeating(Character& c) {
   sitDown(c);
   if (c.urine <= kRelief) return;
-  std::string& text = promptBuffer();
-  text.assign("-");
-  text += std::to_string(std::lround(c.urine));
+  char text[24];
+  std::snprintf(text, sizeof text, "-%ld", std::lround(c.urine));
   c.pointText(text, kWhite);
   c.urine = 0.0f;
   c.showTalkText(shown(kRelieved));
