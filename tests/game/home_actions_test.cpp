@@ -30,6 +30,7 @@
 #include "game/character/character.h"
 #include "game/core/call_log.h"
 #include "game/core/main.h"
+#include "game/world/point.h"
 #include "game_fixture.h"
 #include "live_world_fixture.h"
 
@@ -189,6 +190,20 @@ struct HomeFixture : LiveWorldFixture {
   std::string prompt1() const { return player->ActionText1->text(); }
   std::string prompt2() const { return player->ActionText2->text(); }
   static std::string said(const Character& c) { return c.fukidasi->text(); }
+  // The floating texts made since the last call, with their colours; each character may float
+  // its next one at once.
+  std::vector<std::pair<std::string, eng::Color>> floated() {
+    std::vector<std::pair<std::string, eng::Color>> out;
+    world.forEachObject([&](eng::SceneObject& o) {
+      point* p = o.getComponent<point>();
+      if (!p || o.destroyPending() || seenPoints.count(&o)) return;
+      seenPoints.insert(&o);
+      out.emplace_back(p->text, p->col);
+    });
+    for (int i = 0; i <= kCook; ++i) Main::character(i)->pointTimer = 0.0f;
+    return out;
+  }
+  std::set<const eng::SceneObject*> seenPoints;
   bool flag(const Character& c, const char* name) const { return c.anim->getBool(name); }
   bool runs(std::string_view routine) const {
     for (std::string_view n : player->runningRoutineNames())
@@ -236,7 +251,9 @@ TEST_F(HomeFixture, TheShopSellsAFoodIntoTheHandAndPaysTheClerk) {
   EXPECT_EQ(prompt1(), "(A)食品を買う(120円)");
   EXPECT_EQ(player->money, 120) << "nothing sold without A";
 
+  floated();
   EXPECT_EQ(act(kA), Context::EndsFrame);
+  EXPECT_EQ(floated(), (std::vector<std::pair<std::string, eng::Color>>{{"-120円", eng::Color(1.0f, 0.0f, 0.0f, 1.0f)}}));
   EXPECT_TRUE(flag(clerk, "Greet"));
   EXPECT_EQ(clerk.money, 127);
   EXPECT_EQ(player->money, 0);
@@ -520,7 +537,13 @@ TEST_F(HomeFixture, ABathBringsALoverAtFourMetresButNotAtFourPointOne) {
     moveTo(lover, at(&bath) + Vec3(c.loverAway, 0.0f, 0.0f));
     EXPECT_EQ(act(), Context::EndsFrame);
     EXPECT_EQ(prompt1(), "(A)風呂に入る");
+    floated();
     EXPECT_EQ(act(kA), Context::EndsFrame);
+    std::vector<std::string> texts;
+    for (const auto& [text, col] : floated()) texts.push_back(text);
+    const std::vector<std::string> want =
+        c.joins ? std::vector<std::string>{"+10 心情", "+10 情感"} : std::vector<std::string>{"+10 心情"};
+    EXPECT_EQ(texts, want);
     EXPECT_TRUE(player->isBath);
     EXPECT_TRUE(flag(*player, "Bath"));
     EXPECT_FLOAT_EQ(player->hp, 80.0f);
@@ -565,12 +588,21 @@ TEST_F(HomeFixture, TheToiletReliefStartsAboveTwentyAndTheSecondToiletOnlyWhileF
     player->preTalkText.clear();
     player->fukidasi->setText("");
     moveTo(at(toilet) + Vec3(0.0f, 0.0f, 0.5f));
+    floated();
     act(kA);
+    const auto texts = floated();
     EXPECT_EQ(player->isSitdown, c.offered);
     EXPECT_FLOAT_EQ(player->urine, c.urineAfter);
     const bool relieved = c.offered && c.urine > 20.0f;
     EXPECT_FLOAT_EQ(player->emotion, relieved ? 10.0f : 0.0f);
     EXPECT_EQ(said(*player), relieved ? "すっきり" : "");
+    if (relieved) {
+      ASSERT_EQ(texts.size(), 1u);
+      EXPECT_EQ(texts[0].first, "-" + std::to_string(static_cast<int>(c.urine)));
+      EXPECT_EQ(texts[0].second, eng::kWhite);
+    } else {
+      EXPECT_TRUE(texts.empty());
+    }
     if (c.offered) {
       expectNear(player->object().position(), at(toilet));
       EXPECT_TRUE(flag(*player, "SitDown"));
@@ -617,6 +649,23 @@ TEST_F(HomeFixture, TheNearestSeatInReachIsTaken) {
   EXPECT_EQ(Main::FreeSeats[4], Main::playerNo) << "the lowest number among equal distances";
   EXPECT_EQ(Main::FreeSeats[30], -1);
   EXPECT_EQ(Main::FreeSeats[20], -1);
+}
+
+TEST_F(HomeFixture, SeatedThePlayerIsOfferedNoFurnitureToiletOrSeatButTheLocker) {
+  const Vec3 spot(0.0f, 0.0f, -140.0f);
+  points[4]->setPosition(spot + Vec3(1.0f, 0.0f, 0.0f));
+  Main::Toilet02Pos->setPosition(spot + Vec3(0.0f, 0.0f, 0.5f));
+  seats[3]->setPosition(spot + Vec3(-0.5f, 0.0f, 0.0f));
+  player->myLocker->setPosition(spot + Vec3(0.0f, 0.0f, -0.5f));
+  moveTo(spot);
+  act();
+  EXPECT_EQ(prompt1(), "(A)座る") << "standing, the chair point comes first";
+  player->_stateInfo.name = "SitDown";
+  act(kA);
+  EXPECT_EQ(prompt1(), "(A)Open MyLocker");
+  EXPECT_TRUE(player->lockerWindow);
+  EXPECT_FALSE(player->isSitdown);
+  EXPECT_EQ(Main::FreeSeats[3], -1);
 }
 
 // ---------------------------------------------------------------------------------------------
