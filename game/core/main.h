@@ -465,6 +465,9 @@ class Main : public eng::Behaviour {
   // Frame in which the cast last forgot dead or turned murderers: the first character of a frame
   // to reach the fast-tick steps of its update does it for everybody (update.cpp).
   uint64_t murderMemoryFrame = UINT64_MAX;
+  // Frame in which the title menu gave way to the game (startGame): a click of that frame
+  // belongs to the title, so the player's chain waits for the next one.
+  uint64_t gameStartFrame = UINT64_MAX;
 
   // Day phases (day_phases_*.cpp), called by the clock's phase table and the move window. The
   // ones that set a day phase return at once when it is already the current one (the table

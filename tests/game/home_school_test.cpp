@@ -36,10 +36,9 @@ struct HomeInSchool : LoadedSchoolWithMesh {
     auto source = std::make_unique<PadSource>();
     pad = source.get();
     world().service<eng::Input>().setSource(std::move(source));
-    game.main->onButtonClick(1, 1);
     player = Main::character(Main::playerNo);
     ASSERT_NE(player, nullptr);
-    game.frames(3);
+    ASSERT_TRUE(Main::isTopMenu);
   }
   eng::World& world() { return *game.world; }
   // Pad button 0 pressed for a frame and released in the next; then one more frame.
@@ -57,7 +56,10 @@ struct HomeInSchool : LoadedSchoolWithMesh {
 };
 
 TEST_F(HomeInSchool, FromHomeTheDoorLeadsToSchoolAndBack) {
-  ASSERT_LT(distanceTo("/WayPoint/home"), 1.0f);
+  // The press that starts the game from the title menu leaves the player at home.
+  pressA();
+  ASSERT_FALSE(Main::isTopMenu);
+  ASSERT_LT(distanceTo("/WayPoint/home"), 0.05f);
   EXPECT_EQ(prompt1(), "(A)上学");
   pressA();
   EXPECT_LT(distanceTo("/WayPoint/SpawnP"), 0.05f);
@@ -68,6 +70,8 @@ TEST_F(HomeInSchool, FromHomeTheDoorLeadsToSchoolAndBack) {
 }
 
 TEST_F(HomeInSchool, TheAmbushSpawnsTenZombiesTheFirstTimeOnly) {
+  game.main->onButtonClick(1, 1);
+  game.frames(3);
   const eng::SceneObject* ambush = world().find("/WayPoint/SpawnZ3");
   ASSERT_NE(ambush, nullptr);
   const int before = Main::castSize();
