@@ -93,7 +93,7 @@ float distanceTo(const Character& c, const eng::SceneObject* o) {
   return eng::distance(c.object().position(), o->position());
 }
 
-// Issue 18's empty hand: no object and no item number in the hand slot.
+// An empty hand: no object and no item number in the hand slot.
 bool handEmpty(const Character& c) { return !c.holdItem && c.isItemHave == -1; }
 
 void playClick(Character& c, const Main& m) { c.playSound(m.se22); }
