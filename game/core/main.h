@@ -465,6 +465,9 @@ class Main : public eng::Behaviour {
   // Frame in which the cast last forgot dead or turned murderers: the first character of a frame
   // to reach the fast-tick steps of its update does it for everybody (update.cpp).
   uint64_t murderMemoryFrame = UINT64_MAX;
+  // Frame in which the title menu gave way to the game (startGame): a click of that frame
+  // belongs to the title, so the player's chain waits for the next one.
+  uint64_t gameStartFrame = UINT64_MAX;
 
   // Day phases (day_phases_*.cpp), called by the clock's phase table and the move window. The
   // ones that set a day phase return at once when it is already the current one (the table
@@ -492,6 +495,13 @@ class Main : public eng::Behaviour {
   void GetMissionReward();
   // Everybody living at school changes its opinion of no2 by v, unclamped (npc/social.cpp).
   void setAllReputation(int no2, float v);
+  // What comes to the player from outside play (player/unlocks.cpp): setLockItems puts on,
+  // takes off or sets unlocked cosmetic b (2 to 30; any other does nothing); RewardGetWeapon
+  // hands over a weapon drawn among the loose items, or says through HelpMessage that both
+  // carry slots are full.
+  void setLockItems(int b);
+  void RewardGetWeapon();
+  void HelpMessage();
 
   // Records (record_flows.cpp).
   void envCopy();

@@ -260,6 +260,7 @@ void writeMainFields(Record& f, const Main& m) {
   f("ads", m.ads);
   f("weapon", m.weapon);
   f("murderMemoryFrame", m.murderMemoryFrame);
+  f("gameStartFrame", m.gameStartFrame);
   f("startUpError", m.startUpError());
 }
 

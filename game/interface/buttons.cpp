@@ -31,6 +31,7 @@ void Main::startGame(bool withoutZombies) {
   }
   pause = false;
   isTopMenu = false;
+  gameStartFrame = world().time().frameCount();
   if (withoutZombies) {
     // Zombies that arrived while the title menu showed leave the school for good; their numbers
     // stay taken.

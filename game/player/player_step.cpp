@@ -109,7 +109,8 @@ void Character::playerStepsAfterClear() {
     return;
   }
   state = st::freetime;
-  Player2();
+  // The click that started the game from the title menu is not the player's as well.
+  if (!m || m->gameStartFrame != world().time().frameCount()) Player2();
   if (isCommunicate) {
     stopFootsteps();
     return;
