@@ -965,6 +965,10 @@ class Character : public eng::Behaviour {
   // negative number, a number past the lists, an emptied slot, a zombie or a dead character
   // leaves the text as it is.
   void information(int no2);
+  // Opens the panel on character no2, or shuts it (its text emptied, no character) when it
+  // already shows no2 (interface/information_panel.cpp).
+  void toggleInformation(int no2);
+  void closeInformation();
 };
 
 }  // namespace game

@@ -36,6 +36,14 @@ inline void switchTo(eng::Collider* c, bool on) {
 inline void switchOff(eng::Behaviour* b) { switchTo(b, false); }
 inline void switchOff(eng::Renderer* r) { switchTo(r, false); }
 
+// The stab placement: the attacker steps up to the victim, half a metre short of it and a fifth
+// of a metre to its own left, along its own axes (for a knife or a syringe).
+inline void stepUpToStab(Character& c, const Character& victim) {
+  constexpr float kBack = 0.5f, kLeft = 0.2f;
+  eng::SceneObject& self = c.object();
+  self.setPosition(victim.object().position() - self.forward() * kBack - self.right() * kLeft);
+}
+
 // The heading of a direction in degrees about the vertical axis (0 along +z, 90 along +x).
 inline float yawOf(eng::Vec3 d) { return glm::degrees(std::atan2(d.x, d.z)); }
 

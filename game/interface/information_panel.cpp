@@ -99,6 +99,21 @@ std::string& scratch() {
 
 }  // namespace
 
+void Character::toggleInformation(int no2) {
+  if (informationWindow && informationNo == no2) {
+    closeInformation();
+    return;
+  }
+  informationWindow = true;
+  informationNo = no2;
+}
+
+void Character::closeInformation() {
+  if (eng::Text* t = Text.get()) t->setText("");
+  informationWindow = false;
+  informationNo = -1;
+}
+
 void Character::information(int no2) {
   if (no2 < 0) return;
   const Character* c = Main::character(no2);

@@ -64,10 +64,6 @@ constexpr float kSwingCoolDown = 1.5f;
 constexpr float kSmgCoolDown = 0.3f;
 constexpr float kKickCoolDown = 1.5f;
 
-// The stab placement: the attacker stands this far short of the victim and to its own left,
-// along its own axes once it faces the victim.
-constexpr float kStabBack = 0.5f, kStabLeft = 0.2f;
-
 constexpr float kFireSeconds = 15.0f;   // the flames on a burnt victim
 constexpr float kBurnPower = 10.0f, kBurnDelay = 2.0f;
 constexpr float kPunchSoundDelay = 0.4f;  // s of frame time: the foot lands
@@ -135,8 +131,7 @@ void holdVictim(Character& v) {
 // The attacker faces the victim and steps up to it: half a metre short, a little to its own left.
 void stabPlacement(Character& c, const Character& victim) {
   c.LookAtNow(victim.no);
-  eng::SceneObject& self = c.object();
-  self.setPosition(victim.object().position() - self.forward() * kStabBack - self.right() * kStabLeft);
+  frame::stepUpToStab(c, victim);
 }
 
 // The head and body turn to the target of a swing or a kick, whatever its distance.

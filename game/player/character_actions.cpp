@@ -33,7 +33,6 @@ constexpr float kNearFrom = 0.1f, kNearTo = 1.0f;  // m: "near" is strictly betw
 constexpr float kCureReach = 1.0f;                  // m
 constexpr float kCorpseReach = 2.0f;                // m
 constexpr float kTalkStand = 0.7f;                  // m before the player
-constexpr float kStabBack = 0.5f, kStabLeft = 0.2f; // m from the target, along the player
 constexpr int kCauldron = 11;                       // the item number of the cure
 constexpr int kCafeState = 34, kFollowState = 20;
 constexpr int kCafePay = 150;                       // yen for the ordered dish
@@ -111,18 +110,6 @@ void lookAt(Character& p, int t) {
   p.lookWeight = 0.0f;
 }
 
-// The information panel about character t: shut when it shows t, else opened on t.
-void toggleInformation(Character& p, int t) {
-  if (p.informationWindow && p.informationNo == t) {
-    if (eng::Text* text = p.Text.get()) text->setText("");
-    p.informationWindow = false;
-    p.informationNo = -1;
-    return;
-  }
-  p.informationWindow = true;
-  p.informationNo = t;
-}
-
 // The bone a dragged body is held by: by its type, and the draw r (0, 1 or 2).
 std::string_view dragBone(int type, int r) {
   static constexpr std::string_view kByRootOrKnee[] = {"Root_M", "Knee_L", "Knee_R"};
@@ -154,8 +141,7 @@ std::string_view carryBone(int type) { return type == 45 || type == 47 ? "Root_M
 // The player steps up to character t for a stab or an injection: half a metre back and a fifth
 // to the left of it along the player's own axes, and punches unless crouching.
 void placeForStab(Character& p, const Character& t) {
-  eng::SceneObject& self = p.object();
-  self.setPosition(t.object().position() - self.forward() * kStabBack - self.right() * kStabLeft);
+  frame::stepUpToStab(p, t);
   if (!p.isCrouch)
     if (eng::Animator* a = p.anim.get()) a->setTrigger("Punch");
 }
@@ -334,7 +320,7 @@ Context talkPrompt(Character& p, Main& m, int t) {
   }
   if (m.buttonL()) {
     p.playSound(m.se22);
-    toggleInformation(p, t);
+    p.toggleInformation(t);
   }
   if (m.buttonR() && p.isDrag2 == -1 && p.isDrag == -1) {
     p.playSound(m.se22);
@@ -442,7 +428,7 @@ Character::Context Character::contextNearestCharacter() {
     lookAt(*this, t);
     if (m->buttonL()) {
       playSound(m->se22);
-      toggleInformation(*this, t);
+      toggleInformation(t);
     } else if (m->buttonR() && isDrag2 == -1 && isDrag == -1) {
       playSound(m->se22);
       if (dragConnect(t, carryBone(target->type))) {

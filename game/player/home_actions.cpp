@@ -238,14 +238,7 @@ Context releaseHands(Character& c, Main& m) {
 Context informationOnSelf(Character& c, Main& m) {
   if (!m.buttonL()) return Context::NotApply;
   playClick(c, m);
-  if (c.informationWindow && c.informationNo == c.no) {
-    if (eng::Text* t = c.Text.get()) t->setText("");
-    c.informationWindow = false;
-    c.informationNo = -1;
-  } else {
-    c.informationWindow = true;
-    c.informationNo = c.no;
-  }
+  c.toggleInformation(c.no);
   return Context::EndsFrame;
 }
 

@@ -424,14 +424,8 @@ Character::Context Character::contextTalkWindow() {
     closeTalk(*this);
   } else if (m->buttonL()) {
     playClip(*this, &Main::se22);
-    if (!informationWindow) {
-      informationWindow = true;
-      informationNo = p;
-    } else {
-      if (eng::Text* t = Text.get()) t->setText("");
-      informationWindow = false;
-      informationNo = -1;
-    }
+    if (!informationWindow) toggleInformation(p);
+    else closeInformation();
   } else if (m->buttonR() && club != 0) {
     changeClub(*this, *partner, club);
   }
