@@ -1,8 +1,9 @@
 // The player's chain when nothing applies until its last step: the player stands mid-lesson
 // where no character, counter, door, furniture point, toilet, free seat or locker is in reach,
 // so every context is tried and the last one measures every distance of the own context; once
-// with empty hands and once with a food in hand (the item menu's prompt). Each reports the heap
-// blocks a call takes.
+// with empty hands and once with a food in hand (the item menu's prompt); and once with a loose
+// object noted by the pickup volume, whose owner is looked for over the whole cast. Each reports
+// the heap blocks a call takes.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -63,5 +64,21 @@ void BM_Player2NothingInReachFoodInHand(benchmark::State& state) {
   runChain(state, *player);
 }
 BENCHMARK(BM_Player2NothingInReachFoodInHand)->Unit(benchmark::kMicrosecond);
+
+void BM_Player2WithALooseObjectNoted(benchmark::State& state) {
+  bench::LoadedSchool school("school-home-bench-", false);
+  game::Character* player = farFromEverything(school);
+  if (!player) {
+    state.SkipWithError("the school did not load");
+    return;
+  }
+  eng::SceneObject& bat = school.world().createObject("Bat");
+  bat.setPosition(player->object().position() + eng::Vec3(0.0f, 0.0f, 0.5f));
+  // A weapon's number, as the pickup volume notes it.
+  player->pickupItem = 100;
+  player->pickupItemObj = &bat;
+  runChain(state, *player);
+}
+BENCHMARK(BM_Player2WithALooseObjectNoted)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -880,6 +880,9 @@ TEST_F(PlayerAtHome, BCyclesThePostureWithNobodyNear) {
   EXPECT_EQ(player->sitType, 1);
   EXPECT_TRUE(player->isCrouch);
   EXPECT_FLOAT_EQ(cc->height(), 0.15f);
+  const eng::Text* help = player->ActionStatic.get();
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->text().starts_with("(B)站起来\n")) << help->text();
   for (int expected : {2, 3, 0}) {
     click(kB);
     EXPECT_EQ(player->sitType, expected);

@@ -63,6 +63,7 @@ TEST_F(HomeInSchool, FromHomeTheDoorLeadsToSchoolAndBack) {
   EXPECT_EQ(prompt1(), "(A)上学");
   pressA();
   EXPECT_LT(distanceTo("/WayPoint/SpawnP"), 0.05f);
+  EXPECT_LT(glm::distance(player->object().position(), eng::Vec3(136.0f, 0.0f, -246.0f)), 0.05f);
   EXPECT_EQ(prompt1(), "(A)回家");
   pressA();
   EXPECT_LT(distanceTo("/WayPoint/home"), 0.05f);
