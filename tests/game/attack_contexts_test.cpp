@@ -29,21 +29,13 @@
 #include "tests/game/game_fixture.h"
 #include "tests/game/live_world_fixture.h"
 #include "tests/game/loaded_school_fixture.h"
+#include "tests/game/pad_buttons.h"
 
 namespace game::testing {
 namespace {
 
 using Context = Character::Context;
 
-constexpr const char* kA = "joystick button 0";
-constexpr const char* kX = "joystick button 2";
-
-struct PadSource final : eng::InputSource {
-  std::set<std::string, std::less<>> buttons;
-  void poll(eng::World&, eng::InputDeviceState& state, std::vector<eng::InputEvent>&) override {
-    state.buttons = buttons;
-  }
-};
 
 struct AttackChain : LiveWorldFixture {
   PadSource* pad = nullptr;
@@ -65,16 +57,8 @@ struct AttackChain : LiveWorldFixture {
     player->object().setPosition(eng::Vec3(0.0f));
     for (int i = 0; i < Main::castSize(); ++i) {
       Character& c = *Main::character(i);
-      c.setEnabled(false);
-      eng::SceneObject& o = c.object();
-      c.anim = o.getComponent<eng::Animator>();
-      c.playerHead = o.find("Head");
-      c.playerTorso = o.find("Torso");
-      c.playerRightHand = o.find("RightHand");
-      c.lover = c.LoveMaxNo = c.isDrag2 = c.isStraddle = -1;
-      c.informationNo = -1;
-      c.distCamera = 1.0f;
-      c.audioSource = &o.addComponent<eng::AudioSource>();
+      bindBareBody(c);
+      c.audioSource = &c.object().addComponent<eng::AudioSource>();
     }
     player->ActionText1 = &world.createObject("ActionText (1)").addComponent<eng::Text>();
     player->ActionStatic = &world.createObject("ActionStatic").addComponent<eng::Text>();
@@ -89,24 +73,8 @@ struct AttackChain : LiveWorldFixture {
     Main::vr = 0;
   }
 
-  Character& person(eng::Vec3 at) {
-    eng::SceneObject& o = world.createObject("ch" + std::to_string(Main::castSize()));
-    o.setPosition(at);
-    return personOn(o);
-  }
-  Character& personOn(eng::SceneObject& o) {
-    auto& a = o.addComponent<eng::Animator>();
-    a.setController(world.service<eng::Animation>().controller("character"));
-    auto& c = o.addComponent<Character>();
-    world.createObject("Head", &o).setLocalPosition(eng::Vec3(0.0f, 1.5f, 0.0f));
-    world.createObject("Torso", &o).setLocalPosition(eng::Vec3(0.0f, 1.1f, 0.0f));
-    world.createObject("RightHand", &o).setLocalPosition(eng::Vec3(0.3f, 1.0f, 0.3f));
-    c.main = main;
-    Main::appendCharacter(&o, &c);
-    c.setUpdateOrder(c.no);
-    main->chIndex = Main::castSize();
-    return c;
-  }
+  Character& person(eng::Vec3 at) { return castMemberAt(at); }
+  Character& personOn(eng::SceneObject& o) { return castMember(o); }
 
   void frame(double dt = 1.0 / 60.0) {
     world.setNextFrameTime(dt);

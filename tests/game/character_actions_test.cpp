@@ -30,25 +30,13 @@
 #include "game/world/item_records.h"
 #include "tests/game/live_world_fixture.h"
 #include "tests/game/loaded_school_fixture.h"
+#include "tests/game/pad_buttons.h"
 
 namespace game::testing {
 namespace {
 
 using Context = Character::Context;
 
-constexpr const char* kA = "joystick button 0";
-constexpr const char* kB = "joystick button 1";
-constexpr const char* kX = "joystick button 2";
-constexpr const char* kL = "joystick button 4";
-constexpr const char* kR = "joystick button 5";
-
-// Pad buttons held as the test sets them, read at the next poll.
-struct PadSource final : eng::InputSource {
-  std::set<std::string, std::less<>> buttons;
-  void poll(eng::World&, eng::InputDeviceState& state, std::vector<eng::InputEvent>&) override {
-    state.buttons = buttons;
-  }
-};
 
 // The bones a body can be dragged, carried or led by; each has the rigid body the hand joins.
 constexpr const char* kBones[] = {"Root_M", "Knee_L", "Knee_R", "LeftFoot", "RightFoot", "Spine", "Torso"};
@@ -109,17 +97,9 @@ struct PeopleFixture : LiveWorldFixture {
     return personOn(o);
   }
   Character& personOn(eng::SceneObject& o) {
-    auto& a = o.addComponent<eng::Animator>();
-    a.setController(world.service<eng::Animation>().controller("character"));
-    auto& c = o.addComponent<Character>();
-    world.createObject("Head", &o).setLocalPosition(eng::Vec3(0.0f, 1.5f, 0.0f));
-    world.createObject("Hips", &o).setLocalPosition(eng::Vec3(0.0f, 0.9f, 0.0f));
-    world.createObject("RightHand", &o).setLocalPosition(eng::Vec3(0.3f, 1.0f, 0.3f));
+    Character& c = castMember(
+        o, {{"Head", {0.0f, 1.5f, 0.0f}}, {"Hips", {0.0f, 0.9f, 0.0f}}, {"RightHand", {0.3f, 1.0f, 0.3f}}});
     c.fukidasi = &world.createObject("FukidasiText", &o).addComponent<eng::TextMesh>();
-    c.main = main;
-    Main::appendCharacter(&o, &c);
-    c.setUpdateOrder(c.no);
-    main->chIndex = Main::castSize();
     return c;
   }
   // Gives character `c` the bones of kBones, held still by their bodies until a hand takes one.

@@ -33,26 +33,13 @@
 #include "game_fixture.h"
 #include "live_world_fixture.h"
 #include "start_up_fixture.h"
+#include "pad_buttons.h"
 
 namespace game::testing {
 namespace {
 
 using Context = Character::Context;
 
-constexpr const char* kA = "joystick button 0";
-constexpr const char* kB = "joystick button 1";
-constexpr const char* kX = "joystick button 2";
-constexpr const char* kY = "joystick button 3";
-constexpr const char* kL = "joystick button 4";
-constexpr const char* kR = "joystick button 5";
-
-// Pad buttons held as the test sets them, read at the next poll.
-struct PadSource final : eng::InputSource {
-  std::set<std::string, std::less<>> buttons;
-  void poll(eng::World&, eng::InputDeviceState& state, std::vector<eng::InputEvent>&) override {
-    state.buttons = buttons;
-  }
-};
 
 // The turns the chain gave, by context number (1..28), and what each traced real context answered.
 std::vector<int> turns;
@@ -126,16 +113,7 @@ struct ChainFixture : LiveWorldFixture {
     player->object().setPosition(eng::Vec3(0.0f));
     for (int i = 0; i < Main::castSize(); ++i) {
       Character& c = *Main::character(i);
-      c.setEnabled(false);
-      // The start-up binds what it finds; these bare bodies get their parts here.
-      eng::SceneObject& o = c.object();
-      c.anim = o.getComponent<eng::Animator>();
-      c.playerHead = o.find("Head");
-      c.playerTorso = o.find("Torso");
-      c.playerRightHand = o.find("RightHand");
-      c.lover = c.LoveMaxNo = c.isDrag2 = c.isStraddle = -1;
-      c.informationNo = -1;
-      c.distCamera = 1.0f;
+      bindBareBody(c);
     }
     hud();
   }
@@ -144,24 +122,8 @@ struct ChainFixture : LiveWorldFixture {
     Main::English = false;
   }
 
-  Character& person(eng::Vec3 at) {
-    eng::SceneObject& o = world.createObject("ch" + std::to_string(Main::castSize()));
-    o.setPosition(at);
-    return personOn(o);
-  }
-  Character& personOn(eng::SceneObject& o) {
-    auto& a = o.addComponent<eng::Animator>();
-    a.setController(world.service<eng::Animation>().controller("character"));
-    auto& c = o.addComponent<Character>();
-    world.createObject("Head", &o).setLocalPosition(eng::Vec3(0.0f, 1.5f, 0.0f));
-    world.createObject("Torso", &o).setLocalPosition(eng::Vec3(0.0f, 1.1f, 0.0f));
-    world.createObject("RightHand", &o).setLocalPosition(eng::Vec3(0.3f, 1.0f, 0.3f));
-    c.main = main;
-    Main::appendCharacter(&o, &c);
-    c.setUpdateOrder(c.no);
-    main->chIndex = Main::castSize();
-    return c;
-  }
+  Character& person(eng::Vec3 at) { return castMemberAt(at); }
+  Character& personOn(eng::SceneObject& o) { return castMember(o); }
   // The player's HUD, panel, sound, effect and locker.
   void hud() {
     Character& p = *player;

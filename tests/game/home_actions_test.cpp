@@ -33,6 +33,7 @@
 #include "game/world/point.h"
 #include "game_fixture.h"
 #include "live_world_fixture.h"
+#include "pad_buttons.h"
 
 namespace game::testing {
 namespace {
@@ -40,18 +41,9 @@ namespace {
 using Context = Character::Context;
 using eng::Vec3;
 
-constexpr const char* kA = "joystick button 0";
-constexpr const char* kL = "joystick button 4";
 constexpr int kCook = 58;
 constexpr int kClerk = 54;
 constexpr int kLover = 1;
-
-struct PadSource final : eng::InputSource {
-  std::set<std::string, std::less<>> buttons;
-  void poll(eng::World&, eng::InputDeviceState& state, std::vector<eng::InputEvent>&) override {
-    state.buttons = buttons;
-  }
-};
 
 struct HomeFixture : LiveWorldFixture {
   PadSource* pad = nullptr;

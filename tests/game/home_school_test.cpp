@@ -16,16 +16,10 @@
 #include "game/character/character.h"
 #include "game/core/main.h"
 #include "tests/game/loaded_school_fixture.h"
+#include "tests/game/pad_buttons.h"
 
 namespace game::testing {
 namespace {
-
-struct PadSource final : eng::InputSource {
-  std::set<std::string, std::less<>> buttons;
-  void poll(eng::World&, eng::InputDeviceState& state, std::vector<eng::InputEvent>&) override {
-    state.buttons = buttons;
-  }
-};
 
 struct HomeInSchool : LoadedSchoolWithMesh {
   Character* player = nullptr;

@@ -33,6 +33,7 @@
 #include "game/world/point.h"
 #include "tests/game/live_world_fixture.h"
 #include "tests/game/loaded_school_fixture.h"
+#include "tests/game/pad_buttons.h"
 
 namespace game::testing {
 namespace {
@@ -40,22 +41,8 @@ namespace {
 using Context = Character::Context;
 using st = Character::st;
 
-constexpr const char* kA = "joystick button 0";
-constexpr const char* kB = "joystick button 1";
-constexpr const char* kX = "joystick button 2";
-constexpr const char* kY = "joystick button 3";
-constexpr const char* kL = "joystick button 4";
-constexpr const char* kR = "joystick button 5";
 
 constexpr int kStudent = 3, kClerk = 4, kTeacher = 5;
-
-// Pad buttons held as the test sets them, read at the next poll.
-struct PadSource final : eng::InputSource {
-  std::set<std::string, std::less<>> buttons;
-  void poll(eng::World&, eng::InputDeviceState& state, std::vector<eng::InputEvent>&) override {
-    state.buttons = buttons;
-  }
-};
 
 struct TalkWindow : LiveWorldFixture {
   PadSource* pad = nullptr;
@@ -92,17 +79,7 @@ struct TalkWindow : LiveWorldFixture {
     eng::SceneObject& o = world.createObject("ch" + std::to_string(Main::castSize()));
     o.setPosition(at);
     if (Main::castSize() == Main::playerNo) o.addComponent<eng::CharacterController>();
-    auto& a = o.addComponent<eng::Animator>();
-    a.setController(world.service<eng::Animation>().controller("character"));
-    auto& c = o.addComponent<Character>();
-    world.createObject("Head", &o).setLocalPosition(eng::Vec3(0.0f, 1.5f, 0.0f));
-    world.createObject("Torso", &o).setLocalPosition(eng::Vec3(0.0f, 1.1f, 0.0f));
-    world.createObject("RightHand", &o).setLocalPosition(eng::Vec3(0.3f, 1.0f, 0.3f));
-    c.main = main;
-    Main::appendCharacter(&o, &c);
-    c.setUpdateOrder(c.no);
-    main->chIndex = Main::castSize();
-    return c;
+    return castMember(o);
   }
   void hud() {
     for (int i = 0; i < Main::castSize(); ++i) {

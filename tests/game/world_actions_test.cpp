@@ -34,21 +34,13 @@
 #include "game/world/point.h"
 #include "live_world_fixture.h"
 #include "start_up_fixture.h"
+#include "pad_buttons.h"
 
 namespace game::testing {
 namespace {
 
 using Context = Character::Context;
 
-constexpr const char* kA = "joystick button 0";
-constexpr const char* kB = "joystick button 1";
-
-struct PadSource final : eng::InputSource {
-  std::set<std::string, std::less<>> buttons;
-  void poll(eng::World&, eng::InputDeviceState& state, std::vector<eng::InputEvent>&) override {
-    state.buttons = buttons;
-  }
-};
 
 struct WorldActionsFixture : LiveWorldFixture {
   PadSource* pad = nullptr;
@@ -114,19 +106,7 @@ struct WorldActionsFixture : LiveWorldFixture {
     o.setPosition(at);
     return personOn(o);
   }
-  Character& personOn(eng::SceneObject& o) {
-    auto& a = o.addComponent<eng::Animator>();
-    a.setController(world.service<eng::Animation>().controller("character"));
-    auto& c = o.addComponent<Character>();
-    world.createObject("Head", &o).setLocalPosition(eng::Vec3(0.0f, 1.5f, 0.0f));
-    world.createObject("Torso", &o).setLocalPosition(eng::Vec3(0.0f, 1.1f, 0.0f));
-    world.createObject("RightHand", &o).setLocalPosition(eng::Vec3(0.3f, 1.0f, 0.3f));
-    c.main = main;
-    Main::appendCharacter(&o, &c);
-    c.setUpdateOrder(c.no);
-    main->chIndex = Main::castSize();
-    return c;
-  }
+  Character& personOn(eng::SceneObject& o) { return castMember(o); }
   eng::SceneObject& place(const char* name, eng::Vec3 at) {
     eng::SceneObject& o = world.createObject(name);
     o.setPosition(at);
