@@ -722,6 +722,9 @@ class Character : public eng::Behaviour {
   void punchSound();
   void SplashBlood(const eng::SceneObject& tr);
   void makeDeadbodyToExit(int no2);
+  // Heal brings dead character no2 back to life (revival); created unstarted, it runs in one
+  // frame but for a frame's wait while a dragged body's object is away.
+  eng::Routine Heal(int no2);
   void Zombie();
   void Mob();
   void GameOver2();
