@@ -1,7 +1,6 @@
-// The player's weapons and the bite: arming a gun, the murder mark and its wiping, the zombie
-// alarm and the helicopter's ammunition. A helicopter shot spends its bullet, rocket or bomb and
-// makes no projectile; the bite and the blood paint note their calls and leave the world as it
-// is.
+// The player's weapons and the bite: arming a gun or the helicopter's, the murder mark and its
+// wiping and the zombie alarm. The bite and the blood paint note their calls and leave the world
+// as it is.
 #include <cmath>
 
 #include "engine/core/scene_object.h"
@@ -127,15 +126,6 @@ void Character::ZombieModeCheck() {
       m->isZombie = true;
       return;
     }
-  }
-}
-
-void Character::heliFire() {
-  noteCall(Call::heliFire, no, {weaponNo});
-  if (weaponNo == 1 || weaponNo == 2) {
-    if (magazine > 0) --magazine;
-  } else if (reload > 0) {
-    --reload;
   }
 }
 

@@ -1,6 +1,6 @@
 // The player's close attacks and what they leave: the knife stab, the syringe injection, the
-// gun's shot and the burning (least: both note their call), the death cry, the punch's sound,
-// a blood pool, and the removal of a body sold at the shop.
+// burning (least: it notes its call), the death cry, the punch's sound, a blood pool, and the
+// removal of a body sold at the shop.
 //
 // The stab and the injection hold both characters still while they run; however they end,
 // both are free again afterwards, so a stopped attack never leaves the player frozen.
@@ -45,8 +45,6 @@ eng::Vec3 torsoOf(const Character& c) {
 }
 
 }  // namespace
-
-void Character::fire() { noteCall(Call::fire, no, {isItemHave}); }
 
 eng::Routine Character::shake() {
   noteCall(Call::shake, no);
