@@ -3,6 +3,7 @@
 // as it is.
 #include <cmath>
 
+#include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/ui/ui_widgets.h"
 #include "game/character/character.h"
@@ -55,6 +56,11 @@ void Character::AimWeaponOn() {
     // A gun without its ammunition record has nothing to fire: the counts of the gun held before
     // are not carried over to it.
     const weapon* w = gun ? gun->getComponent<weapon>() : nullptr;
+    static bool toldNoRecord = false;
+    if (gun && !w && !toldNoRecord) {
+      eng::logWarning("a gun without its ammunition record arms with no bullets");
+      toldNoRecord = true;
+    }
     reload = w ? w->bullets : 0;
     magazine = w ? w->magazine : 0;
   }
