@@ -709,6 +709,12 @@ class Character : public eng::Behaviour {
   void ZombieModeCheck();
   void heliFire();
   eng::Routine ZombieAttack(int no2);
+  // The gun shots (combat/firing.cpp): cartridge ejects one spent case from gun; SakuraFire is
+  // a police shot at the player; NPCfire(no2) aims a shot at no2 that NPCfire() fires 0.5 s later.
+  void cartridge(eng::SceneObject* gun);
+  void SakuraFire();
+  void NPCfire(int no2);
+  void NPCfire();
   // The close attacks and what they leave (combat/attacks.cpp). fire shoots the held gun;
   // KnifeAttack and SyringeAttack are the stab and the injection on no2, shake the burning of
   // this character, each created unstarted; killedVoice is no2's death cry; punchSound plays
@@ -847,6 +853,16 @@ class Character : public eng::Behaviour {
   void GameOver();
   void getDamage2(int no2, std::string_view parts, eng::Vec3 pos, eng::Vec3 fw, float attackpower,
                   float damage);
+  void getDamage2b(int no2, std::string_view parts, eng::Vec3 pos, eng::Vec3 fw, float attackpower,
+                   float damage);
+  void getDamage3(int no2, std::string_view parts, eng::Vec3 pos, eng::Vec3 fw, float attackpower,
+                  float damage);
+  // The shots in flight hurt through the hit entries (combat/projectiles.cpp).
+  friend class bullet;
+  friend class NPCbullet;
+  friend class PoliceBullet;
+  friend class FireBullet;
+  friend class Rocket;
   // The arming step's helpers (combat/aiming.cpp): isPistol tests the hand for a gun aimed with
   // one hand ("flamegun", "Pistol", "Revolver", "SMG"); resetMurderSwingFlag ends the murder
   // mark, run by name a second after setNowMurder.

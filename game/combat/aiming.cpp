@@ -1,9 +1,9 @@
-// The player's weapons and the bite: arming a gun, the murder mark and its wiping, the zombie
-// alarm and the helicopter's ammunition. A helicopter shot spends its bullet, rocket or bomb and
-// makes no projectile; the bite and the blood paint note their calls and leave the world as it
-// is.
+// The player's weapons and the bite: arming a gun or the helicopter's, the murder mark and its
+// wiping and the zombie alarm. The bite and the blood paint note their calls and leave the world
+// as it is.
 #include <cmath>
 
+#include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/ui/ui_widgets.h"
 #include "game/character/character.h"
@@ -56,6 +56,11 @@ void Character::AimWeaponOn() {
     // A gun without its ammunition record has nothing to fire: the counts of the gun held before
     // are not carried over to it.
     const weapon* w = gun ? gun->getComponent<weapon>() : nullptr;
+    static bool toldNoRecord = false;
+    if (gun && !w && !toldNoRecord) {
+      eng::logWarning("a gun without its ammunition record arms with no bullets");
+      toldNoRecord = true;
+    }
     reload = w ? w->bullets : 0;
     magazine = w ? w->magazine : 0;
   }
@@ -127,15 +132,6 @@ void Character::ZombieModeCheck() {
       m->isZombie = true;
       return;
     }
-  }
-}
-
-void Character::heliFire() {
-  noteCall(Call::heliFire, no, {weaponNo});
-  if (weaponNo == 1 || weaponNo == 2) {
-    if (magazine > 0) --magazine;
-  } else if (reload > 0) {
-    --reload;
   }
 }
 

@@ -1,6 +1,6 @@
 // The player's close attacks and what they leave: the knife stab, the syringe injection and its
-// six medicines, the revival of the dead, the gun's shot and the burning (least: both note their call), the death cry, the punch's sound,
-// a blood pool, and the removal of a body sold at the shop.
+// six medicines, the revival of the dead, the death cry, the punch's sound, a blood pool, and the
+// removal of a body sold at the shop.
 //
 // The stab and the injection hold both characters still while they run, and some medicines their
 // patient afterwards; however a routine ends (done, stopped, its host destroyed) what it holds
@@ -121,8 +121,6 @@ void fallAsleep(Character& victim) {
 }
 
 }  // namespace
-
-void Character::fire() { noteCall(Call::fire, no, {isItemHave}); }
 
 eng::Routine Character::shake() {
   noteCall(Call::shake, no);

@@ -11,6 +11,7 @@
 #include "game/character/visibility.h"
 #include "game/character/ik_component.h"
 #include "game/combat/explosives.h"
+#include "game/combat/projectiles.h"
 #include "game/core/main.h"
 #include "game/interface/joypad.h"
 #include "game/interface/joystick.h"
@@ -37,6 +38,11 @@ void registerComponents() {
   chair::registerComponent();
   TimeBomb::registerComponent();
   Mime::registerComponent();
+  bullet::registerComponent();
+  NPCbullet::registerComponent();
+  PoliceBullet::registerComponent();
+  FireBullet::registerComponent();
+  Rocket::registerComponent();
   itemGetter::registerComponent();
   Medicine::registerComponent();
   Syringe::registerComponent();

@@ -288,6 +288,7 @@ TEST_F(AimingTest, TheHelicopterSpendsOneShotOfItsWeaponAndNothingWhenEmpty) {
     int weaponNo, reload, magazine;
     int reload2, magazine2;
   };
+  player->gunfire = &world.createObject("gunFire");  // the helicopter's muzzle
   const std::vector<Case> cases = {
       {0, 300, 10, 299, 10}, {0, 1, 10, 0, 10}, {0, 0, 10, 0, 10},
       {1, 300, 10, 300, 9},  {1, 300, 0, 300, 0}, {2, 300, 1, 300, 0}, {2, 0, 0, 0, 0},
