@@ -48,11 +48,6 @@ eng::Vec3 torsoOf(const Character& c) {
 
 void Character::fire() { noteCall(Call::fire, no, {isItemHave}); }
 
-eng::Routine Character::shake() {
-  noteCall(Call::shake, no);
-  co_return;
-}
-
 eng::Routine Character::KnifeAttack(int no2) {
   const int self = no;
   FreeBoth guard{self, no2};
