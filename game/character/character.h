@@ -863,6 +863,9 @@ class Character : public eng::Behaviour {
   friend class PoliceBullet;
   friend class FireBullet;
   friend class Rocket;
+  // The instant death of a blast or a heavy throw: only fw and attackpower are used.
+  void getDamage(int no2, std::string_view parts, eng::Vec3 pos, eng::Vec3 fw, int attackpower,
+                 float damage);
   // The arming step's helpers (combat/aiming.cpp): isPistol tests the hand for a gun aimed with
   // one hand ("flamegun", "Pistol", "Revolver", "SMG"); resetMurderSwingFlag ends the murder
   // mark, run by name a second after setNowMurder.

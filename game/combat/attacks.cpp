@@ -122,11 +122,6 @@ void fallAsleep(Character& victim) {
 
 }  // namespace
 
-eng::Routine Character::shake() {
-  noteCall(Call::shake, no);
-  co_return;
-}
-
 eng::Routine Character::KnifeAttack(int no2) {
   const int self = no;
   AttackHold hold{self, no2};

@@ -108,4 +108,22 @@ void Character::getDamage2(int no2, std::string_view parts, eng::Vec3 pos, eng::
   if (hp <= 0.0f) kill(fw, attackpower, 0.0f);
 }
 
+void Character::getDamage(int no2, std::string_view parts, eng::Vec3 pos, eng::Vec3 fw,
+                          int attackpower, float damage) {
+  (void)no2;
+  (void)parts;
+  (void)pos;
+  (void)damage;
+  // The instant death of a blast or a heavy throw kills whatever it reaches past its cool-down.
+  constexpr float kCoolDown = 0.2f;
+  if (isExit || isDead || isRagDoll || timer3 > 0.0f) return;
+  timer3 = kCoolDown;
+  killedVoice(no);
+  hp = 0.0f;
+  kill(fw, static_cast<float>(attackpower), 0.0f);
+  if (!IsPlayer()) return;
+  Main::isGameOver = true;
+  if (Main* m = main ? main.get() : Main::current()) m->playBGM(m->se20);
+}
+
 }  // namespace game
