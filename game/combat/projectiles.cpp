@@ -13,6 +13,7 @@
 #include "engine/physics/physics_types.h"
 #include "engine/render/particle_system.h"
 #include "game/character/character.h"
+#include "game/combat/explosives.h"
 #include "game/core/main.h"
 
 namespace game {
@@ -107,6 +108,13 @@ void bullet::onTriggerEnter(eng::Collider& other) {
     firstFlag = false;
     setEnabled(false);
     world().destroy(&object());
+    // A bomb goes off at once, armed or not; a mine loses its safety time and goes off if armed.
+    if (TimeBomb* bomb = other.object().getComponentInParent<TimeBomb>()) {
+      bomb->Explore();
+    } else if (Mime* mine = other.object().getComponentInParent<Mime>()) {
+      mine->safetyTimer = 0.0f;
+      mine->Explore();
+    }
     return;
   }
   Character* v = part != "shield" && isNPCRoot(root.name()) ? characterOfRoot(root) : nullptr;
@@ -256,7 +264,16 @@ void Rocket::onTriggerEnter(eng::Collider& other) {
   if (among(part, kWater) || root.name() == "RocketLauncher" || isPlayerRoot(root.name())) return;
   if (firstFlag) {
     const std::string& r = root.name();
-    if (r == "TimeBomb" || r == "BigTimeBomb" || r == "Mine" || r == "BigMine") return;
+    // A bomb or mine on the way goes off (a mine only armed and past its safety time); the
+    // rocket flies on.
+    if (r == "TimeBomb" || r == "BigTimeBomb") {
+      if (TimeBomb* bomb = root.getComponent<TimeBomb>()) bomb->Explore();
+      return;
+    }
+    if (r == "Mine" || r == "BigMine") {
+      if (Mime* mine = root.getComponent<Mime>()) mine->Explore();
+      return;
+    }
     if (isNPCRoot(r)) firstFlag = false;
   }
   Explore();
@@ -268,7 +285,10 @@ void Rocket::onCollisionEnter(const eng::Collision& c) {
 }
 
 void Rocket::Explore() {
-  burst(*this, kBurstSeconds);
+  if (!enabled()) return;
+  setEnabled(false);
+  explode(world(), main, object().position(), kRocketBlast);
+  world().destroy(&object());
 }
 
 void Rocket::registerComponent() {

@@ -104,7 +104,7 @@ class Rocket : public eng::Behaviour {
   void update() override;
   void onTriggerEnter(eng::Collider& other) override;
   void onCollisionEnter(const eng::Collision& c) override;
-  // The rocket's end: it goes and leaves a burst where it was.
+  // The rocket's end: its blast where it is, and it goes at once.
   void Explore();
 
   // {"type": "Rocket"}
