@@ -844,6 +844,20 @@ class Character : public eng::Behaviour {
   void GameOver();
   void getDamage2(int no2, std::string_view parts, eng::Vec3 pos, eng::Vec3 fw, float attackpower,
                   float damage);
+  // The other hit entries and the damage-then-die routine (combat/damage.cpp): getDamage2b the
+  // quiet shot from afar, getDamage3 the shots of armed extras and police, getDamage the instant
+  // death of a blast or a heavy object.
+  void getDamage2b(int no2, std::string_view parts, eng::Vec3 pos, eng::Vec3 fw, float attackpower,
+                   float damage);
+  void getDamage3(int no2, std::string_view parts, eng::Vec3 pos, eng::Vec3 fw, int attackpower, float damage);
+  void getDamage(int no2, std::string_view parts, eng::Vec3 pos, eng::Vec3 fw, int attackpower, float damage);
+  eng::Routine damageMotion(std::string parts);
+  // The death routines kill and noBloodkill start, the blood burst at the first child whose name
+  // holds `parts`, and the death cry on a given record (combat/death.cpp).
+  eng::Routine stateBlood(eng::Vec3 fw, float attackpower, float delay);
+  eng::Routine stateNoBlood(eng::Vec3 fw, float attackpower, float delay);
+  void splash(std::string_view parts);
+  void killedVoice(Character& ch);
   // The arming step's helpers (combat/aiming.cpp): isPistol tests the hand for a gun aimed with
   // one hand ("flamegun", "Pistol", "Revolver", "SMG"); resetMurderSwingFlag ends the murder
   // mark, run by name a second after setNowMurder.

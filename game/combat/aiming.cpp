@@ -144,10 +144,4 @@ eng::Routine Character::ZombieAttack(int no2) {
   co_return;
 }
 
-void Main::getBloodFlush(eng::Vec3 pos, eng::SceneObject* body) {
-  (void)pos;
-  const Character* c = body ? body->getComponent<Character>() : nullptr;
-  noteCall(Call::getBloodFlush, c ? c->no : -1);
-}
-
 }  // namespace game

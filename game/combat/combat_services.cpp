@@ -1,7 +1,5 @@
 // The combat operations the frame and the reactions call: the murderer memory, the aiming test,
-// the gun line, the type turns of zombies and their cure, the game-over stance of a witness and
-// the hit model. A hit takes the damage off the hit points and kills at zero; the part hit and
-// the force play no part in it.
+// the gun line, the type turns of zombies and their cure and the game-over stance of a witness.
 #include <string>
 
 #include "engine/animation/animator.h"
@@ -97,15 +95,6 @@ void Character::GameOver() {
   lookWeight = 0.0f;
   lookCount = 0;
   personalSpace();
-}
-
-void Character::getDamage2(int no2, std::string_view parts, eng::Vec3 pos, eng::Vec3 fw,
-                           float attackpower, float damage) {
-  (void)pos;
-  noteCall(Call::getDamage2, no, {no2, -1, attackpower, damage, parts});
-  if (isDead) return;
-  hp -= damage;
-  if (hp <= 0.0f) kill(fw, attackpower, 0.0f);
 }
 
 }  // namespace game

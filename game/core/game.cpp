@@ -10,6 +10,7 @@
 #include "game/camera/tps_camera.h"
 #include "game/character/visibility.h"
 #include "game/character/ik_component.h"
+#include "game/combat/blood.h"
 #include "game/combat/explosives.h"
 #include "game/core/main.h"
 #include "game/interface/joypad.h"
@@ -37,6 +38,7 @@ void registerComponents() {
   chair::registerComponent();
   TimeBomb::registerComponent();
   Mime::registerComponent();
+  Blood::registerComponent();
   itemGetter::registerComponent();
   Medicine::registerComponent();
   Syringe::registerComponent();
