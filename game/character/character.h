@@ -715,11 +715,12 @@ class Character : public eng::Behaviour {
   void SakuraFire();
   void NPCfire(int no2);
   void NPCfire();
-  // The close attacks and what they leave (combat/attacks.cpp). fire shoots the held gun;
-  // KnifeAttack and SyringeAttack are the stab and the injection on no2, shake the burning of
-  // this character, each created unstarted; killedVoice is no2's death cry; punchSound plays
-  // the strike on this character; SplashBlood leaves a blood pool at tr; makeDeadbodyToExit
-  // takes body no2 out of the world (a zombie's slot emptied, anyone else gone home).
+  // The close attacks and what they leave: fire shoots the held gun (combat/firing.cpp);
+  // KnifeAttack and SyringeAttack are the stab and the injection on no2 (combat/attacks.cpp),
+  // shake the burning of this character (combat/burning.cpp), each created unstarted;
+  // killedVoice is no2's death cry; punchSound plays the strike on this character; SplashBlood
+  // leaves a blood pool at tr; makeDeadbodyToExit takes body no2 out of the world (a zombie's
+  // slot emptied, anyone else gone home) (combat/attacks.cpp).
   void fire();
   eng::Routine KnifeAttack(int no2);
   eng::Routine SyringeAttack(int no2);
@@ -853,19 +854,26 @@ class Character : public eng::Behaviour {
   void GameOver();
   void getDamage2(int no2, std::string_view parts, eng::Vec3 pos, eng::Vec3 fw, float attackpower,
                   float damage);
+  // The other hit entries and the damage-then-die routine (combat/damage.cpp): getDamage2b the
+  // quiet shot from afar, getDamage3 the shots of armed extras and police, getDamage the instant
+  // death of a blast or a heavy object.
   void getDamage2b(int no2, std::string_view parts, eng::Vec3 pos, eng::Vec3 fw, float attackpower,
                    float damage);
-  void getDamage3(int no2, std::string_view parts, eng::Vec3 pos, eng::Vec3 fw, float attackpower,
-                  float damage);
+  void getDamage3(int no2, std::string_view parts, eng::Vec3 pos, eng::Vec3 fw, int attackpower, float damage);
+  void getDamage(int no2, std::string_view parts, eng::Vec3 pos, eng::Vec3 fw, int attackpower, float damage);
+  eng::Routine damageMotion(std::string parts);
+  // The death routines kill and noBloodkill start, the blood burst at the first child whose name
+  // holds `parts`, and the death cry on a given record (combat/death.cpp).
+  eng::Routine stateBlood(eng::Vec3 fw, float attackpower, float delay);
+  eng::Routine stateNoBlood(eng::Vec3 fw, float attackpower, float delay);
+  void splash(std::string_view parts);
+  void killedVoice(Character& ch);
   // The shots in flight hurt through the hit entries (combat/projectiles.cpp).
   friend class bullet;
   friend class NPCbullet;
   friend class PoliceBullet;
   friend class FireBullet;
   friend class Rocket;
-  // The instant death of a blast or a heavy throw: only fw and attackpower are used.
-  void getDamage(int no2, std::string_view parts, eng::Vec3 pos, eng::Vec3 fw, int attackpower,
-                 float damage);
   // The arming step's helpers (combat/aiming.cpp): isPistol tests the hand for a gun aimed with
   // one hand ("flamegun", "Pistol", "Revolver", "SMG"); resetMurderSwingFlag ends the murder
   // mark, run by name a second after setNowMurder.

@@ -1,6 +1,5 @@
 // The player's weapons and the bite: arming a gun or the helicopter's, the murder mark and its
-// wiping and the zombie alarm. The bite and the blood paint note their calls and leave the world
-// as it is.
+// wiping and the zombie alarm. The bite notes its call and leaves the world as it is.
 #include <cmath>
 
 #include "engine/core/log.h"
@@ -138,12 +137,6 @@ void Character::ZombieModeCheck() {
 eng::Routine Character::ZombieAttack(int no2) {
   noteCall(Call::ZombieAttack, no, {no2});
   co_return;
-}
-
-void Main::getBloodFlush(eng::Vec3 pos, eng::SceneObject* body) {
-  (void)pos;
-  const Character* c = body ? body->getComponent<Character>() : nullptr;
-  noteCall(Call::getBloodFlush, c ? c->no : -1);
 }
 
 }  // namespace game

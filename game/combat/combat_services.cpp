@@ -1,7 +1,5 @@
 // The combat operations the frame and the reactions call: the murderer memory, the aiming test,
-// the gun line, the type turns of zombies and their cure, the game-over stance of a witness and
-// the hit model. A hit takes the damage off the hit points and kills at zero; the part hit and
-// the force play no part in it.
+// the gun line, the type turns of zombies and their cure and the game-over stance of a witness.
 #include <string>
 
 #include "engine/animation/animator.h"
@@ -97,33 +95,6 @@ void Character::GameOver() {
   lookWeight = 0.0f;
   lookCount = 0;
   personalSpace();
-}
-
-void Character::getDamage2(int no2, std::string_view parts, eng::Vec3 pos, eng::Vec3 fw,
-                           float attackpower, float damage) {
-  (void)pos;
-  noteCall(Call::getDamage2, no, {no2, -1, attackpower, damage, parts});
-  if (isDead) return;
-  hp -= damage;
-  if (hp <= 0.0f) kill(fw, attackpower, 0.0f);
-}
-
-void Character::getDamage(int no2, std::string_view parts, eng::Vec3 pos, eng::Vec3 fw,
-                          int attackpower, float damage) {
-  (void)no2;
-  (void)parts;
-  (void)pos;
-  (void)damage;
-  // The instant death of a blast or a heavy throw kills whatever it reaches past its cool-down.
-  constexpr float kCoolDown = 0.2f;
-  if (isExit || isDead || isRagDoll || timer3 > 0.0f) return;
-  timer3 = kCoolDown;
-  killedVoice(no);
-  hp = 0.0f;
-  kill(fw, static_cast<float>(attackpower), 0.0f);
-  if (!IsPlayer()) return;
-  Main::isGameOver = true;
-  if (Main* m = main ? main.get() : Main::current()) m->playBGM(m->se20);
 }
 
 }  // namespace game

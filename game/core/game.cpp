@@ -10,6 +10,7 @@
 #include "game/camera/tps_camera.h"
 #include "game/character/visibility.h"
 #include "game/character/ik_component.h"
+#include "game/combat/blood.h"
 #include "game/combat/explosives.h"
 #include "game/combat/projectiles.h"
 #include "game/core/main.h"
@@ -43,6 +44,7 @@ void registerComponents() {
   PoliceBullet::registerComponent();
   FireBullet::registerComponent();
   Rocket::registerComponent();
+  Blood::registerComponent();
   itemGetter::registerComponent();
   Medicine::registerComponent();
   Syringe::registerComponent();

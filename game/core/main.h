@@ -525,7 +525,8 @@ class Main : public eng::Behaviour {
   std::string getLname(int no2) const;
   std::string getFname(int no2) const;
   static int getItemNo(std::string_view name);
-  // Paints blood onto character object `body` at `pos` (combat/aiming.cpp).
+  // Paints blood onto the player's model, at most once per 0.3 s; where it lands depends on
+  // neither argument (combat/death.cpp).
   void getBloodFlush(eng::Vec3 pos, eng::SceneObject* body);
   static std::string getUniqueStr();
   static std::string numberName(int num);

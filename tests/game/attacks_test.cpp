@@ -86,7 +86,7 @@ TEST_F(AttackFixture, KnifeTurnsForItsTimeThenStabsTheSpineAndFreesBoth) {
   EXPECT_FLOAT_EQ(hit.x, 10.0f);
   EXPECT_FLOAT_EQ(hit.y, 60.0f);
   EXPECT_EQ(calls.count(Call::getBloodFlush, 0), 1);
-  EXPECT_FLOAT_EQ(victim.hp, 40.0f);
+  EXPECT_FLOAT_EQ(victim.hp, 100.0f - 117.0f) << "60 on the spine, times 1.95";
   EXPECT_FALSE(player.freeze);
   EXPECT_FALSE(victim.freeze);
 }

@@ -151,8 +151,9 @@ TEST_F(Blades, AMedicineWhoseConditionFailsLeavesOnlyThePrick) {
     v.sleep = k.asleep;
     v.sleepTimer = 0.0f;
     v.murderNo = 2;
-    v.preTalkText.clear();
     inject(k.medicine);
+    // The prick itself may hurt a living victim into a cry; after it, nothing more is said.
+    v.preTalkText.clear();
     seconds(12.0);
     EXPECT_EQ(calls.count(Call::getDamage2, 0), 1) << "the prick alone";
     EXPECT_EQ(v.isDead, k.dead);

@@ -188,8 +188,9 @@ TEST_F(Movement, ASleeperWakesOnlyFromAFallOfTwoMetres) {
     float released;
     bool frozen;
     bool wakes;
+    bool hurt;  // the fall hurts through the damage model, which wakes a sleeper too
   };
-  for (const Row r : {Row{2.0f, true, true}, Row{1.9f, true, false}, Row{3.0f, false, false}}) {
+  for (const Row r : {Row{2.0f, true, true, false}, Row{1.9f, true, false, false}, Row{3.0f, false, false, true}}) {
     Character& c = thrown(r.released);
     c.freeze = r.frozen;
     c.sleep = true;
@@ -197,10 +198,10 @@ TEST_F(Movement, ASleeperWakesOnlyFromAFallOfTwoMetres) {
     EXPECT_TRUE(c.heldStill());
     EXPECT_EQ(calls.count(Call::wakeAngry, c.no), r.wakes ? 1 : 0) << r.released;
     // A woken sleeper is awake for good: nothing sends it back to being held still.
-    EXPECT_EQ(c.sleep, !r.wakes) << r.released;
+    EXPECT_EQ(c.sleep, !r.wakes && !r.hurt) << r.released;
     EXPECT_EQ(c.sleepTimer == 0.0f, r.wakes) << r.released;
     EXPECT_EQ(c.freeze, r.frozen && !r.wakes) << r.released;
-    if (!r.wakes) {
+    if (!r.wakes && !r.hurt) {
       EXPECT_EQ(c.preTalkText, "ZZzzz");
     }
   }

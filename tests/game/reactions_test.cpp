@@ -485,14 +485,16 @@ TEST_F(CombatServicesTest, GetDamage2LosesHealthAndDiesAtZero) {
   Character& c = put(0);
   c.hp = 10.0f;
   c.getDamage2(Main::playerNo, "Spine", Vec3(0.0f), eng::kUp, 13.0f, 4.0f);
-  EXPECT_FLOAT_EQ(c.hp, 6.0f);
+  EXPECT_FLOAT_EQ(c.hp, 10.0f - 4.0f * 1.95f);
   EXPECT_FALSE(c.isDead);
   EXPECT_EQ(calls.last(Call::getDamage2, c.no).a, Main::playerNo);
   EXPECT_EQ(calls.last(Call::getDamage2, c.no).text, "Spine");
   EXPECT_FLOAT_EQ(calls.last(Call::getDamage2, c.no).x, 13.0f);
+  c.timer3 = 0.0f;  // past the hit cool-down
   c.getDamage2(Main::playerNo, "Spine", Vec3(0.0f), eng::kUp, 13.0f, 8.0f);
   EXPECT_TRUE(c.isDead);
   const float left = c.hp;
+  c.timer3 = 0.0f;
   c.getDamage2(Main::playerNo, "Spine", Vec3(0.0f), eng::kUp, 13.0f, 8.0f);  // a corpse
   EXPECT_EQ(c.hp, left);
   EXPECT_EQ(calls.count(Call::getDamage2, c.no), 3);
