@@ -113,6 +113,20 @@ void pushBone(eng::SceneObject* bone, eng::Vec3 impulse) {
 
 // Step 3 of both death routines: the goals forgotten, both hands dropped (a carried bomb or mine
 // falls armed), collider, animator and c.agent off, and the body a ragdoll.
+// The push of a falling body: forward by the blow's power and up by half of it, on the hips and
+// the torso.
+void pushBody(Character& c, eng::Vec3 fw, float attackpower) {
+  const eng::Vec3 impulse = fw * attackpower + eng::kUp * (attackpower * 0.5f);
+  pushBone(c.playerHipmaster.get(), impulse);
+  pushBone(c.playerTorso.get(), impulse);
+}
+
+// The dying character's last words and tears.
+void cryOut(Character& c, const Text& words) {
+  c.showTalkText(shown(words));
+  c.start(c.EmotionMarkMoving("Namida", -1), "EmotionMarkMoving");
+}
+
 void fallLimp(Character& c, bool clearBalloon) {
   if (clearBalloon) c.showTalkText("");
   c.goal = nullptr;
@@ -160,17 +174,13 @@ eng::Routine Character::stateBlood(eng::Vec3 fw, float attackpower, float delay)
   co_await eng::seconds(delay * 0.25f);
   Character* me = Main::character(self);
   if (!me) co_return;
-  if (!silent) {
-    me->showTalkText(shown(kDyingCry));
-    me->start(me->EmotionMarkMoving("Namida", -1), "EmotionMarkMoving");
-  }
+  if (!silent) cryOut(*me, kDyingCry);
   co_await eng::seconds(delay);
   if (!(me = Main::character(self))) co_return;
   fallLimp(*me, !silent);
   co_await eng::seconds(0.1f);
   if (!(me = Main::character(self))) co_return;
-  pushBone(me->playerHipmaster.get(), fw * attackpower + eng::kUp * (attackpower * 0.5f));
-  pushBone(me->playerTorso.get(), fw * attackpower + eng::kUp * (attackpower * 0.5f));
+  pushBody(*me, fw, attackpower);
   co_await eng::seconds(1.0f);
   if (!Main::BloodOk) co_return;
   for (int pool = 0; pool < 2; ++pool) {
@@ -189,17 +199,13 @@ eng::Routine Character::stateNoBlood(eng::Vec3 fw, float attackpower, float dela
   co_await eng::seconds(delay * 0.25f);
   Character* me = Main::character(self);
   if (!me) co_return;
-  if (!silent) {
-    me->showTalkText(shown(kBurningCry));
-    me->start(me->EmotionMarkMoving("Namida", -1), "EmotionMarkMoving");
-  }
+  if (!silent) cryOut(*me, kBurningCry);
   co_await eng::seconds(delay);
   if (!(me = Main::character(self))) co_return;
   fallLimp(*me, !silent);
   co_await eng::seconds(0.1f);
   if (!(me = Main::character(self))) co_return;
-  pushBone(me->playerHipmaster.get(), fw * attackpower + eng::kUp * (attackpower * 0.5f));
-  pushBone(me->playerTorso.get(), fw * attackpower + eng::kUp * (attackpower * 0.5f));
+  pushBody(*me, fw, attackpower);
   co_await eng::seconds(1.0f);
 }
 
