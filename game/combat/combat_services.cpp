@@ -6,10 +6,16 @@
 #include "engine/render/renderer.h"
 #include "engine/core/scene_object.h"
 #include "game/character/character.h"
+#include "game/combat/combat_counts.h"
 #include "game/core/call_log.h"
 #include "game/core/main.h"
 
 namespace game {
+
+CombatCounts& combatCounts() {
+  static CombatCounts counts;
+  return counts;
+}
 
 void Character::updateMurderNo() {
   const int count = Main::castSize();

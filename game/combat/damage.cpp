@@ -18,6 +18,7 @@
 #include "engine/core/world.h"
 #include "engine/physics/rigidbody.h"
 #include "game/character/character.h"
+#include "game/combat/combat_counts.h"
 #include "game/character/frame_helpers.h"
 #include "game/core/call_log.h"
 #include "game/core/main.h"
@@ -74,6 +75,7 @@ void takeHit(Character& v, Entry kind, int no2, std::string_view parts, eng::Vec
          float damage) {
   if (v.isExit || v.timer3 > 0.0f) return;
   v.timer3 = kHitCoolDownS;
+  ++combatCounts().hits[kind == Entry::loud ? CombatCounts::getDamage2 : kind == Entry::quiet ? CombatCounts::getDamage2b : CombatCounts::getDamage3];
   hitSpray(v, pos);
   Main* m = frame::manager(v);
   Character* found = Main::character(no2);
@@ -262,6 +264,7 @@ void Character::getDamage(int no2, std::string_view parts, eng::Vec3 pos, eng::V
   (void)damage;
   if (isExit || isDead || isRagDoll || timer3 > 0.0f) return;
   timer3 = kBlastCoolDownS;
+  ++combatCounts().hits[CombatCounts::getDamage];
   killedVoice(no);
   hp = 0.0f;
   kill(fw, static_cast<float>(attackpower), 0.0f);

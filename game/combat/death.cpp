@@ -17,6 +17,7 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/texture_painter.h"
 #include "game/character/character.h"
+#include "game/combat/combat_counts.h"
 #include "game/character/frame_helpers.h"
 #include "game/core/call_log.h"
 #include "game/core/main.h"
@@ -151,12 +152,14 @@ void fallLimp(Character& c, bool clearBalloon) {
 
 void Character::kill(eng::Vec3 fw, float attackpower, float delay) {
   if (isDead) return;
+  ++combatCounts().deaths[CombatCounts::kill];
   die(*this, fw, attackpower, delay, Death::blood);
   if (type == 50 || type == 54) ztimer = kZombieCorpseSeconds;
 }
 
 void Character::noBloodkill(eng::Vec3 fw, float attackpower, float delay) {
   if (isDead) return;
+  ++combatCounts().deaths[CombatCounts::noBloodkill];
   die(*this, fw, attackpower, delay, Death::noBlood);
   if (IsPlayer()) {
     Main::isGameOver = true;

@@ -6,6 +6,7 @@
 #include "engine/core/world.h"
 #include "engine/physics/rigidbody.h"
 #include "game/character/character.h"
+#include "game/combat/combat_counts.h"
 #include "game/core/main.h"
 
 namespace game {
@@ -57,6 +58,7 @@ const Blast& blastOf(std::string_view name) {
 }
 
 void explode(eng::World& w, Main* m, eng::Vec3 at, const Blast& b) {
+  ++combatCounts().blasts;
   if (b.flameFirst) {
     effect(w, "Explosion", at, b.scale);
     effect(w, "Smoke", at, 1.0f);

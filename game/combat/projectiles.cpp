@@ -13,6 +13,7 @@
 #include "engine/physics/physics_types.h"
 #include "engine/render/particle_system.h"
 #include "game/character/character.h"
+#include "game/combat/combat_counts.h"
 #include "game/combat/explosives.h"
 #include "game/core/main.h"
 
@@ -91,6 +92,7 @@ Character* characterOfRoot(eng::SceneObject& root) { return root.getComponent<Ch
 void bullet::onStart() {
   if (const eng::SceneObject* p = Main::characterObject(Main::playerNo)) shootPos = p->position();
   firstFlag = true;
+  ++combatCounts().shots[CombatCounts::bulletShot];
 }
 
 void bullet::update() { fly(*this, fw, kBulletSpeed, timer); }
@@ -142,7 +144,10 @@ void bullet::registerComponent() {
 
 // --- NPCbullet ---
 
-void NPCbullet::onStart() { firstFlag = true; }
+void NPCbullet::onStart() {
+  firstFlag = true;
+  ++combatCounts().shots[CombatCounts::npcBullet];
+}
 
 void NPCbullet::update() { fly(*this, fw, kNPCBulletSpeed, timer); }
 
@@ -172,7 +177,10 @@ void NPCbullet::registerComponent() {
 
 // --- PoliceBullet ---
 
-void PoliceBullet::onStart() { firstFlag = true; }
+void PoliceBullet::onStart() {
+  firstFlag = true;
+  ++combatCounts().shots[CombatCounts::policeBullet];
+}
 
 void PoliceBullet::update() { fly(*this, fw, kPoliceBulletSpeed, timer); }
 
@@ -209,6 +217,7 @@ void PoliceBullet::registerComponent() {
 void FireBullet::onStart() {
   if (const eng::SceneObject* p = Main::characterObject(Main::playerNo)) shootPos = p->position();
   firstFlag = true;
+  ++combatCounts().shots[CombatCounts::fireBullet];
 }
 
 void FireBullet::update() {
@@ -253,6 +262,7 @@ void FireBullet::registerComponent() {
 void Rocket::onStart() {
   if (eng::SceneObject* m = world().find("/Main")) main = m->getComponent<Main>();
   firstFlag = true;
+  ++combatCounts().shots[CombatCounts::rocket];
 }
 
 void Rocket::update() { fly(*this, fw, kRocketSpeed, timer); }

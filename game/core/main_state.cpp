@@ -5,6 +5,7 @@
 #include "engine/core/scene_object.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
+#include "game/combat/combat_counts.h"
 
 namespace game {
 
@@ -55,6 +56,7 @@ void Main::resetSceneStatics() {
   canvas.reset();
   mission.clear();
   isDebug = false;
+  combatCounts() = {};
 }
 
 void Main::resetAllStatics() {
