@@ -786,6 +786,7 @@ class Character : public eng::Behaviour {
   bool lieDead();
   bool countTalkTimers();
   bool cacheAndMeasureCamera();
+  void measureCameraDistance();  // finds the main camera once, then distCamera
   bool think();
   bool countTimersAndMurderFlags();
   bool needsAndOxygen();

@@ -209,7 +209,9 @@ bool Character::lieDead() {
     world().destroy(k);
     kasa.reset();
   }
-  // distCamera still holds the last frame's value: a corpse far off and unseen is not drawn.
+  // A body's distance is measured on: one killed near the camera is hidden once the camera has
+  // gone far off and no longer sees it.
+  measureCameraDistance();
   const bool shown = isRendere || distCamera <= kCorpseHiddenBeyond;
   switchTo(skinRender.get(), shown);
   switchTo(myHair.get(), shown);
@@ -263,6 +265,11 @@ bool Character::countTalkTimers() {
 
 bool Character::cacheAndMeasureCamera() {
   CacheUpdate();
+  measureCameraDistance();
+  return false;
+}
+
+void Character::measureCameraDistance() {
   if (!cameraTransform) {
     if (eng::Camera* cam = eng::Camera::main(world())) {
       mainCamera = cam;
@@ -270,7 +277,6 @@ bool Character::cacheAndMeasureCamera() {
     }
   }
   if (eng::SceneObject* cam = cameraTransform.get()) distCamera = glm::distance(cam->position(), object().position());
-  return false;
 }
 
 bool Character::think() {

@@ -15,6 +15,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "engine/render/render.h"
+#include "engine/render/texture_painter.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_widgets.h"
 #include "game/camera/fps_camera.h"
@@ -27,7 +28,10 @@
 #include "game/interface/touch_regions.h"
 #include "game/world/cart.h"
 #include "game/world/chair.h"
+#include "game/combat/blood.h"
+#include "game/combat/combat_counts.h"
 #include "game/combat/explosives.h"
+#include "game/combat/projectiles.h"
 #include "game/world/desk.h"
 #include "game/world/incinerator.h"
 #include "game/world/item_getter.h"
@@ -677,6 +681,8 @@ void writeDerived(Record& f, const Character& c) {
   f("position", o.position());
   f("rotation", o.eulerAngles().y);
   f("active", o.activeSelf());
+  eng::TexturePainter* painter = o.world().findService<eng::TexturePainter>();
+  f("paints", painter ? painter->countOn(o) : 0);
 }
 
 // ---- what is on the screen -------------------------------------------------------------------
@@ -944,6 +950,106 @@ Json itemsSnapshot(const eng::World& world) {
   return items;
 }
 
+// The number of the character whose hand or torso slot holds `o`, -1 for none.
+int holderOf(const eng::SceneObject& o) {
+  for (int no = 0; no < Main::castSize(); ++no) {
+    const Character* c = Main::character(no);
+    if (c && (c->holdItem.get() == &o || c->holdItem2.get() == &o)) return no;
+  }
+  return -1;
+}
+
+template <class Shot>
+void addShot(Json& out, const eng::SceneObject& o, const char* kind) {
+  const Shot* p = o.getComponent<Shot>();
+  if (!p) return;
+  Record r;
+  r.add("kind", Json(kind));
+  r("owner", p->owner);
+  if constexpr (requires { p->damage; }) r("damage", p->damage);
+  else r.add("damage", nullptr);
+  r("firstFlag", p->firstFlag);
+  r("timer", p->timer);
+  r("position", o.position());
+  out.push_back(r.take());
+}
+
+Json countsJson() {
+  const CombatCounts& c = combatCounts();
+  Record shots;
+  shots("bullet", c.shots[CombatCounts::bulletShot]);
+  shots("NPCbullet", c.shots[CombatCounts::npcBullet]);
+  shots("PoliceBullet", c.shots[CombatCounts::policeBullet]);
+  shots("FireBullet", c.shots[CombatCounts::fireBullet]);
+  shots("Rocket", c.shots[CombatCounts::rocket]);
+  Record hits;
+  hits("getDamage2", c.hits[CombatCounts::getDamage2]);
+  hits("getDamage2b", c.hits[CombatCounts::getDamage2b]);
+  hits("getDamage3", c.hits[CombatCounts::getDamage3]);
+  hits("getDamage", c.hits[CombatCounts::getDamage]);
+  Record deaths;
+  deaths("kill", c.deaths[CombatCounts::kill]);
+  deaths("noBloodkill", c.deaths[CombatCounts::noBloodkill]);
+  Record f;
+  f.add("shots", shots.take());
+  f.add("hits", hits.take());
+  f.add("deaths", deaths.take());
+  f("blasts", c.blasts);
+  f("flights", c.flights);
+  f("dodges", c.dodges);
+  f("reports", c.reports);
+  f("bites", c.bites);
+  f("turned", c.turned);
+  f("restored", c.restored);
+  f("captures", c.captures);
+  f("burials", c.burials);
+  f("revivals", c.revivals);
+  f("gameOvers", c.gameOvers);
+  return f.take();
+}
+
+// The fighting: shots in flight, blood pools, bombs and mines, and the scene's counts.
+Json combatSnapshot(const eng::World& world) {
+  Json projectiles = Json::array();
+  Json pools = Json::array();
+  Json explosives = Json::array();
+  world.forEachObject([&](eng::SceneObject& o) {
+    addShot<bullet>(projectiles, o, "bullet");
+    addShot<NPCbullet>(projectiles, o, "NPCbullet");
+    addShot<PoliceBullet>(projectiles, o, "PoliceBullet");
+    addShot<FireBullet>(projectiles, o, "FireBullet");
+    addShot<Rocket>(projectiles, o, "Rocket");
+    if (const Blood* b = o.getComponent<Blood>()) {
+      Record r;
+      r("position", o.position());
+      r("timer", b->timer);
+      r("timer2", b->timer2);
+      r("scale", o.localScale());
+      pools.push_back(r.take());
+    }
+    const TimeBomb* bomb = o.getComponent<TimeBomb>();
+    const Mime* mine = o.getComponent<Mime>();
+    if (bomb || mine) {
+      Record r;
+      r("path", o.path());
+      r("name", o.name());
+      r.add("kind", Json(bomb ? "TimeBomb" : "Mime"));
+      r("trigger", bomb ? bomb->trigger : mine->trigger);
+      if (bomb) r("timer", bomb->timer);
+      else r("safetyTimer", mine->safetyTimer);
+      r("position", o.position());
+      r("holder", holderOf(o));
+      explosives.push_back(r.take());
+    }
+  });
+  Record f;
+  f.add("projectiles", std::move(projectiles));
+  f.add("pools", std::move(pools));
+  f.add("explosives", std::move(explosives));
+  f.add("counts", countsJson());
+  return f.take();
+}
+
 }  // namespace
 
 // The item and furniture components of one object by their code names, null when it has none.
@@ -1045,14 +1151,7 @@ nlohmann::ordered_json worldSnapshot(const eng::World& world, const SnapshotOpti
     flats.push_back(f.take());
   });
   out.add("oneRooms", std::move(flats));
-  Json explosives = Json::array();
-  world.forEachObject([&explosives](eng::SceneObject& o) {
-    if (const TimeBomb* b = o.getComponent<TimeBomb>())
-      explosives.push_back(Json{{"path", o.path()}, {"kind", "TimeBomb"}, {"trigger", b->trigger}});
-    if (const Mime* mine = o.getComponent<Mime>())
-      explosives.push_back(Json{{"path", o.path()}, {"kind", "Mime"}, {"trigger", mine->trigger}});
-  });
-  out.add("explosives", std::move(explosives));
+  out.add("combat", combatSnapshot(world));
   Json itemComponents = Json::array();
   world.forEachObject([&itemComponents](eng::SceneObject& o) {
     if (Json j = itemComponentsOf(o); !j.is_null()) itemComponents.push_back(std::move(j));

@@ -11,12 +11,15 @@
 //   characters    one entry per cast slot, null for an emptied one: the record's fields in the
 //                 order of character.h (the state routine `routine` and the animator `anim` as
 //                 the names of what they run, null for none), then name, stateName, position,
-//                 rotation (yaw) and active
+//                 rotation (yaw), active and paints (blood paints on its model)
 //   texts         every non-empty text widget and text mesh that is shown: path and text
 //   cameras       every enabled camera that is active: path, position, rotation, field of view
 //                 and whether it is the main camera
 //   routines      how many are alive, the manager's and each character's by name
 //   chairs        every chair that one character can hold: its object's path and reserveNo
+//   oneRooms      every one-room flat and its anchors
+//   combat        shots in flight, blood pools, bombs and mines, and the scene's combat counts
+//   itemComponents, items   the item and furniture behaviours, every catalogued item
 //
 // Numbers and flags are written as they are, floats by their shortest decimal that reads back
 // to the same float (a non-finite one as null), vectors as [x, y, z], references to objects and

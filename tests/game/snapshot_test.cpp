@@ -23,7 +23,10 @@
 #include "engine/ui/ui_widgets.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
+#include "game/combat/blood.h"
+#include "game/combat/combat_counts.h"
 #include "game/combat/explosives.h"
+#include "game/combat/projectiles.h"
 #include "game/world/chair.h"
 #include "game/world/incinerator.h"
 #include "game/world/item_records.h"
@@ -194,7 +197,7 @@ TEST(SnapshotWithoutGame, SceneWithoutManagerGivesObjectsAndStatics) {
 
   const Json j = worldSnapshot(world);
   EXPECT_EQ(keysOf(j), (std::vector<std::string>{"frame", "time", "objects", "main", "characters", "texts", "cameras",
-                                                 "routines", "chairs", "oneRooms", "explosives", "itemComponents",
+                                                 "routines", "chairs", "oneRooms", "combat", "itemComponents",
                                                  "items"}));
   EXPECT_EQ(j.at("chairs"), Json::array());
   const Json& objects = j.at("objects");
@@ -297,13 +300,45 @@ TEST_F(SnapshotTest, FlatsShowTheirAnchors) {
                               "bed": "/OneRooms/OneRoomM4/bed"}])j"));
 }
 
-TEST_F(SnapshotTest, BombsAndMinesShowWhetherTheyAreSetOff) {
+TEST_F(SnapshotTest, CombatShowsShotsPoolsExplosivesAndCounts) {
+  Character& holder = spawn();
   eng::SceneObject& items = world.createObject("Items");
-  world.createObject("BigTimeBomb", &items).addComponent<game::TimeBomb>().trigger = true;
+  eng::SceneObject& bomb = world.createObject("BigTimeBomb", &items);
+  auto& fuse = bomb.addComponent<game::TimeBomb>();
+  fuse.trigger = true;
+  fuse.timer = 2.5f;
   world.createObject("Mine", &items).addComponent<game::Mime>();
-  EXPECT_EQ(worldSnapshot(world).at("explosives"),
-            Json::parse(R"j([{"path": "/Items/BigTimeBomb", "kind": "TimeBomb", "trigger": true},
-                              {"path": "/Items/Mine", "kind": "Mime", "trigger": false}])j"));
+  holder.holdItem = &bomb;
+  eng::SceneObject& shot = world.createObject("Bullet");
+  shot.setPosition({1.0f, 2.0f, 3.0f});
+  auto& b = shot.addComponent<game::bullet>();
+  b.owner = 2;
+  b.damage = 20.0f;
+  world.createObject("Rocket").addComponent<game::Rocket>().owner = -1;
+  eng::SceneObject& pool = world.createObject("Blood");
+  pool.setLocalScale({0.03f, 0.001f, 0.02f});
+  pool.addComponent<game::Blood>().timer = 4.0f;
+  combatCounts() = {};
+  ++combatCounts().hits[CombatCounts::getDamage2b];
+  combatCounts().flights = 3;
+
+  const Json c = worldSnapshot(world).at("combat");
+  EXPECT_EQ(c.at("projectiles"), Json::parse(R"j([
+      {"kind": "bullet", "owner": 2, "damage": 20.0, "firstFlag": true, "timer": 16.0, "position": [1.0, 2.0, 3.0]},
+      {"kind": "Rocket", "owner": -1, "damage": null, "firstFlag": true, "timer": 20.0, "position": [0.0, 0.0, 0.0]}])j"));
+  EXPECT_EQ(c.at("pools"), Json::parse(R"j([{"position": [0.0, 0.0, 0.0], "timer": 4.0, "timer2": 300.0,
+                                              "scale": [0.03, 0.001, 0.02]}])j"));
+  EXPECT_EQ(c.at("explosives"),
+            Json::parse(R"j([{"path": "/Items/BigTimeBomb", "name": "BigTimeBomb", "kind": "TimeBomb", "trigger": true,
+                              "timer": 2.5, "position": [0.0, 0.0, 0.0], "holder": 0},
+                             {"path": "/Items/Mine", "name": "Mine", "kind": "Mime", "trigger": false,
+                              "safetyTimer": 2.0, "position": [0.0, 0.0, 0.0], "holder": -1}])j"));
+  const Json& counts = c.at("counts");
+  EXPECT_EQ(counts.at("hits"), Json::parse(R"({"getDamage2": 0, "getDamage2b": 1, "getDamage3": 0, "getDamage": 0})"));
+  EXPECT_EQ(counts.at("flights"), 3);
+  EXPECT_EQ(counts.at("shots").at("bullet"), 0) << "a shot is counted when it starts, not when it is made";
+  Main::resetSceneStatics();
+  EXPECT_EQ(combatCounts().flights, 0u) << "a new scene starts its counts from nothing";
 }
 
 TEST_F(SnapshotTest, ItemComponentsByTheirFieldsAndTheManagersIncinerator) {

@@ -738,8 +738,9 @@ TEST_F(UpdateFixture, HumanCorpseStaysAndIsHiddenOnlyFarAndUnseen) {
     bool rendered, shown;
   };
   for (const Row& r : {Row{25.0f, false, false}, Row{25.0f, true, true}, Row{20.0f, false, true},
-                       Row{20.1f, false, false}, Row{5.0f, false, true}}) {
-    c.distCamera = r.distance;  // a corpse's distance stays as it was last measured
+                       Row{20.1f, false, false}, Row{5.0f, false, true}, Row{200.0f, false, false}}) {
+    // The body's distance is measured on after death: the camera moving off hides it.
+    camera->setPosition(c.object().position() + eng::Vec3(0.0f, 0.0f, r.distance));
     c.isRendere = r.rendered;
     frame();
     EXPECT_EQ(skin.enabled(), r.shown) << r.distance << (r.rendered ? " seen" : " unseen");
