@@ -46,10 +46,11 @@ using st = Character::st;
 
 bool contains(std::string_view s, std::string_view word) { return s.find(word) != std::string_view::npos; }
 
-// General float notation: up to seven significant digits, no trailing zeros ("39", "9.75").
-std::string general(float v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(v));
+// The hit's floating text: "-" and the damage in general notation, up to seven significant
+// digits and no trailing zeros ("-39hp", "-9.75hp").
+std::string lossText(float damage) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "-%.7ghp", static_cast<double>(damage));
   return buf;
 }
 
@@ -140,7 +141,7 @@ void takeHit(Character& v, Entry kind, int no2, std::string_view parts, eng::Vec
       v.restoreRagDoll(v.no, true, true);
       v.sleep = false;
     }
-    v.pointText("-" + general(damage) + "hp", kRed);
+    v.pointText(lossText(damage), kRed);
     if (eng::Animator* a = v.anim.get()) a->setTrigger("damage");
     if (attacker) attacker->emotion += 3.0f;
     v.showTalkText(shown(kOuch));
@@ -227,7 +228,7 @@ void takeHit(Character& v, Entry kind, int no2, std::string_view parts, eng::Vec
     }
     return;
   }
-  v.pointText("-" + general(damage) + "hp", kRed);
+  v.pointText(lossText(damage), kRed);
   eng::Animator* a = v.anim.get();
   if (a && !v.isCrouch) a->setTrigger("damage");
   if (attacker) attacker->emotion += 3.0f;
