@@ -56,9 +56,11 @@ class Behaviour : public Component {
 
   // Hooks, called by the world.
   virtual void onStart() {}        // once, before the first update; deferred past creation
-  virtual void update() {}
-  virtual void fixedUpdate() {}
-  virtual void lateUpdate() {}
+  // The frame hooks a behaviour does not override are called once: the empty default marks
+  // itself, and the world's passes skip it from then on.
+  virtual void update() { defaultUpdate_ = true; }
+  virtual void fixedUpdate() { defaultFixedUpdate_ = true; }
+  virtual void lateUpdate() { defaultLateUpdate_ = true; }
   virtual void onAnimatorIK(int layer) { (void)layer; }
   virtual void onWillRenderObject() {}  // a camera is about to draw this object
   virtual void onTriggerEnter(Collider& other) { (void)other; }
@@ -108,6 +110,9 @@ class Behaviour : public Component {
   bool enabled_ = true;
   bool started_ = false;
   bool registered_ = false;
+  bool defaultUpdate_ = false;       // update() is the empty default
+  bool defaultFixedUpdate_ = false;  // fixedUpdate() likewise
+  bool defaultLateUpdate_ = false;   // lateUpdate() likewise
   int64_t updateOrder_ = kUpdateOrderDefault;
   uint64_t creationSeq_ = 0;
   std::vector<uint32_t> routineSlots_;  // indices into the world's routine pool

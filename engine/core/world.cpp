@@ -479,7 +479,7 @@ void World::runFixedSteps() {
     runHooks(Stage::PhysicsStep);
     snapshotBehaviours();
     for (Behaviour* b : snapshot_)
-      if (b && b->isActiveAndEnabled()) b->fixedUpdate();
+      if (b && !b->defaultFixedUpdate_ && b->isActiveAndEnabled()) b->fixedUpdate();
   }
 }
 
@@ -505,13 +505,13 @@ void World::runStarts() {
 void World::runUpdates() {
   snapshotBehaviours();
   for (Behaviour* b : snapshot_)
-    if (b && b->isActiveAndEnabled()) b->update();
+    if (b && !b->defaultUpdate_ && b->isActiveAndEnabled()) b->update();
 }
 
 void World::runLateUpdates() {
   snapshotBehaviours();
   for (Behaviour* b : snapshot_)
-    if (b && b->isActiveAndEnabled()) b->lateUpdate();
+    if (b && !b->defaultLateUpdate_ && b->isActiveAndEnabled()) b->lateUpdate();
 }
 
 void World::endFrame() {
