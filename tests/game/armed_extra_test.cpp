@@ -260,5 +260,15 @@ TEST_F(ArmedExtra, OnceThePlayerWasBeyondTenMetresItStaysAfterItsNextArrivalAndS
   }
 }
 
+TEST_F(ArmedExtra, AGoalWithNoPathToItLeavesItStandingAtTheEndOfItsWalk) {
+  player->object().setPosition(Vec3(0.0f, 0.0f, 60.0f));  // 20 m beyond the mesh
+  Mob& m = extra(Vec3(1.0f, 0.0f, 2.0f));
+  seconds(3.0f);
+  EXPECT_TRUE(m.path.corners.empty());
+  EXPECT_TRUE(m.isGoal2);
+  EXPECT_FALSE(m.isGoal);
+  EXPECT_LT(flatDistance(m.object().position(), Vec3(1.0f, 0.0f, 2.0f)), 1e-4f);
+}
+
 }  // namespace
 }  // namespace game::testing
