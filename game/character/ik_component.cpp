@@ -3,6 +3,7 @@
 #include "engine/core/scene_file.h"
 #include "engine/core/scene_object.h"
 #include "game/character/character.h"
+#include "game/combat/armed_extra.h"
 
 namespace game {
 
@@ -32,7 +33,11 @@ void IK::SetIk3(eng::AvatarIKGoal goal, eng::Vec3 pos) {
 }
 
 void IK::onAnimatorIK(int layer) {
-  if (!bind()) return;
+  if (!bind()) {
+    if (!mob) mob = object().getComponentInParent<Mob>();
+    if (Mob* m = mob.get(); m && anim) m->OnAnimatorIK(*anim);
+    return;
+  }
   Character& c = *c1;
   eng::Animator& a = *anim;
   // The player's body hands its pass to the character, which alone aims, rides and holds hands.

@@ -3,7 +3,8 @@
 // the seated pose, the pool offsets, the umbrella hand and the head turned toward the look
 // target. It serves the animator on its own object and finds its character up the hierarchy.
 // The player's body routes the pass to the character's own pass instead, which alone knows
-// aiming, vehicles and hand-holding.
+// aiming, vehicles and hand-holding; the model of an armed extra, which has no character,
+// routes it to the extra's look-at step.
 #include "engine/animation/animator.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/math.h"
@@ -16,11 +17,13 @@ class SceneObject;
 namespace game {
 
 class Character;
+class Mob;
 
 class IK final : public eng::Behaviour {
  public:
   eng::Ref<eng::Animator> anim;  // the animator on this object
   eng::Ref<Character> c1;        // the character on the root of the hierarchy
+  eng::Ref<Mob> mob;             // or the armed extra whose model this is
 
   void onStart() override;
   void onAnimatorIK(int layer) override;

@@ -12,6 +12,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "game/character/character.h"
+#include "game/character/nav_points.h"
 #include "game/core/call_log.h"
 #include "game/core/main.h"
 #include "game/core/text.h"
@@ -46,8 +47,8 @@ eng::Vec3 Character::heightRuled(eng::Vec3 from, eng::Vec3 to) {
   return from;
 }
 
-bool Character::snapToNavMesh(eng::Vec3& p) const {
-  const eng::Navigation& nav = world().service<eng::Navigation>();
+bool navpoints::snap(eng::World& w, eng::Vec3& p) {
+  const eng::Navigation& nav = w.service<eng::Navigation>();
   // Seven radii, 0.1 to 1.9 m: the radius grows by 0.3 while it stays below 2.
   for (int k = 0; k < 7; ++k) {
     const eng::NavHit spot = nav.nearestPoint(p, 0.1f + 0.3f * static_cast<float>(k));
@@ -58,6 +59,8 @@ bool Character::snapToNavMesh(eng::Vec3& p) const {
   }
   return false;
 }
+
+bool Character::snapToNavMesh(eng::Vec3& p) const { return navpoints::snap(world(), p); }
 
 void Character::calcPath() {
   noteCall(Call::calcPath, no);
@@ -165,18 +168,22 @@ eng::Vec3 Character::getEscapePos(eng::Vec3 pos0, float dis) {
   return result;
 }
 
-eng::Vec3 Character::getZombieNextPos(float dis) {
-  eng::NavMeshAgent* a = agent.get();
-  agentOn(a);
-  eng::Random& rng = world().random();
-  const eng::Vec3 forward = object().forward();
-  const eng::Vec3 right = object().right();
-  const eng::Vec3 result = searchAround(world(), object().position(), dis, [&] {
+eng::Vec3 navpoints::aroundInOwnFrame(eng::World& w, const eng::SceneObject& self, float dis) {
+  eng::Random& rng = w.random();
+  const eng::Vec3 forward = self.forward();
+  const eng::Vec3 right = self.right();
+  return searchAround(w, self.position(), dis, [&] {
     const float f = rng.range(-dis, dis);
     const float r = rng.range(-dis, dis);
     const float u = rng.range(-dis, dis);
     return forward * f + right * r + eng::kUp * u;
   });
+}
+
+eng::Vec3 Character::getZombieNextPos(float dis) {
+  eng::NavMeshAgent* a = agent.get();
+  agentOn(a);
+  const eng::Vec3 result = navpoints::aroundInOwnFrame(world(), object(), dis);
   agentOff(a);
   return result;
 }

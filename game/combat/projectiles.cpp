@@ -44,7 +44,6 @@ constexpr std::array<std::string_view, 14> kBulletPasses = {"Explosion(Clone)", 
                                  "SMG", "Shotgun", "BattleRifle", "BattleRifle2", "Pistol", "swimCollider",
                                  "waterCollider", "poolInTrigger", "poolNavMesh"};
 
-bool isPlayerRoot(std::string_view name) { return among(name, kPlayerRoots); }
 bool isNPCRoot(std::string_view name) { return name == "npc" || name == "Sakura" || name == "Naoko"; }
 
 // One step of straight flight and the life count; false once the shot is gone.
@@ -86,6 +85,8 @@ float particleSeconds(eng::Behaviour& b) {
 Character* characterOfRoot(eng::SceneObject& root) { return root.getComponent<Character>(); }
 
 }  // namespace
+
+bool isPlayerRoot(std::string_view name) { return among(name, kPlayerRoots); }
 
 // --- bullet ---
 

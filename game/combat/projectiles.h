@@ -5,6 +5,8 @@
 // and of its root, whether to pass, hurt the character through the damage model, or burst.
 // The shooter sets `fw`, `owner` and a bullet's `damage` right after creating it. Nothing is
 // allocated while a shot flies.
+#include <string_view>
+
 #include "engine/core/behaviour.h"
 #include "engine/core/math.h"
 
@@ -16,6 +18,10 @@ struct Collision;
 namespace game {
 
 class Main;
+
+// Whether `name` is the root name of one of the five player models ("f02_h_tomoka",
+// "f05_h_satomi", "m01_h_satosi", "p_Naoko", "p_Sakura"): what the shots and the hook wire pass.
+bool isPlayerRoot(std::string_view name);
 
 // The player's bullet (also the helicopter gun's).
 class bullet : public eng::Behaviour {

@@ -10,8 +10,10 @@
 #include "game/camera/tps_camera.h"
 #include "game/character/visibility.h"
 #include "game/character/ik_component.h"
+#include "game/combat/armed_extra.h"
 #include "game/combat/blood.h"
 #include "game/combat/explosives.h"
+#include "game/combat/hook_wire.h"
 #include "game/combat/projectiles.h"
 #include "game/core/main.h"
 #include "game/interface/joypad.h"
@@ -44,6 +46,8 @@ void registerComponents() {
   PoliceBullet::registerComponent();
   FireBullet::registerComponent();
   Rocket::registerComponent();
+  Mob::registerComponent();
+  Wire::registerComponent();
   Blood::registerComponent();
   itemGetter::registerComponent();
   Medicine::registerComponent();

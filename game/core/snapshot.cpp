@@ -28,9 +28,11 @@
 #include "game/interface/touch_regions.h"
 #include "game/world/cart.h"
 #include "game/world/chair.h"
+#include "game/combat/armed_extra.h"
 #include "game/combat/blood.h"
 #include "game/combat/combat_counts.h"
 #include "game/combat/explosives.h"
+#include "game/combat/hook_wire.h"
 #include "game/combat/projectiles.h"
 #include "game/world/desk.h"
 #include "game/world/incinerator.h"
@@ -1106,6 +1108,42 @@ Json itemComponentsOf(const eng::SceneObject& o) {
     r("center", c->center);
     r("main", c->main);
     part("Cart", std::move(r));
+  }
+  if (const Mob* c = o.getComponent<Mob>()) {
+    Record r;
+    r("ob", c->ob);
+    r("goal", c->goal);
+    r("goalPos", c->goalPos);
+    r("NextPos", c->NextPos);
+    r("goalNo", c->goalNo);
+    r("index", c->index);
+    r("isGoal", c->isGoal);
+    r("isGoal2", c->isGoal2);
+    r("length", c->length);
+    r("gunfire", c->gunfire);
+    r("isCrouch", c->isCrouch);
+    r("speed", c->speed);
+    r("main", c->main);
+    r("lookTarget", c->lookTarget);
+    r("lookCount", c->lookCount);
+    r("lookWeight", c->lookWeight);
+    r("timer", c->timer);
+    r("timer2", c->timer2);
+    r("timer3", c->timer3);
+    r("ps3", std::string(c->ps3));
+    r("ps", std::string(c->ps));
+    r("_stateInfo", std::string(c->_stateInfo.name));
+    part("Mob", std::move(r));
+  }
+  if (const Wire* c = o.getComponent<Wire>()) {
+    Record r;
+    r("fw", c->fw);
+    r("owner", c->owner);
+    r("timer", c->timer);
+    r("firstFlag", c->firstFlag);
+    r("target", c->target);
+    r("rev", c->rev);
+    part("Wire", std::move(r));
   }
   if (!any) return nullptr;
   return f.take();
