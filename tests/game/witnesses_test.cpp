@@ -128,11 +128,12 @@ struct NewsCase {
   int murderNo;
   int goalNo;
   bool reportedByRunner;
-  // Expected of the runner: its line once it arrives, and 4 s later the murderer named to staff
-  // ("" none).
+  // Expected of the runner: its line once it arrives, and 4 / speed4 s later the murderer named
+  // to staff ("" none).
   std::string firstLine;
   std::string laterLine;
   std::string message;  // on the player's message line ("" untouched)
+  float speed4 = 1.0f;
 };
 
 TEST_F(MurderNews, TheRunnerPassesOnTheMurdererToWhomeverItMeets) {
@@ -141,7 +142,7 @@ TEST_F(MurderNews, TheRunnerPassesOnTheMurdererToWhomeverItMeets) {
       {"a student flees in turn", 0, false, st::escape, P, -1, false, "从" + murderer + "逃离", "",
        "runner 告诉 met 赶紧逃跑."},
       {"a teacher starts the capture", 1, false, st::gotoCapture, P, P, true, "met老师！情况很严重!", murderer + " 被打没了.",
-       "met 收到来自 runner#的报告"},
+       "met 收到来自 runner#的报告", 2.0f},
       {"an officer starts the capture", Character::SakuraType, false, st::gotoCapture, P, P, true,
        murderer + " 被打没了.", "", "met 收到来自 runner#的报告"},
       {"an extra hears nothing", 40, false, st::freetime, -1, -1, false, "Oh, my gosh", "", ""},
@@ -151,6 +152,7 @@ TEST_F(MurderNews, TheRunnerPassesOnTheMurdererToWhomeverItMeets) {
   for (const NewsCase& k : cases) {
     SCOPED_TRACE(k.name);
     x -= 100.0f;
+    Main::speed4 = k.speed4;
     Character& runner = person(0, Vec3(x, 0.0f, 0.0f), 2);
     runner.murderNo = P;
     runner.deadNo = 1;
@@ -184,8 +186,10 @@ TEST_F(MurderNews, TheRunnerPassesOnTheMurdererToWhomeverItMeets) {
     };
     EXPECT_EQ(message->text(), named(k.message, met.getName(met.no)));
     EXPECT_EQ(runner.preTalkText, named(k.firstLine, runner.getFname(met.no)));
-    seconds(4.05);
     if (!k.laterLine.empty()) {
+      seconds(3.95 / k.speed4);
+      EXPECT_EQ(runner.preTalkText, named(k.firstLine, runner.getFname(met.no))) << "4 / speed4 s";
+      seconds(0.1 / k.speed4);
       EXPECT_EQ(runner.preTalkText, k.laterLine);
     }
     seconds(0.6);
