@@ -53,6 +53,15 @@ std::string general(float v) {
   return buf;
 }
 
+// A survivor's loss as it floats up: "-39hp", "-9.75hp". Written by appending: the prepending
+// concatenation trips a false overlap warning of the optimiser.
+std::string lossText(float damage) {
+  std::string t = "-";
+  t += general(damage);
+  t += "hp";
+  return t;
+}
+
 void push(eng::SceneObject* bone, eng::Vec3 impulse) {
   if (!bone) return;
   if (eng::Rigidbody* body = bone->getComponent<eng::Rigidbody>()) body->addForce(impulse, eng::ForceMode::Impulse);
@@ -140,7 +149,7 @@ void takeHit(Character& v, Entry kind, int no2, std::string_view parts, eng::Vec
       v.restoreRagDoll(v.no, true, true);
       v.sleep = false;
     }
-    v.pointText("-" + general(damage) + "hp", kRed);
+    v.pointText(lossText(damage), kRed);
     if (eng::Animator* a = v.anim.get()) a->setTrigger("damage");
     if (attacker) attacker->emotion += 3.0f;
     v.showTalkText(shown(kOuch));
@@ -227,7 +236,7 @@ void takeHit(Character& v, Entry kind, int no2, std::string_view parts, eng::Vec
     }
     return;
   }
-  v.pointText("-" + general(damage) + "hp", kRed);
+  v.pointText(lossText(damage), kRed);
   eng::Animator* a = v.anim.get();
   if (a && !v.isCrouch) a->setTrigger("damage");
   if (attacker) attacker->emotion += 3.0f;
