@@ -1,6 +1,6 @@
 // Frames of the school in the middle of a lesson, with the whole cast loaded (63 characters):
 // the baseline cost of a frame of play, with more zombies, with every NPC's fast tick due, after
-// a murder that everybody knows of, and with everyone walking; frames of lunch and of the walk
+// a murder that everybody knows of, with twenty witnesses fleeing, and with everyone walking; frames of lunch and of the walk
 // home. Each reports, beside Google Benchmark's mean, the median and 99th-percentile frame, the
 // heap blocks and dynamic_casts a frame takes (and those of its animation pass and render stage)
 // and the physics work of a step.
@@ -225,6 +225,48 @@ void BM_SchoolFrameEveryoneKnowsTheMurderer(benchmark::State& state) {
       static_cast<double>(calls.count(game::Call::sightLine)) / static_cast<double>(kCountedFrames);
 }
 BENCHMARK(BM_SchoolFrameEveryoneKnowsTheMurderer)->Unit(benchmark::kMicrosecond);
+
+// A frame with 20 students fleeing from the player on the paths of the school: each stares, runs
+// to its flight goal and looks for someone to warn; one whose flight has ended is sent off again
+// before the next frame, outside the timed frame.
+void BM_SchoolFrameTwentyFleeingWitnesses(benchmark::State& state) {
+  LessonSchool school(5, true);
+  if (!school.ok()) {
+    state.SkipWithError("the school did not load");
+    return;
+  }
+  constexpr int kWitnesses = 20;
+  std::vector<int> witnesses;
+  for (int no = 0; no < game::Main::TeacherStartNo && static_cast<int>(witnesses.size()) < kWitnesses; ++no) {
+    const game::Character* c = game::Main::character(no);
+    if (c && no != game::Main::playerNo && c->type == 0 && !c->isDead) witnesses.push_back(no);
+  }
+  const auto keepFleeing = [&] {
+    int fleeing = 0;
+    for (int no : witnesses) {
+      game::Character* c = game::Main::character(no);
+      if (!c || c->isDead) continue;
+      if (c->state != game::Character::st::escape) {
+        c->murderNo = game::Main::playerNo;
+        c->state = game::Character::st::escape;
+        c->newGoal();
+      }
+      fleeing += c->state == game::Character::st::escape;
+    }
+    return fleeing;
+  };
+  keepFleeing();
+  int64_t fleeing = 0, frames = 0;
+  FrameRecorder rec(state, school);
+  for (auto _ : state) {
+    fleeing += keepFleeing();
+    rec.frame([&] { school.world().step(); });
+    ++frames;
+  }
+  rec.report(state);
+  state.counters["fleeingPerFrame"] = frames ? static_cast<double>(fleeing) / static_cast<double>(frames) : 0.0;
+}
+BENCHMARK(BM_SchoolFrameTwentyFleeingWitnesses)->Unit(benchmark::kMicrosecond);
 
 // One physics step of the loaded school with nothing moving: no frame runs between the steps, so
 // no figure is animated and no character moves; what is left is the step's fixed cost.

@@ -422,8 +422,8 @@ class Character : public eng::Behaviour {
   // one character in one frame, then one frame's wait).
   eng::Routine eventSystem();
   // The state routines the dispatcher starts (npc/state_routines.cpp; the morning and the class
-  // room in npc/morning_lessons.cpp; lockers, leaving school and home in npc/leaving_home.cpp),
-  // made unstarted.
+  // room in npc/morning_lessons.cpp; lockers, leaving school and home in npc/leaving_home.cpp;
+  // the flight and the dodge in combat/witnesses.cpp), made unstarted.
   eng::Routine stateFreeTime();
   eng::Routine stateEscape();
   eng::Routine stateEscape2();
@@ -700,12 +700,19 @@ class Character : public eng::Behaviour {
   void playSoundLoop(eng::AudioClip au);
   // Combat operations the player's actions call (combat/aiming.cpp): AimWeaponOn arms the held
   // gun or the helicopter's; setNowMurder marks this character a murderer for 1 s;
-  // clearMurderNo wipes no2's murder record; ZombieModeCheck sets Main::isZombie from the
+  // clearMurderNo ends every flight and capture and makes everyone forget murderer no2 (and
+  // clears no2's mark); ZombieModeCheck sets Main::isZombie from the
   // zombies near this character; heliFire fires the helicopter weapon `weaponNo`; ZombieAttack
   // is the bite on no2, created unstarted.
   void AimWeaponOn();
   void setNowMurder();
   void clearMurderNo(int no2);
+  // The news of a murder handed to this character by talkNo (combat/witnesses.cpp): staff and
+  // police only. A named murderer starts the capture (state 4) unless one is already known or
+  // chased, with a line on the player's message line; a body alone (murderNo2 -1) sends an idle
+  // one to it (state 3), the police only to a police officer's. Without an animator the news is
+  // dropped after its line.
+  void report(int murderNo2, int deadNo2, int talkNo);
   void ZombieModeCheck();
   void heliFire();
   eng::Routine ZombieAttack(int no2);

@@ -1,5 +1,5 @@
-// The player's weapons and the bite: arming a gun or the helicopter's, the murder mark and its
-// wiping and the zombie alarm. The bite notes its call and leaves the world as it is.
+// The player's weapons and the bite: arming a gun or the helicopter's, the murder mark, the end
+// of every pursuit and the zombie alarm. The bite notes its call and leaves the world as it is.
 #include <cmath>
 
 #include "engine/core/log.h"
@@ -96,17 +96,20 @@ void Character::clearMurderNo(int no2) {
   const int count = Main::castSize();
   for (int n = 0; n < count; ++n) {
     Character* c = Main::character(n);
-    if (!c || c->isDead || c->isExit || c->murderNo != no2) continue;
-    c->murderNo = -1;
-    // newGoal0 would refuse both states: a chase and a flight are ended here, field by field.
+    if (!c || c->isDead || c->isExit) continue;
+    if (c->murderNo == no2) c->murderNo = -1;
+    // Every chase and every flight ends, whoever it was after. newGoal0 would refuse both
+    // states: they are ended here, field by field.
     if (c->state == st::gotoCapture) {
       c->freeze = false;
       c->state = st::freetime;
+      c->murderNo = -1;
       c->goalNo = -1;
       c->goal = nullptr;
       c->newGoal();
     } else if (c->state == st::escape) {
       c->state = st::freetime;
+      c->murderNo = -1;
       c->newGoal();
     }
   }

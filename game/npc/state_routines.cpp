@@ -7,8 +7,8 @@
 // morning_lessons.cpp's; lockers, leaving school and home leaving_home.cpp's; the toilet, the
 // assembly and the measurement toilet_assembly.cpp's; free time free_time.cpp's; the clubs
 // clubs.cpp's; following and coming here talk.cpp's; the cafe cafe.cpp's; the shops shops.cpp's):
-// the flight, accident and capture routines walk and end; the zombies' frame moves them while
-// their routines wait.
+// the accident and capture routines walk and end; the zombies' frame moves them while
+// their routines wait. The flight and the dodge are combat/witnesses.cpp's.
 #include <string>
 #include <string_view>
 
@@ -28,8 +28,6 @@ using st = Character::st;
 using npc::findPlace;
 
 constexpr float kLongWait = 3600.0f;      // s between the checks of a routine that waits for ever
-
-bool hasGoal(const Character& c) { return c.goal || c.goalNo >= 0; }
 
 }  // namespace
 
@@ -63,20 +61,6 @@ void toFreeTime(Character& c) {
 }  // namespace
 
 // ---- emergencies and zombies -----------------------------------------------------------------
-
-eng::Routine Character::stateEscape() {
-  stackPoint = 0;
-  if (!hasGoal(*this)) goalPos = getEscapePos(10.0f);
-  co_await walkPlannedPath(false);
-  toFreeTime(*this);
-}
-
-eng::Routine Character::stateEscape2() {
-  stackPoint = 0;
-  if (!hasGoal(*this)) goalPos = getEscapePos(10.0f);
-  co_await walkPlannedPath(false);
-  toFreeTime(*this);
-}
 
 eng::Routine Character::stateGotoAccident() {
   stackPoint = 0;

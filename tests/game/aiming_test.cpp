@@ -165,7 +165,7 @@ TEST_F(AimingTest, TheMurderMarkIsNotSetInZombieModeAndEndsTheOldOne) {
   EXPECT_FALSE(player->isInvoking("resetMurderSwingFlag"));
 }
 
-TEST_F(AimingTest, WipingAMurderRecordEndsTheChasesAndFlightsItCaused) {
+TEST_F(AimingTest, WipingAMurderRecordEndsEveryChaseAndFlight) {
   spawnRoutineCast(10);
   eng::SceneObject& culpritMark = world.createObject("culprit");
   struct Who {
@@ -183,8 +183,9 @@ TEST_F(AimingTest, WipingAMurderRecordEndsTheChasesAndFlightsItCaused) {
       {3, st::gotoCapture, P, false, st::freetime, -1, true},   // chasing the player
       {4, st::escape, P, false, st::freetime, -1, true},        // fleeing from the player
       {5, st::freetime, P, false, st::freetime, -1, false},     // knows, does nothing about it
-      {6, st::gotoCapture, 0, false, st::gotoCapture, 0, false},  // chasing somebody else
-      {7, st::escape, -1, false, st::escape, -1, false},        // fleeing from a body
+      {6, st::gotoCapture, 0, false, st::freetime, -1, true},   // chasing somebody else
+      {7, st::escape, 0, false, st::freetime, -1, true},        // fleeing from somebody else
+      {9, st::freetime, 0, false, st::freetime, 0, false},      // knows another, does nothing
       {8, st::gotoCapture, P, true, st::gotoCapture, P, false},  // the dead keep what they knew
   };
   for (const Who& w : cast) {
@@ -212,12 +213,14 @@ TEST_F(AimingTest, WipingAMurderRecordEndsTheChasesAndFlightsItCaused) {
     if (w.restarted) EXPECT_EQ(askedState(c), st::freetime);
     else EXPECT_EQ(c.state, w.state2);
   }
-  // The chaser lets go of the culprit; the fleeing one keeps its flight goal for the dispatcher.
-  EXPECT_FALSE(ch(3).freeze);
-  EXPECT_EQ(ch(3).goalNo, -1);
-  EXPECT_EQ(ch(3).goal.get(), nullptr);
-  EXPECT_EQ(ch(6).goalNo, P);
-  EXPECT_TRUE(ch(6).freeze);
+  // Chasers let go of their culprits; the fleeing keep their flight goals for the dispatcher.
+  for (int chaser : {3, 6}) {
+    EXPECT_FALSE(ch(chaser).freeze);
+    EXPECT_EQ(ch(chaser).goalNo, -1);
+    EXPECT_EQ(ch(chaser).goal.get(), nullptr);
+  }
+  EXPECT_EQ(ch(7).goalNo, P);
+  EXPECT_TRUE(ch(7).freeze);
 }
 
 TEST_F(AimingTest, WipingTheRecordOfAnEmptiedSlotStillClearsWhoKnewIt) {

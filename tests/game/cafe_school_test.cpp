@@ -32,6 +32,8 @@ class CafeOnTheSchool : public game::testing::LoadedSchoolWithMesh {
     LoadedSchoolWithMesh::SetUp();
     if (HasFatalFailure()) return;
     Main::speed4 = 7.0f;
+    // No zombie arrives: one standing by the cafe would keep the maids dodging it.
+    game.main->noZombie = true;
     ASSERT_TRUE(step([&] { return game.main->timeSchedule == 1.0f; }, 200));
   }
   void TearDown() override { Main::speed4 = 1.0f; }

@@ -167,7 +167,8 @@ TEST_F(MorningOnTheSchool, AtTheFastestSpeedTheSchoolChangesShoesAndTakesItsSeat
   }
   for (int no = 0; no < Main::castSize(); ++no) {
     const Character* c = Main::character(no);
-    if (c && c->taikuNo != 0) {
+    // The player keeps to its own control, whatever its class does.
+    if (c && no != Main::playerNo && c->taikuNo != 0) {
       // A student stopped for a talk on the way goes back to the state the talk saved.
       const int s = c->isCommunicate && c->state == st::talking && c->stackPoint > 0
                         ? c->stateStack[static_cast<size_t>(c->stackPoint - 1)].state

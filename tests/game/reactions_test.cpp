@@ -189,7 +189,7 @@ TEST_F(ReactionsTest, StaffStartTheCaptureAndDodgeInTheSameFrame) {
   ASSERT_EQ(t.state, st::gotoCapture);
   EXPECT_TRUE(t.dodgeNearMiss());
   EXPECT_EQ(t.state, st::escape2);
-  EXPECT_EQ(t.preTalkText, "小心!");
+  EXPECT_EQ(t.preTalkText, "Be careful!") << "the dodge's own line, over the warning";
   EXPECT_EQ(t.murderNo, Main::playerNo);
   EXPECT_EQ(calls.count(Call::newGoal, t.no), 2);
 }
@@ -281,7 +281,9 @@ TEST_F(ReactionsTest, ZombieSightingByTable) {
     // The state asked for: the attack's routine hands an unarmed character on at once.
     EXPECT_EQ(k.reacts ? calls.last(Call::newGoal, w.no).a : w.state, k.newState);
     EXPECT_EQ(w.targetNo, k.reacts ? z.no : -1);
-    EXPECT_EQ(w.preTalkText, k.reacts ? "ゾンビだ" : "");
+    // A dodge starts in the same call and cries its own line over the sighting's.
+    const std::string said = k.newState == st::escape2 ? "ゾンビだー" : "ゾンビだ";
+    EXPECT_EQ(w.preTalkText, k.reacts ? said : "");
     EXPECT_EQ(calls.count(Call::newGoal, w.no), k.reacts ? 1 : 0);
     for (Character* c : {&z, &w}) {
       c->isExit = true;
