@@ -21,6 +21,7 @@
 #include "engine/core/scene_file.h"
 #include "engine/ui/ui.h"
 #include "engine/core/world.h"
+#include "game/character/character.h"
 #include "game/core/game.h"
 #include "game/core/main.h"
 #include "game/core/snapshot.h"
@@ -142,6 +143,25 @@ class DayWatcher {
   std::ostream& out_;
 };
 
+}  // namespace
+
+void GameOverLines::look(double gameClock) {
+  const game::Character* player = game::Main::character(game::Main::playerNo);
+  const Fate now = player && player->isDead ? Fate::dead : game::Main::isGameOver ? Fate::caught : Fate::playing;
+  if (now == fate_) return;
+  fate_ = now;
+  if (now == Fate::caught) out_ << "game over: caught at " << clockText(gameClock) << std::endl;
+  else if (now == Fate::dead) out_ << "game over: dead at " << clockText(gameClock) << std::endl;
+  else out_ << "game won back at " << clockText(gameClock) << std::endl;
+}
+
+void GameOverLines::reloaded(double lastGameClock) {
+  fate_ = Fate::playing;
+  out_ << "school loaded again at " << clockText(lastGameClock) << std::endl;
+}
+
+namespace {
+
 struct Outcome {
   bool ok = true;
   std::string error;
@@ -155,7 +175,11 @@ Outcome runUntil(eng::World& world, const RunOptions& options, uint64_t maxFrame
                  std::ostream& err, Done done) {
   Outcome result;
   DayWatcher watcher(out);
+  GameOverLines fate(out);
   bool started = false;
+  // The school in play has finished loading; a reload (A on a game-over screen) loads it again,
+  // and the title menu's button is pressed again when it has.
+  bool entered = false;
   const bool progress = ::isatty(STDERR_FILENO) == 1 && &err == &std::cerr;
   const auto wallStart = std::chrono::steady_clock::now();
   auto nextProgress = wallStart + std::chrono::seconds(3);
@@ -166,13 +190,24 @@ Outcome runUntil(eng::World& world, const RunOptions& options, uint64_t maxFrame
       result.error = m->startUpError();
       break;
     }
+    if (m && !m->loadComplete && entered) {
+      entered = false;
+      fate.reloaded(result.gameEnd);
+    }
     if (m && m->loadComplete) {
+      if (!entered) {
+        entered = true;
+        if (!options.title) {
+          if (options.autoPlayer) game::Main::Auto = true;
+          m->onButtonClick(1, options.noZombies ? 12 : 1);
+        }
+      }
       if (!started) {
         started = true;
-        if (!options.title) m->onButtonClick(1, options.noZombies ? 12 : 1);
         result.gameStart = gameClock(*m);
       }
       result.gameEnd = gameClock(*m);
+      fate.look(result.gameEnd);
     }
     if (done(frame, m, started, result.gameStart)) break;
     if (frame >= maxFrames) {

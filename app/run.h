@@ -31,6 +31,23 @@ std::optional<std::filesystem::path> resolveDataDir(const RunOptions& options);
 // place; nothing when it can. A pattern of --dump-every is checked as a file name.
 std::optional<std::string> dumpDestinationProblem(const std::filesystem::path& file);
 
+// Watches the player's fate frame by frame and writes one line to `out` whenever it changes:
+// "game over: caught at day D HH:MM" (Main::isGameOver while alive), "game over: dead at ..."
+// (the player dead), "game won back at ..." (neither any more), and "school loaded again at
+// ..." when a game-over screen's A press has reloaded the scene (the time is the old clock's).
+class GameOverLines {
+ public:
+  explicit GameOverLines(std::ostream& out) : out_(out) {}
+  // After each frame, with the school clock in seconds (days and the time of day).
+  void look(double gameClock);
+  void reloaded(double lastGameClock);
+
+ private:
+  enum class Fate { playing, caught, dead };
+  std::ostream& out_;
+  Fate fate_ = Fate::playing;
+};
+
 // Loads <assetRoot>/scenes/school.json, installs the input script if any, runs options.frames
 // frames, writing the snapshots asked for (game/core/snapshot.h), and prints the summary line to
 // `out`; a failure is one line on `err`. Returns kExitOk or kExitFailure, or kExitUsage before

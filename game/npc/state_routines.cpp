@@ -6,9 +6,9 @@
 // The schedule's own routines here are the short forms (the morning and the class room are
 // morning_lessons.cpp's; lockers, leaving school and home leaving_home.cpp's; the toilet, the
 // assembly and the measurement toilet_assembly.cpp's; free time free_time.cpp's; the clubs
-// clubs.cpp's; following and coming here talk.cpp's; the cafe cafe.cpp's; the shops shops.cpp's):
-// the flight, accident and capture routines walk and end; the zombies' frame moves them while
-// their routines wait.
+// clubs.cpp's; following and coming here talk.cpp's; the cafe cafe.cpp's; the shops shops.cpp's;
+// the capture and the accident combat/capture.cpp's): the flight routines walk and end; the
+// zombies' frame moves them while their routines wait.
 #include <string>
 #include <string_view>
 
@@ -75,18 +75,6 @@ eng::Routine Character::stateEscape2() {
   stackPoint = 0;
   if (!hasGoal(*this)) goalPos = getEscapePos(10.0f);
   co_await walkPlannedPath(false);
-  toFreeTime(*this);
-}
-
-eng::Routine Character::stateGotoAccident() {
-  stackPoint = 0;
-  co_await walkPlannedPath(true);
-  toFreeTime(*this);
-}
-
-eng::Routine Character::stateGotoCapture() {
-  stackPoint = 0;
-  co_await walkPlannedPath(true);
   toFreeTime(*this);
 }
 
