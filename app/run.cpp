@@ -145,19 +145,26 @@ class DayWatcher {
 
 }  // namespace
 
-void GameOverLines::look(double gameClock) {
+bool GameOverLines::look(const game::Main* m) {
+  if (!m) return false;
+  if (!m->loadComplete) {
+    if (loaded_) out_ << "school loaded again at " << clockText(clock_) << std::endl;
+    loaded_ = false;
+    fate_ = Fate::playing;
+    return false;
+  }
+  const bool ended = !loaded_;
+  loaded_ = true;
+  clock_ = gameClock(*m);
   const game::Character* player = game::Main::character(game::Main::playerNo);
   const Fate now = player && player->isDead ? Fate::dead : game::Main::isGameOver ? Fate::caught : Fate::playing;
-  if (now == fate_) return;
-  fate_ = now;
-  if (now == Fate::caught) out_ << "game over: caught at " << clockText(gameClock) << std::endl;
-  else if (now == Fate::dead) out_ << "game over: dead at " << clockText(gameClock) << std::endl;
-  else out_ << "game won back at " << clockText(gameClock) << std::endl;
-}
-
-void GameOverLines::reloaded(double lastGameClock) {
-  fate_ = Fate::playing;
-  out_ << "school loaded again at " << clockText(lastGameClock) << std::endl;
+  if (now != fate_) {
+    fate_ = now;
+    if (now == Fate::caught) out_ << "game over: caught at " << clockText(clock_) << std::endl;
+    else if (now == Fate::dead) out_ << "game over: dead at " << clockText(clock_) << std::endl;
+    else out_ << "game won back at " << clockText(clock_) << std::endl;
+  }
+  return ended;
 }
 
 namespace {
@@ -177,9 +184,6 @@ Outcome runUntil(eng::World& world, const RunOptions& options, uint64_t maxFrame
   DayWatcher watcher(out);
   GameOverLines fate(out);
   bool started = false;
-  // The school in play has finished loading; a reload (A on a game-over screen) loads it again,
-  // and the title menu's button is pressed again when it has.
-  bool entered = false;
   const bool progress = ::isatty(STDERR_FILENO) == 1 && &err == &std::cerr;
   const auto wallStart = std::chrono::steady_clock::now();
   auto nextProgress = wallStart + std::chrono::seconds(3);
@@ -190,24 +194,17 @@ Outcome runUntil(eng::World& world, const RunOptions& options, uint64_t maxFrame
       result.error = m->startUpError();
       break;
     }
-    if (m && !m->loadComplete && entered) {
-      entered = false;
-      fate.reloaded(result.gameEnd);
+    // A reload (A on a game-over screen) loads the school anew: its title menu is passed again.
+    if (fate.look(m) && !options.title) {
+      if (options.autoPlayer) game::Main::Auto = true;
+      m->onButtonClick(1, options.noZombies ? 12 : 1);
     }
     if (m && m->loadComplete) {
-      if (!entered) {
-        entered = true;
-        if (!options.title) {
-          if (options.autoPlayer) game::Main::Auto = true;
-          m->onButtonClick(1, options.noZombies ? 12 : 1);
-        }
-      }
       if (!started) {
         started = true;
         result.gameStart = gameClock(*m);
       }
       result.gameEnd = gameClock(*m);
-      fate.look(result.gameEnd);
     }
     if (done(frame, m, started, result.gameStart)) break;
     if (frame >= maxFrames) {
