@@ -281,20 +281,19 @@ eng::Routine Character::stateGotoCapture() {
     if (next == Next::check) next = stillChasing(*me) ? Next::plan : Next::caught;
   }
 
-  // The catch, or the end of a chase whose culprit has gone.
+  // The catch, or the end of a chase whose culprit has gone (forgotten, or its slot emptied).
   const int culprit = me->murderNo;
-  if (culprit < 0 || me->state != st::gotoCapture) {
+  Character* caught = Main::character(culprit);
+  if (!caught || me->state != st::gotoCapture) {
     me->showTalkText("");
     toFreeTime(*me);
     co_return;
   }
   if (culprit != playerNo) {
     ++combatCounts().captures;
-    if (Character* c = Main::character(culprit)) {
-      c->state = st::freetime;
-      c->newGoal();
-      c->showTalkText(shown(kSorry));
-    }
+    caught->state = st::freetime;
+    caught->newGoal();
+    caught->showTalkText(shown(kSorry));
     me->showTalkText("");
     toFreeTime(*me);
     co_return;
