@@ -90,6 +90,17 @@ TEST_F(CaughtSchool, AStudentHurtInFrontOfATeacherGetsThePlayerCaughtAndAPressSt
   EXPECT_NE(snapshot.find("你被逮捕了"), std::string::npos) << "the caught text in the snapshot's texts";
   EXPECT_NE(out.str().find("game over: caught at day 1 "), std::string::npos) << out.str();
 
+  // The watcher follows the player's fate as it changes: dead, then won back, then caught again.
+  player->isDead = true;
+  frames(1);
+  EXPECT_NE(out.str().find("game over: dead at day 1 "), std::string::npos) << out.str();
+  player->isDead = false;
+  Main::isGameOver = false;
+  frames(1);
+  EXPECT_NE(out.str().find("game won back at day 1 "), std::string::npos) << out.str();
+  Main::isGameOver = true;
+  frames(1);
+
   pad->buttons = {kA};
   frames(1);
   pad->buttons.clear();
