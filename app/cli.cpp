@@ -51,7 +51,7 @@ constexpr Flag kRunFlags[] = {
     {"--frames", ValueKind::Frames}, {"--days", ValueKind::Days},     {"--until", ValueKind::Until},
     {"--speed", ValueKind::Speed},   {"--seed", ValueKind::Seed},     {"--data", ValueKind::Folder},
     {"--assets", ValueKind::Folder}, {"--dump", ValueKind::File},     {"--script", ValueKind::File},
-    {"--title", ValueKind::Switch},  {"--no-zombies", ValueKind::Switch},
+    {"--title", ValueKind::Switch},  {"--no-zombies", ValueKind::Switch}, {"--auto", ValueKind::Switch},
     {"--dump-every", ValueKind::Every}, {"--dump-reputation", ValueKind::Switch},
 };
 
@@ -121,6 +121,7 @@ std::optional<std::string> applyFlag(const Flag& flag, std::string_view value, R
     case ValueKind::Switch:
       if (flag.name == "--title") o.title = true;
       else if (flag.name == "--no-zombies") o.noZombies = true;
+      else if (flag.name == "--auto") o.autoPlayer = true;
       else o.dumpReputation = true;
       return std::nullopt;
     case ValueKind::Every:
@@ -237,20 +238,22 @@ ParsedCommand parseCommandLine(const std::vector<std::string>& args, const std::
 const std::string& usageText() {
   static const std::string text =
       "usage: school run [--days N | --until HH:MM | --frames N] [--speed S] [--title]\n"
-      "                  [--no-zombies] [--seed N] [--data DIR] [--dump FILE]\n"
+      "                  [--no-zombies] [--auto] [--seed N] [--data DIR] [--dump FILE]\n"
       "                  [--dump-every N PATTERN] [--dump-reputation] [--script FILE]\n"
       "                  [--assets DIR]\n"
       "       school help\n"
       "\n"
       "run    runs the school headless: loads the cast, starts the game from the title menu and\n"
       "       lets the school clock run, printing the status line each game hour and each day\n"
-      "       phase as it begins, then a summary\n"
+      "       phase as it begins, a line when the game is lost, won back or loaded again\n"
+      "       (button A on a game-over screen), then a summary\n"
       "  --days N      school days to run, from 07:00 to 07:00 (default 1)\n"
       "  --until HH:MM runs until the school clock first shows HH:MM\n"
       "  --frames N    runs N frames from the start instead, 1/60 s of game time each\n"
       "  --speed S     game speed: 0.5 or 1 to 7 (default 1)\n"
       "  --title       stays on the title menu (the clock still runs)\n"
       "  --no-zombies  starts the game without zombies\n"
+      "  --auto        the player walks and acts by itself, as the others do\n"
       "  --seed N      seed of the run, 0 to 4294967295 (default 0); the same seed repeats the\n"
       "                run exactly\n"
       "  --data DIR    folder for preferences and saves (default $XDG_DATA_HOME/school-sim,\n"

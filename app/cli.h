@@ -18,6 +18,7 @@ struct RunOptions {
   uint64_t frames = 600;      // for Span::Frames; 1/60 s each
   bool title = false;         // stay on the title menu instead of starting the game
   bool noZombies = false;     // start with the no-zombie button
+  bool autoPlayer = false;    // the player lives under the NPC logic from the start (Main::Auto)
   float speed = 1.0f;         // game speed: 0.5 or 1 to 7
   uint32_t seed = 0;
   std::filesystem::path assetRoot;  // the scene is <assetRoot>/scenes/school.json

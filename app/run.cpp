@@ -21,6 +21,7 @@
 #include "engine/core/scene_file.h"
 #include "engine/ui/ui.h"
 #include "engine/core/world.h"
+#include "game/character/character.h"
 #include "game/core/game.h"
 #include "game/core/main.h"
 #include "game/core/snapshot.h"
@@ -142,6 +143,32 @@ class DayWatcher {
   std::ostream& out_;
 };
 
+}  // namespace
+
+bool GameOverLines::look(const game::Main* m) {
+  if (!m) return false;
+  if (!m->loadComplete) {
+    if (loaded_) out_ << "school loaded again at " << clockText(clock_) << std::endl;
+    loaded_ = false;
+    fate_ = Fate::playing;
+    return false;
+  }
+  const bool ended = !loaded_;
+  loaded_ = true;
+  clock_ = gameClock(*m);
+  const game::Character* player = game::Main::character(game::Main::playerNo);
+  const Fate now = player && player->isDead ? Fate::dead : game::Main::isGameOver ? Fate::caught : Fate::playing;
+  if (now != fate_) {
+    fate_ = now;
+    if (now == Fate::caught) out_ << "game over: caught at " << clockText(clock_) << std::endl;
+    else if (now == Fate::dead) out_ << "game over: dead at " << clockText(clock_) << std::endl;
+    else out_ << "game won back at " << clockText(clock_) << std::endl;
+  }
+  return ended;
+}
+
+namespace {
+
 struct Outcome {
   bool ok = true;
   std::string error;
@@ -155,6 +182,7 @@ Outcome runUntil(eng::World& world, const RunOptions& options, uint64_t maxFrame
                  std::ostream& err, Done done) {
   Outcome result;
   DayWatcher watcher(out);
+  GameOverLines fate(out);
   bool started = false;
   const bool progress = ::isatty(STDERR_FILENO) == 1 && &err == &std::cerr;
   const auto wallStart = std::chrono::steady_clock::now();
@@ -166,10 +194,14 @@ Outcome runUntil(eng::World& world, const RunOptions& options, uint64_t maxFrame
       result.error = m->startUpError();
       break;
     }
+    // A reload (A on a game-over screen) loads the school anew: its title menu is passed again.
+    if (fate.look(m) && !options.title) {
+      if (options.autoPlayer) game::Main::Auto = true;
+      m->onButtonClick(1, options.noZombies ? 12 : 1);
+    }
     if (m && m->loadComplete) {
       if (!started) {
         started = true;
-        if (!options.title) m->onButtonClick(1, options.noZombies ? 12 : 1);
         result.gameStart = gameClock(*m);
       }
       result.gameEnd = gameClock(*m);

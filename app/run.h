@@ -9,6 +9,10 @@
 
 #include "app/cli.h"
 
+namespace game {
+class Main;
+}
+
 namespace app {
 
 // Exit statuses of `school`.
@@ -30,6 +34,28 @@ std::optional<std::filesystem::path> resolveDataDir(const RunOptions& options);
 // Why `file` cannot be a dump: its folder is missing or not writable, or a folder is in its
 // place; nothing when it can. A pattern of --dump-every is checked as a file name.
 std::optional<std::string> dumpDestinationProblem(const std::filesystem::path& file);
+
+// Watches the school in play frame by frame: tells when its loading has ended (at the start,
+// and again after a game-over screen's A press has loaded it anew), and writes one line to
+// `out` whenever the player's fate changes: "game over: caught at day D HH:MM"
+// (Main::isGameOver while alive), "game over: dead at ..." (the player dead), "game won back at
+// ..." (neither any more), and "school loaded again at ..." with the old clock's time.
+class GameOverLines {
+ public:
+  explicit GameOverLines(std::ostream& out) : out_(out) {}
+  // After each frame, with the live manager (null between scenes); true in the frame in which a
+  // loading has ended.
+  bool look(const game::Main* m);
+  // The school clock as last seen, in seconds (days and the time of day).
+  double lastClock() const { return clock_; }
+
+ private:
+  enum class Fate { playing, caught, dead };
+  std::ostream& out_;
+  Fate fate_ = Fate::playing;
+  bool loaded_ = false;
+  double clock_ = 0.0;
+};
 
 // Loads <assetRoot>/scenes/school.json, installs the input script if any, runs options.frames
 // frames, writing the snapshots asked for (game/core/snapshot.h), and prints the summary line to

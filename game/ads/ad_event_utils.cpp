@@ -1,5 +1,6 @@
 #include "game/ads/ad_event_utils.h"
 
+#include "game/ads/platform_options.h"
 #include "game/core/call_log.h"
 
 namespace game {
@@ -7,5 +8,9 @@ namespace game {
 void AdEventUtils::ShowInterstitialAd() { noteCall(Call::ShowInterstitialAd, -1); }
 
 void AdEventUtils::ShowIntervalAd() { noteCall(Call::ShowIntervalAd, -1); }
+
+bool AdEventUtils::RewardedVideoReady() { return PlatformOptions::rewardedVideoReady; }
+
+void AdEventUtils::ShowRewardedAd(int mode) { noteCall(Call::ShowRewardedAd, -1, {mode}); }
 
 }  // namespace game

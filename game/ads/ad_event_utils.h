@@ -10,6 +10,11 @@ class AdEventUtils {
   static void ShowInterstitialAd();
   // The advert component's interval advert, whose body is empty in every store build.
   static void ShowIntervalAd();
+  // Whether a rewarded video is ready to play (PlatformOptions::rewardedVideoReady).
+  static bool RewardedVideoReady();
+  // Asks for the rewarded video of `mode` (0 the revive, 1 the boost timer, 2 and above the
+  // unlock of a title item); noted only, nothing plays and no reward follows.
+  static void ShowRewardedAd(int mode);
 };
 
 }  // namespace game

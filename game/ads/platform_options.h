@@ -11,6 +11,9 @@ struct PlatformOptions {
   static inline bool contentSwitchOpen = true;
   // The iOS variant of the game (no police on early plays, no blood, fewer items).
   static inline bool iOS = false;
+  // The advert SDK has a rewarded video ready to play (placement "rewardedVideo"). Our builds
+  // have no SDK, so none is ready unless the application or a test says so.
+  static inline bool rewardedVideoReady = false;
 };
 
 }  // namespace game

@@ -423,7 +423,8 @@ class Character : public eng::Behaviour {
   eng::Routine eventSystem();
   // The state routines the dispatcher starts (npc/state_routines.cpp; the morning and the class
   // room in npc/morning_lessons.cpp; lockers, leaving school and home in npc/leaving_home.cpp;
-  // the flight and the dodge in combat/witnesses.cpp), made unstarted.
+  // the flight and the dodge in combat/witnesses.cpp; the accident and the capture in
+  // combat/capture.cpp), made unstarted.
   eng::Routine stateFreeTime();
   eng::Routine stateEscape();
   eng::Routine stateEscape2();
@@ -741,6 +742,7 @@ class Character : public eng::Behaviour {
   eng::Routine Heal(int no2);
   void Zombie();
   void Mob();
+  // One frame of the dead player's screen (combat/game_over.cpp).
   void GameOver2();
   void kill(eng::Vec3 fw, float attackpower, float delay);
   void noBloodkill(eng::Vec3 fw, float attackpower, float delay);
@@ -859,6 +861,8 @@ class Character : public eng::Behaviour {
   void gunLine(eng::Vec3 pos1, eng::Vec3 pos2);
   void makeZombie(int no2);
   void RestoreZombie(int no2);
+  // On the player one frame of the caught screen, on anyone else the stance of an onlooker
+  // (combat/game_over.cpp).
   void GameOver();
   void getDamage2(int no2, std::string_view parts, eng::Vec3 pos, eng::Vec3 fw, float attackpower,
                   float damage);

@@ -18,6 +18,7 @@
 #include "engine/render/renderer.h"
 #include "game/character/character.h"
 #include "game/character/frame_helpers.h"
+#include "game/combat/combat_counts.h"
 #include "game/core/call_log.h"
 #include "game/core/main.h"
 #include "game/core/state_codes.h"
@@ -235,6 +236,7 @@ eng::Routine Character::Heal(int no2) {
   c->o2 = 100.0f;
   c->hp = c->hpMax;
   c->isDead = false;
+  ++combatCounts().revivals;
   // The death switched the controller off; the living walk with it again.
   if (eng::CharacterController* body = c->cc.get()) body->setEnabled(true);
   Character* player = Main::character(playerNo);
@@ -291,6 +293,10 @@ void Character::makeDeadbodyToExit(int no2) {
     player->dragDisConnect(no2);
     player->isDrag = -1;
   }
+  // Whatever way the body leaves, the toilet it may still hold is free again.
+  if (Main::Toilet01 == no2) Main::Toilet01 = -1;
+  if (Main::Toilet02 == no2) Main::Toilet02 = -1;
+  ++combatCounts().burials;
   if (body->type == 50 || body->type == 54) {
     body->stopAll();
     Main* m = frame::manager(*body);

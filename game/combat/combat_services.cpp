@@ -1,5 +1,5 @@
 // The combat operations the frame and the reactions call: the murderer memory, the aiming test,
-// the gun line, the type turns of zombies and their cure and the game-over stance of a witness.
+// the gun line, and the type turns of zombies and their cure.
 #include <string>
 
 #include "engine/animation/animator.h"
@@ -77,30 +77,6 @@ void Character::RestoreZombie(int no2) {
   } else if (no2 == 56) {
     c->type = 4;
   }
-}
-
-void Character::GameOver() {
-  noteCall(Call::GameOver, no);
-  // The player's capture screen belongs to the player's control; only the witness stance is
-  // the character's own.
-  if (IsPlayer()) return;
-  if (isCommunicate) stopTaklingEachOther();
-  stopAll();
-  isGoal = true;
-  if (eng::Animator* a = anim.get()) a->setFloat("speed", 0.0f);
-  if (type == 0) {
-    const Character* player = Main::character(playerNo);
-    const bool playerDead = player && player->isDead;
-    if (playerDead) {
-      showTalkText(Main::English ? "什么?" : "なに？");
-    } else {
-      showTalkText(Main::English ? "很过分" : "ひどいよ");
-    }
-  }
-  lookTarget = playerNo;
-  lookWeight = 0.0f;
-  lookCount = 0;
-  personalSpace();
 }
 
 }  // namespace game

@@ -1,8 +1,8 @@
-// Deaths and the dead player's game-over screen. kill leaves a bloody corpse, noBloodkill one
+// Deaths and the blood painted on the player's view. kill leaves a bloody corpse, noBloodkill one
 // without blood: both free what the character held in the school (seat, toilet, vehicle, talk),
 // stop its routines and start the death routine, which cries, drops both hands, turns the body
 // into a ragdoll, pushes it and, with blood, leaves two pools. A zombie corpse gets the time it
-// lies before removal. The game-over screen draws nothing of its own.
+// lies before removal.
 #include <cmath>
 #include <string>
 
@@ -258,7 +258,5 @@ void Main::getBloodFlush(eng::Vec3 pos, eng::SceneObject* body) {
   world().service<eng::TexturePainter>().paint(model, spot, rotation, Decal);
   if (balloon) balloon->setActive(true);
 }
-
-void Character::GameOver2() { noteCall(Call::GameOver2, no); }
 
 }  // namespace game

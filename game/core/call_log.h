@@ -75,11 +75,12 @@ enum class Call : uint8_t {
   setupEnglish,
   setupJapanese,
   onButtonClick,
-  // Requests to the advertising platform, for -1.
+  // Requests to the advertising platform, for -1; ShowRewardedAd: a the mode.
   ShowInterstitialAd,
   ShowIntervalAd,
+  ShowRewardedAd,
 };
-inline constexpr int kCallKinds = static_cast<int>(Call::ShowIntervalAd) + 1;
+inline constexpr int kCallKinds = static_cast<int>(Call::ShowRewardedAd) + 1;
 
 // The arguments a call site hands over, written {a, b, x, y, text} (the text is a view: the log
 // copies what it keeps).

@@ -495,6 +495,9 @@ class Main : public eng::Behaviour {
   void GetMissionReward();
   // Everybody living at school changes its opinion of no2 by v, unclamped (npc/social.cpp).
   void setAllReputation(int no2, float v);
+  // The police alarm (combat/capture.cpp): every live, present officer not already chasing
+  // goes after the player. Nothing in the game calls it; a scene button may.
+  void setSakuraAttack();
   // What comes to the player from outside play (player/unlocks.cpp): setLockItems puts on,
   // takes off or sets unlocked cosmetic b (2 to 30; any other does nothing); RewardGetWeapon
   // hands over a weapon drawn among the loose items, or says through HelpMessage that both

@@ -6,9 +6,9 @@
 // The schedule's own routines here are the short forms (the morning and the class room are
 // morning_lessons.cpp's; lockers, leaving school and home leaving_home.cpp's; the toilet, the
 // assembly and the measurement toilet_assembly.cpp's; free time free_time.cpp's; the clubs
-// clubs.cpp's; following and coming here talk.cpp's; the cafe cafe.cpp's; the shops shops.cpp's):
-// the accident and capture routines walk and end; the zombies' frame moves them while
-// their routines wait. The flight and the dodge are combat/witnesses.cpp's.
+// clubs.cpp's; following and coming here talk.cpp's; the cafe cafe.cpp's; the shops shops.cpp's;
+// the flight and the dodge combat/witnesses.cpp's; the capture and the accident
+// combat/capture.cpp's): the zombies' frame moves them while their routines wait.
 #include <string>
 #include <string_view>
 
@@ -61,18 +61,6 @@ void toFreeTime(Character& c) {
 }  // namespace
 
 // ---- emergencies and zombies -----------------------------------------------------------------
-
-eng::Routine Character::stateGotoAccident() {
-  stackPoint = 0;
-  co_await walkPlannedPath(true);
-  toFreeTime(*this);
-}
-
-eng::Routine Character::stateGotoCapture() {
-  stackPoint = 0;
-  co_await walkPlannedPath(true);
-  toFreeTime(*this);
-}
 
 eng::Routine Character::stateAttack() {
   stackPoint = 0;

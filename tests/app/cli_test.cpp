@@ -146,12 +146,14 @@ TEST(ParseSpan, DayIsTheDefaultAndEachSpanFlagChoosesItsOwn) {
     uint32_t until;
     float speed;
     bool title, noZombies;
+    bool autoPlayer = false;
   };
   for (const Case& c : {Case{{"run"}, Span::Days, 1, 0, 1.0f, false, false},
                         Case{{"run", "--days", "3", "--speed", "7"}, Span::Days, 3, 0, 7.0f, false, false},
                         Case{{"run", "--until=13:30", "--speed", "0.5"}, Span::Until, 1, 48600, 0.5f, false, false},
                         Case{{"run", "--until", "00:00", "--no-zombies"}, Span::Until, 1, 0, 1.0f, false, true},
-                        Case{{"run", "--frames", "5", "--title"}, Span::Frames, 1, 0, 1.0f, true, false}}) {
+                        Case{{"run", "--frames", "5", "--title"}, Span::Frames, 1, 0, 1.0f, true, false},
+                        Case{{"run", "--speed", "7", "--auto"}, Span::Days, 1, 0, 7.0f, false, false, true}}) {
     const ParsedCommand parsed = app::parseCommandLine(c.args, kDefaultAssets);
     ASSERT_EQ(parsed.action, ParsedCommand::Action::Run) << parsed.error;
     EXPECT_EQ(parsed.options.span, c.span) << c.args.back();
@@ -160,6 +162,7 @@ TEST(ParseSpan, DayIsTheDefaultAndEachSpanFlagChoosesItsOwn) {
     EXPECT_EQ(parsed.options.speed, c.speed) << c.args.back();
     EXPECT_EQ(parsed.options.title, c.title) << c.args.back();
     EXPECT_EQ(parsed.options.noZombies, c.noZombies) << c.args.back();
+    EXPECT_EQ(parsed.options.autoPlayer, c.autoPlayer) << c.args.back();
   }
 }
 

@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "game/core/main.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -111,6 +113,27 @@ TEST_F(RunTest, UntilRunsTheSchoolClockAndReportsTheDay) {
   EXPECT_NE(out.find("day 1 08:00  \u7b2c 1 \u5929"), std::string::npos) << out;
   (void)hour;
   EXPECT_NE(out.find("school: 0 game days 1 hour (day 1 07:00 to day 1 08:31)"), std::string::npos) << out;
+}
+
+// --auto hands the player to the NPC logic as the game starts, and only then.
+TEST_F(RunTest, AutoSetsThePlayerWalkingByItselfAsTheGameStarts) {
+  struct Case {
+    const char* name;
+    Args extra;
+    bool autoPlayer;
+  };
+  for (const Case& c : {Case{"started", {"--auto"}, true}, Case{"left on the title menu", {"--auto", "--title"}, false},
+                        Case{"without the flag", {}, false}}) {
+    SCOPED_TRACE(c.name);
+    game::Main::Auto = false;
+    const fs::path dump = dir_ / "auto.json";
+    Args args{"--frames", "200", "--dump", dump.string()};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    ASSERT_EQ(runHere(args), app::kExitOk) << err_.str();
+    const nlohmann::json j = nlohmann::json::parse(readFile(dump));
+    EXPECT_EQ(j.at("main").at("Auto").get<bool>(), c.autoPlayer);
+  }
+  game::Main::Auto = false;
 }
 
 TEST_F(RunTest, BrokenStartUpEndsTheRunAtOnce) {

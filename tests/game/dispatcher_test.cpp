@@ -90,6 +90,8 @@ TEST_F(Dispatcher, RoutineTableByStateAndKind) {
     c.state = k.state;
     c.urine = k.state == st::actToilet ? 90.0f : 0.0f;  // the toilet visit needs a full bladder
     if (k.state == st::FollowMe) c.goalNo = 0;  // a follower without a leader goes back to free time
+    // Staff told of a body and of no culprit attend it; told of nothing they go back to free time.
+    if (k.state == st::gotoAccident) c.murderNo = -1, c.deadNo = 0;
     const int planned = calls.count(Call::calcPath, c.no);
     c.newGoal();
     EXPECT_EQ(routineOf(c), k.routine);

@@ -596,7 +596,7 @@ TEST_F(PlayerStep, GameOverFreezeAutoAndTalkCutTheStepShort) {
   step();
   EXPECT_EQ(calls.count(Call::GameOver, 2), 1);
   EXPECT_EQ(player->timerFast, -1.0f) << "no tick after game over";
-  EXPECT_EQ(prompt1->text(), "old") << "the prompts are left alone";
+  EXPECT_EQ(prompt1->text(), "ゲームオーバー\nあなたは捕まった\n(A)はじめから") << "the caught screen instead";
   EXPECT_EQ(player->state, 5);
   Main::isGameOver = false;
 

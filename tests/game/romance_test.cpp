@@ -365,7 +365,8 @@ TEST_F(Witnesses, AKissSeenByATeacherSendsHerToCatchTheKisser) {
   EXPECT_EQ(askedState(t), st::gotoCapture);
   EXPECT_EQ(t.murderNo, kPlayer);
   EXPECT_EQ(t.goalNo, kPlayer);
-  EXPECT_EQ(t.preTalkText, "你在干什么?") << "said by the teacher";
+  // The teacher's words are followed at once by the chase's shout.
+  EXPECT_EQ(t.preTalkText, "站在那儿别动 " + t.getLname(kPlayer));
   EXPECT_NE(player().preTalkText, "你在干什么?");
 
   Character& onlooker = ch(10);

@@ -35,6 +35,7 @@ inline void resetPlatform() {
   PlatformOptions::contentSwitchOpen = true;
   PlatformOptions::iOS = false;
   Receiver::IsShielded = true;
+  PlatformOptions::rewardedVideoReady = false;
 }
 
 struct StartedGame {
