@@ -700,9 +700,10 @@ class Character : public eng::Behaviour {
   void playSoundLoop(eng::AudioClip au);
   // Combat operations the player's actions call (combat/aiming.cpp): AimWeaponOn arms the held
   // gun or the helicopter's; setNowMurder marks this character a murderer for 1 s;
-  // clearMurderNo wipes no2's murder record; ZombieModeCheck sets Main::isZombie from the
-  // zombies near this character; heliFire fires the helicopter weapon `weaponNo`; ZombieAttack
-  // is the bite on no2, created unstarted.
+  // clearMurderNo wipes no2's murder record; heliFire fires the helicopter weapon `weaponNo`.
+  // ZombieModeCheck sets Main::isZombie from the living zombies near this character
+  // (combat/zombie_mode.cpp); ZombieAttack is this zombie's bite on no2, created unstarted
+  // (combat/zombies.cpp).
   void AimWeaponOn();
   void setNowMurder();
   void clearMurderNo(int no2);
@@ -849,8 +850,13 @@ class Character : public eng::Behaviour {
   static void updateMurderNo();
   bool isAimWeapon() const;
   void gunLine(eng::Vec3 pos1, eng::Vec3 pos2);
+  // Turning and the way back: makeZombie turns human no2 into a zombie (combat/zombies.cpp);
+  // RestoreZombie gives turned zombie no2 its human type back and leaves it frozen for the
+  // caller to let go; stateHeartAttack2 is a maid's heart injection that ends in that
+  // restoration, made unstarted (combat/zombie_mode.cpp).
   void makeZombie(int no2);
   void RestoreZombie(int no2);
+  eng::Routine stateHeartAttack2(int no2);
   void GameOver();
   void getDamage2(int no2, std::string_view parts, eng::Vec3 pos, eng::Vec3 fw, float attackpower,
                   float damage);

@@ -7,8 +7,8 @@
 // morning_lessons.cpp's; lockers, leaving school and home leaving_home.cpp's; the toilet, the
 // assembly and the measurement toilet_assembly.cpp's; free time free_time.cpp's; the clubs
 // clubs.cpp's; following and coming here talk.cpp's; the cafe cafe.cpp's; the shops shops.cpp's):
-// the flight, accident and capture routines walk and end; the zombies' frame moves them while
-// their routines wait.
+// the flight, accident and capture routines walk and end. The zombies' routines and the fight
+// back against them are combat/zombies.cpp's and combat/armed_attack.cpp's.
 #include <string>
 #include <string_view>
 
@@ -88,22 +88,6 @@ eng::Routine Character::stateGotoCapture() {
   stackPoint = 0;
   co_await walkPlannedPath(true);
   toFreeTime(*this);
-}
-
-eng::Routine Character::stateAttack() {
-  stackPoint = 0;
-  toFreeTime(*this);
-  co_return;
-}
-
-eng::Routine Character::stateZombie() {
-  stackPoint = 0;
-  for (;;) co_await eng::seconds(kLongWait);
-}
-
-eng::Routine Character::stateZombie2() {
-  stackPoint = 0;
-  for (;;) co_await eng::seconds(kLongWait);
 }
 
 }  // namespace game
