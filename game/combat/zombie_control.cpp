@@ -16,6 +16,7 @@
 #include "game/character/animator_params.h"
 #include "game/character/character.h"
 #include "game/character/frame_helpers.h"
+#include "game/core/call_log.h"
 #include "game/core/main.h"
 
 namespace game {
@@ -58,6 +59,7 @@ bool withinArrival(eng::Vec3 at, eng::Vec3 target, float reach) {
 }  // namespace
 
 void Character::Zombie() {
+  noteCall(Call::Zombie, no);
   eng::Animator* a = anim.get();
   if (a) {
     a->setBool(kAnimZombie, true);

@@ -462,6 +462,7 @@ TEST_F(ChainFixture, TheZombieModelBitesTheNearestHumanWithinReachOnX) {
     calls.clear();
     player->stopAll();
     player->freeze = victim.freeze = false;
+    player->object().setPosition(eng::Vec3(0.0f));
     player->showActionText("");
     victim.object().setPosition(eng::Vec3(0.0f, 0.0f, c.distance));
     player->anim->play(c.attacking ? "ZomAttack" : "idle");

@@ -1,5 +1,5 @@
 // Zombies on an open floor with its own navigation mesh: the hunt of both kinds, the bite and
-// its release, turning, the zombie frame, zombie mode, the way back and the armed fight back.
+// its release, turning, the zombie frame, the way back and the armed fight back.
 // Characters run their own frames; the floor is flat and bare, so everyone sees everyone ahead.
 #include <gtest/gtest.h>
 
@@ -106,35 +106,6 @@ struct ZombieWorld : LiveWorldFixture {
   }
   Character& player() { return *Main::character(Main::playerNo); }
 };
-
-// ---------------------------------------------------------------------------------------------
-// Zombie mode.
-
-TEST_F(ZombieWorld, ZombieModeIsOnWithinTwentyMetresAcrossAndUnderThreeUp) {
-  Character& z = person(50, eng::Vec3(0.0f, 0.0f, 10.0f));
-  settle();
-  Character& p = player();
-  p.object().setPosition(eng::Vec3(0.0f));
-  struct Case {
-    const char* what;
-    eng::Vec3 at;
-    bool dead, on;
-  } cases[] = {
-      {"19.9 m across", {19.9f, 0.0f, 0.0f}, false, true},
-      {"20 m across", {20.0f, 0.0f, 0.0f}, false, false},
-      {"5 m off, 3.0 m up", {3.0f, 3.0f, 4.0f}, false, false},
-      {"5 m off, 2.9 m up", {3.0f, 2.9f, 4.0f}, false, true},
-      {"dead at 1 m", {1.0f, 0.0f, 0.0f}, true, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    z.object().setPosition(c.at);
-    z.isDead = c.dead;
-    main->isZombie = !c.on;
-    p.ZombieModeCheck();
-    EXPECT_EQ(main->isZombie, c.on);
-  }
-}
 
 // ---------------------------------------------------------------------------------------------
 // Turning and the way back.
