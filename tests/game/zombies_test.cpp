@@ -357,6 +357,39 @@ TEST_F(ZombieWorld, TheZombieFrameKeepsItsStateAndLeavesNoPartner) {
   EXPECT_EQ(human.lover, -1);
 }
 
+TEST_F(ZombieWorld, ThePlayerLivingAsAZombieShowsItsStatusAndGoesAtTwo) {
+  Character& p = player();
+  auto& line = world.createObject("StatusText2").addComponent<eng::Text>();
+  p.StatusText2 = &line;
+  p.type = 51;
+  p.state = st::zombie;
+  p.emotion = 12.34f;
+  p.hp = 50.0f;
+  p.hpMax = 100.0f;
+  p.hungry = 70.2f;
+  p.freeze = true;  // held where it stands
+  Main::Auto = true;
+  struct Case {
+    bool english;
+    int vr;
+    const char* shows;
+  } cases[] = {
+      {true, 0, "情感12.3 HP50/100 饥饿70 "},
+      {false, 0, "感情12.3 HP50/100 空腹70 "},
+      {true, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shows);
+    Main::English = c.english;
+    Main::vr = c.vr;
+    p.speed = 0.7f;
+    p.Zombie();
+    EXPECT_EQ(line.text(), c.shows);
+    EXPECT_FLOAT_EQ(p.speed, 2.0f);
+  }
+  Main::vr = 0;
+}
+
 TEST_F(ZombieWorld, TheZombieFrameWalksItsPathCrawlingAtAThird) {
   Character& z = person(50, eng::Vec3(0.0f, 0.0f, 0.0f));
   settle();
@@ -405,6 +438,37 @@ TEST_F(ZombieWorld, TheFrameArrivesWithinFortyCentimetres) {
   const double took = secondsUntil([&] { return z.isGoal; }, 5.0, 1.0 / 60.0);
   EXPECT_NEAR(took, 2.6, 0.05);
   EXPECT_EQ(z.object().position(), z.goalPos);
+}
+
+TEST_F(ZombieWorld, TheFrameReplansEveryOneAndAHalfSecondsOnceThePreyMovedAMetre) {
+  Character& z = person(50, eng::Vec3(0.0f, 0.0f, 0.0f));
+  Character& prey = person(0, eng::Vec3(0.0f, 0.0f, 15.0f));
+  settle();
+  struct Case {
+    const char* what;
+    float moved;
+    bool replans;
+  } cases[] = {{"moved 2 m", 2.0f, true}, {"moved 0.5 m", 0.5f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    z.stopAll();
+    prey.stopAll();
+    prey.freeze = true;
+    z.object().setPosition(eng::Vec3(0.0f));
+    prey.object().setPosition(eng::Vec3(0.0f, 0.0f, 15.0f));
+    z.goal.reset();
+    z.goalNo = prey.no;
+    z.calcPath();
+    const eng::Vec3 planned = z.goalPos;
+    z.isGoal = z.isGoal2 = false;
+    z.speed = 0.5f;
+    z.timer = 1.5f;
+    prey.object().setPosition(eng::Vec3(c.moved, 0.0f, 15.0f));
+    seconds(1.4);
+    EXPECT_EQ(z.goalPos, planned) << "not before the re-plan is due";
+    seconds(0.2);
+    EXPECT_EQ(glm::length(z.goalPos - planned) > 0.4f, c.replans);
+  }
 }
 
 TEST_F(ZombieWorld, ThePlayersScooterRunsAZombieDown) {
