@@ -641,7 +641,11 @@ TEST_F(FightBack, AnOfficerWalksUpShootsOrFleesByTheDistance) {
     SCOPED_TRACE(c.what);
     const uint64_t shots = combatCounts().shots[CombatCounts::npcBullet];
     Character& z = withZombieAt(c.d);
+    const int plans = calls.count(Call::calcPath, officer->no);
     seconds(0.9);
+    if (c.walksToIt) {
+      EXPECT_EQ(calls.count(Call::calcPath, officer->no), plans + 1) << "planned once for its target";
+    }
     EXPECT_EQ(officer->state, c.state);
     if (c.speed >= 0.0f) {
       EXPECT_FLOAT_EQ(officer->speed, c.speed);
