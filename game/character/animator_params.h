@@ -12,5 +12,10 @@ inline constexpr eng::AnimatorParameterId kAnimCrouch{"Crouch"};
 inline constexpr eng::AnimatorParameterId kAnimSleep{"Sleep"};
 inline constexpr eng::AnimatorParameterId kAnimPiano{"Piano"};
 inline constexpr eng::AnimatorParameterId kAnimBlackBoard{"BlackBoard"};
+// A zombie's posture and gaits, set by its frame every frame.
+inline constexpr eng::AnimatorParameterId kAnimZombie{"Zombie"};
+inline constexpr eng::AnimatorParameterId kAnimZomWalk{"ZomWalk"};
+inline constexpr eng::AnimatorParameterId kAnimZomCrawl{"ZomCrawl"};
+inline constexpr eng::AnimatorParameterId kAnimZomEat{"ZomEat"};
 
 }  // namespace game

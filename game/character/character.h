@@ -702,9 +702,9 @@ class Character : public eng::Behaviour {
   // Combat operations the player's actions call (combat/aiming.cpp): AimWeaponOn arms the held
   // gun or the helicopter's; setNowMurder marks this character a murderer for 1 s;
   // clearMurderNo ends every flight and capture and makes everyone forget murderer no2 (and
-  // clears no2's mark); ZombieModeCheck sets Main::isZombie from the
-  // zombies near this character; heliFire fires the helicopter weapon `weaponNo`; ZombieAttack
-  // is the bite on no2, created unstarted.
+  // clears no2's mark); heliFire fires the helicopter weapon `weaponNo`. ZombieModeCheck sets
+  // Main::isZombie from the living zombies near this character (combat/zombie_mode.cpp);
+  // ZombieAttack is this zombie's bite on no2, created unstarted (combat/zombies.cpp).
   void AimWeaponOn();
   void setNowMurder();
   void clearMurderNo(int no2);
@@ -859,8 +859,13 @@ class Character : public eng::Behaviour {
   static void updateMurderNo();
   bool isAimWeapon() const;
   void gunLine(eng::Vec3 pos1, eng::Vec3 pos2);
+  // Turning and the way back: makeZombie turns human no2 into a zombie (combat/zombies.cpp);
+  // RestoreZombie gives turned zombie no2 its human type back and leaves it frozen for the
+  // caller to let go; stateHeartAttack2 is a maid's heart injection that ends in that
+  // restoration, made unstarted (combat/zombie_mode.cpp).
   void makeZombie(int no2);
   void RestoreZombie(int no2);
+  eng::Routine stateHeartAttack2(int no2);
   // On the player one frame of the caught screen, on anyone else the stance of an onlooker
   // (combat/game_over.cpp).
   void GameOver();

@@ -1,5 +1,5 @@
-// The player's weapons and the bite: arming a gun or the helicopter's, the murder mark, the end
-// of every pursuit and the zombie alarm. The bite notes its call and leaves the world as it is.
+// The player's weapons: arming a gun or the helicopter's, the murder mark and the end of every
+// pursuit.
 #include <cmath>
 
 #include "engine/core/log.h"
@@ -19,8 +19,6 @@ namespace {
 constexpr int kHeliBullets = 300;
 constexpr int kHeliBombsAndRockets = 10;
 constexpr float kMurderMarkSeconds = 1.0f;  // frame time
-constexpr float kZombieAlarmHorizontalM = 20.0f;
-constexpr float kZombieAlarmVerticalM = 3.0f;
 
 // The direct child of `parent` named exactly `name`, active or not.
 eng::SceneObject* childNamed(const eng::SceneObject* parent, std::string_view name) {
@@ -113,33 +111,6 @@ void Character::clearMurderNo(int no2) {
       c->newGoal();
     }
   }
-}
-
-void Character::ZombieModeCheck() {
-  noteCall(Call::ZombieModeCheck, no);
-  Main* m = frame::manager(*this);
-  if (!m) return;
-  m->isZombie = false;
-  const eng::Vec3 here = object().position();
-  const int count = Main::castSize();
-  for (int n = 0; n < count; ++n) {
-    if (n == no) continue;
-    const Character* z = Main::character(n);
-    if (!z || z->isDead || z->type < 50) continue;
-    const eng::Vec3 there = z->object().position();
-    const float dx = there.x - here.x;
-    const float dz = there.z - here.z;
-    if (std::fabs(there.y - here.y) < kZombieAlarmVerticalM &&
-        dx * dx + dz * dz <= kZombieAlarmHorizontalM * kZombieAlarmHorizontalM) {
-      m->isZombie = true;
-      return;
-    }
-  }
-}
-
-eng::Routine Character::ZombieAttack(int no2) {
-  noteCall(Call::ZombieAttack, no, {no2});
-  co_return;
 }
 
 }  // namespace game

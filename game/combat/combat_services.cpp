@@ -1,5 +1,5 @@
 // The combat operations the frame and the reactions call: the murderer memory, the aiming test,
-// the gun line, and the type turns of zombies and their cure.
+// and the gun line.
 #include <string>
 
 #include "engine/animation/animator.h"
@@ -42,41 +42,6 @@ bool Character::isAimWeapon() const {
 
 void Character::gunLine(eng::Vec3 pos1, eng::Vec3 pos2) {
   if (eng::LineRenderer* line = LR.get()) line->setPositions({pos1, pos2});
-}
-
-void Character::makeZombie(int no2) {
-  Character* c = Main::character(no2);
-  if (!c || c->type > 49) return;
-  noteCall(Call::makeZombie, no2);
-  if (c->type == SakuraType) {
-    c->type = ZombieSakuraType;
-  } else if (c->type == NaokoType) {
-    c->type = ZombieNaokoType;
-  } else {
-    c->type = 51;
-  }
-}
-
-void Character::RestoreZombie(int no2) {
-  Character* c = Main::character(no2);
-  // Born zombies (50, 54) have no human to go back to; humans need no cure.
-  if (!c || c->type < 50 || c->type == 50 || c->type == 54) return;
-  noteCall(Call::RestoreZombie, no2);
-  if (c->type == ZombieSakuraType) {
-    c->type = SakuraType;
-  } else if (c->type == ZombieNaokoType) {
-    c->type = NaokoType;
-  } else if (no2 < Main::TeacherStartNo) {
-    c->type = 0;
-  } else if (no2 <= 53) {
-    c->type = 1;
-  } else if (no2 == 54) {
-    c->type = 2;
-  } else if (no2 == 55) {
-    c->type = 3;
-  } else if (no2 == 56) {
-    c->type = 4;
-  }
 }
 
 }  // namespace game

@@ -36,17 +36,12 @@ enum class Call : uint8_t {
   // power, y the damage, text the part hit.
   GameOver,
   getDamage2,
-  makeZombie,
-  RestoreZombie,
-  // The player's weapons and the bite. AimWeaponOn, setNowMurder and ZombieModeCheck for the
-  // caller; clearMurderNo for the character cleared; heliFire: a the weapon number;
-  // ZombieAttack for the biter, a the victim; getBloodFlush for the character painted.
+  // The player's weapons. AimWeaponOn and setNowMurder for the caller; clearMurderNo for the
+  // character cleared; heliFire: a the weapon number; getBloodFlush for the character painted.
   AimWeaponOn,
   setNowMurder,
   clearMurderNo,
-  ZombieModeCheck,
   heliFire,
-  ZombieAttack,
   getBloodFlush,
   // fire: a the hand's item number; shake for the burning character; SyringeAttack for the
   // victim, a the attacker, b the medicine number. The share requests for -1: webPosSendNow

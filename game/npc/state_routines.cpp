@@ -1,14 +1,11 @@
-// The routines of the states, as the dispatcher starts them. Each is made unstarted by its
-// factory and ends either standing in its state (no newGoalTanomu: the character keeps its state
-// and pose until the next new goal) or with a new state and newGoalTanomu, which has the
-// dispatcher run the next pass at once.
-//
-// The schedule's own routines here are the short forms (the morning and the class room are
-// morning_lessons.cpp's; lockers, leaving school and home leaving_home.cpp's; the toilet, the
-// assembly and the measurement toilet_assembly.cpp's; free time free_time.cpp's; the clubs
-// clubs.cpp's; following and coming here talk.cpp's; the cafe cafe.cpp's; the shops shops.cpp's;
-// the flight and the dodge combat/witnesses.cpp's; the capture and the accident
-// combat/capture.cpp's): the zombies' frame moves them while their routines wait.
+// The two waits the state routines share: walking a planned path to its end, and standing while
+// the character keeps its state. The routines themselves live with what they do: the morning and
+// the class room in morning_lessons.cpp, lockers, leaving school and home in leaving_home.cpp,
+// the toilet, the assembly and the measurement in toilet_assembly.cpp, free time in
+// free_time.cpp, the clubs in clubs.cpp, following and coming here in talk.cpp, the cafe in
+// cafe.cpp, the shops in shops.cpp; the flight and the dodge in combat/witnesses.cpp, the capture
+// and the accident in combat/capture.cpp, the zombies and the fight back against them in
+// combat/zombies.cpp and combat/armed_attack.cpp.
 #include <string>
 #include <string_view>
 
@@ -21,15 +18,6 @@
 #include "game/npc/school_places.h"
 
 namespace game {
-
-namespace {
-
-using st = Character::st;
-using npc::findPlace;
-
-constexpr float kLongWait = 3600.0f;      // s between the checks of a routine that waits for ever
-
-}  // namespace
 
 // ---- walking and standing --------------------------------------------------------------------
 
@@ -48,34 +36,6 @@ eng::Routine Character::standWhileInState(int state0) {
     const Character* c = Main::character(no);
     return !c || c->state != state0;
   });
-}
-
-namespace {
-
-// The end of a routine that hands the character to free time.
-void toFreeTime(Character& c) {
-  c.state = Character::st::freetime;
-  c.newGoalTanomu = true;
-}
-
-}  // namespace
-
-// ---- emergencies and zombies -----------------------------------------------------------------
-
-eng::Routine Character::stateAttack() {
-  stackPoint = 0;
-  toFreeTime(*this);
-  co_return;
-}
-
-eng::Routine Character::stateZombie() {
-  stackPoint = 0;
-  for (;;) co_await eng::seconds(kLongWait);
-}
-
-eng::Routine Character::stateZombie2() {
-  stackPoint = 0;
-  for (;;) co_await eng::seconds(kLongWait);
 }
 
 }  // namespace game

@@ -30,9 +30,6 @@ constexpr eng::AnimatorParameterId kAnimAim{"Aim"};
 constexpr eng::AnimatorParameterId kAnimAimP{"AimP"};
 constexpr eng::AnimatorParameterId kAnimFlyMove{"FlyMove"};
 constexpr eng::AnimatorParameterId kAnimSwim{"Swim"};
-constexpr eng::AnimatorParameterId kAnimZombie{"Zombie"};
-constexpr eng::AnimatorParameterId kAnimZomWalk{"ZomWalk"};
-constexpr eng::AnimatorParameterId kAnimZomCrawl{"ZomCrawl"};
 
 constexpr int kBroom = 109;
 constexpr int kPistol = 108;

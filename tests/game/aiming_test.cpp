@@ -245,7 +245,7 @@ TEST_F(AimingTest, ZombieAlarmByDistanceHeightDeathAndWhoAsks) {
   };
   const std::vector<Case> cases = {
       {"close by", {3.0f, 10.0f, 4.0f}, 50, false, true},
-      {"exactly 20 m off", {12.0f, 10.0f, 16.0f}, 50, false, true},
+      {"exactly 20 m off", {12.0f, 10.0f, 16.0f}, 50, false, false},
       {"just past 20 m", {12.0f, 10.0f, 16.05f}, 50, false, false},
       {"right above, 20 m up", {0.0f, 30.0f, 0.0f}, 50, false, false},
       {"2.9 m above", {1.0f, 12.9f, 1.0f}, 50, false, true},

@@ -91,11 +91,11 @@ TEST_F(Blades, EachMedicineActsOnItsPatientAtItsTime) {
          return f.calls.count(Call::getDamage2, v.no) == 2 && hit.y == 200.0f && hit.x == 0.0f && hit.a == v.no;
        }},
       {"zombie medicine on a maid", medicine::zombieDrug, Character::NaokoType, false, 11.6,
-       [](Blades& f, Character& v) { return f.calls.count(Call::makeZombie, v.no) == 1; }},
+       [](Blades&, Character& v) { return v.type == Character::ZombieNaokoType; }},
       {"anti-zombie on a turned student", medicine::antiZombie, 51, false, 6.6,
-       [](Blades& f, Character& v) { return f.calls.count(Call::RestoreZombie, v.no) == 1; }},
+       [](Blades&, Character& v) { return v.type == 0; }},
       {"anti-zombie on a turned officer", medicine::antiZombie, Character::ZombieSakuraType, false, 6.6,
-       [](Blades& f, Character& v) { return f.calls.count(Call::RestoreZombie, v.no) == 1; }},
+       [](Blades&, Character& v) { return v.type == Character::SakuraType; }},
       {"revival on a dead student", medicine::revival, 0, true, 6.6,
        [](Blades&, Character& v) { return !v.isDead && v.hp == v.hpMax; }},
   };
@@ -162,8 +162,6 @@ TEST_F(Blades, AMedicineWhoseConditionFailsLeavesOnlyThePrick) {
     EXPECT_EQ(v.sleep, k.asleep);
     EXPECT_FLOAT_EQ(v.sleepTimer, 0.0f);
     EXPECT_EQ(v.murderNo, 2);
-    EXPECT_EQ(calls.count(Call::RestoreZombie), 0);
-    EXPECT_EQ(calls.count(Call::makeZombie), 0);
     EXPECT_EQ(calls.count(Call::setupHair), 0);
     EXPECT_TRUE(v.preTalkText.empty());
     EXPECT_FALSE(v.wait);
@@ -204,10 +202,10 @@ TEST_F(Blades, PoisonAndTheZombieMedicineHoldTheirVictimAndLetGoHoweverTheyEnd) 
     EXPECT_FALSE(apprehended(v));
     if (k.ending == 0 && k.medicine == medicine::zombieDrug) {
       EXPECT_EQ(v.murderNo, -1);
-      EXPECT_EQ(calls.count(Call::makeZombie, 1), 1);
+      EXPECT_EQ(v.type, 51);
     }
     if (k.ending != 0) {
-      EXPECT_EQ(calls.count(Call::makeZombie), 0);
+      EXPECT_EQ(v.type, 0) << "not turned";
       EXPECT_EQ(calls.count(Call::getDamage2, 1), 1) << "only the prick";
     }
   }
@@ -242,7 +240,7 @@ TEST_F(Blades, TheNeedleHoldsBothUntilItIsOutAndLetsGoIfStoppedOrTheSyringeIsGon
     makeUp(v, 51, false);
     inject(medicine::antiZombie);
     seconds(6.7);
-    ASSERT_EQ(calls.count(Call::RestoreZombie, 0), 1);
+    ASSERT_EQ(v.type, 0) << "cured";
     v.freeze = true;  // the cure holds its patient
     seconds(4.8);
     EXPECT_TRUE(v.freeze);

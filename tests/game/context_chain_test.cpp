@@ -460,6 +460,9 @@ TEST_F(ChainFixture, TheZombieModelBitesTheNearestHumanWithinReachOnX) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     calls.clear();
+    player->stopAll();
+    player->freeze = victim.freeze = false;
+    player->object().setPosition(eng::Vec3(0.0f));
     player->showActionText("");
     victim.object().setPosition(eng::Vec3(0.0f, 0.0f, c.distance));
     player->anim->play(c.attacking ? "ZomAttack" : "idle");
@@ -468,10 +471,10 @@ TEST_F(ChainFixture, TheZombieModelBitesTheNearestHumanWithinReachOnX) {
     player->timer4 = c.timer4;
     EXPECT_EQ(player->contextZombieModel(), Context::EndsFrame);
     EXPECT_EQ(player->ActionText->text(), c.prompt ? "(X)Attack" : "");
-    EXPECT_EQ(calls.count(Call::ZombieAttack), c.bite ? 1 : 0);
+    // A bite under way holds the biter and its victim.
+    EXPECT_EQ(player->freeze && victim.freeze, c.bite);
     EXPECT_EQ(calls.count(Call::getBloodFlush, victim.no), c.bite ? 1 : 0);
     if (c.bite) {
-      EXPECT_EQ(calls.last(Call::ZombieAttack, Main::playerNo).a, victim.no);
       EXPECT_FLOAT_EQ(player->timer4, 2.0f);
     }
   }

@@ -132,7 +132,7 @@ TEST_F(Dispatcher, SpeedByStateKindAndPosture) {
       {"nurse to class", st::gotoClassRoom, 4, 0, false, 1.0f, 1.0f},
       {"armed police chasing", st::gotoCapture, 45, 0, false, 1.5f, 1.5f},
       {"teacher chasing", st::gotoCapture, 1, 0, false, 4.0f, 4.0f},
-      {"zombie", st::zombie, 50, 0, false, 0.7f, 0.7f},
+      {"zombie", st::zombie2, 54, 0, false, 0.7f, 0.7f},
       {"free time", st::freetime, 0, 0, false, 0.6f, 1.4f},
       {"gate", st::gotoGate, 0, 0, false, 1.2f, 2.0f},
       {"toilet", st::actToilet, 0, 0, false, 2.0f, 2.0f},

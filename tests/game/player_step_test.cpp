@@ -696,21 +696,23 @@ TEST_F(PlayerStep, TickTakesTheNearestInSightDeadOrAliveAndLooksForZombies) {
   alive.object().setPosition(at() + eng::Vec3(0.0f, 0.0f, 1.2f));
   dead.object().setPosition(at() + eng::Vec3(0.3f, 0.0f, 1.0f));
   dead.isDead = true;
-  const int checks = calls.count(Call::ZombieModeCheck, 2);
+  // No zombie is about: a check turns zombie mode off.
+  main->isZombie = true;
   player->lookableNearestNo = -1;
   player->timerFast = -1.0f;
   step();
   EXPECT_EQ(player->lookableNearestNo, 0) << "the dead count too";
-  EXPECT_EQ(calls.count(Call::ZombieModeCheck, 2), checks + 1);
+  EXPECT_FALSE(main->isZombie);
 
   // Between ticks, and for a turned player, neither is asked.
+  main->isZombie = true;
   step();
   player->type = 51;
   player->lookableNearestNo = -1;
   player->timerFast = -1.0f;
   step();
   EXPECT_EQ(player->lookableNearestNo, -1);
-  EXPECT_EQ(calls.count(Call::ZombieModeCheck, 2), checks + 1);
+  EXPECT_TRUE(main->isZombie);
 }
 
 TEST_F(PlayerStep, CartSinksInThePoolWater) {

@@ -461,7 +461,7 @@ TEST_F(CombatServicesTest, ZombieTurnAndCureTypeMaps) {
   }
   // RestoreZombie by type and number; born zombies and humans stay as they are.
   for (Row r : std::vector<Row>{{3, 51, 0}, {47, 51, 0}, {48, 51, 1}, {53, 51, 1}, {54, 51, 2},
-                                {55, 51, 3}, {56, 51, 4}, {57, 51, 51}, {59, 51, 51}, {10, 52, 45},
+                                {55, 51, 3}, {56, 51, 4}, {57, 51, 40}, {58, 51, 41}, {59, 51, 51}, {10, 52, 45},
                                 {11, 53, 47}, {12, 50, 50}, {13, 54, 54}, {14, 0, 0}, {15, 45, 45}}) {
     Main::character(r.no)->type = r.before;
     Main::character(0)->RestoreZombie(r.no);

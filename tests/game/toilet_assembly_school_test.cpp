@@ -41,6 +41,13 @@ class ToiletAndAssemblyOnTheSchool : public game::testing::LoadedSchoolWithMesh 
     Main::English = true;
     // The 07:00 phase first, so it does not come after the forced period.
     ASSERT_TRUE(step([&] { return game.main->timeSchedule == 1.0f; }, 200));
+    // The zombie of the hour goes at once: the police would leave the school to fight it.
+    for (int no = 0; no < Main::castSize(); ++no) {
+      Character* c = Main::character(no);
+      if (!c || c->type < 50) continue;
+      c->stopAll();
+      c->isExit = true;
+    }
   }
   void TearDown() override {
     Main::speed4 = 1.0f;
