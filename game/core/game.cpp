@@ -12,6 +12,7 @@
 #include "game/character/ik_component.h"
 #include "game/combat/blood.h"
 #include "game/combat/explosives.h"
+#include "game/combat/melee.h"
 #include "game/combat/projectiles.h"
 #include "game/core/main.h"
 #include "game/interface/joypad.h"
@@ -45,6 +46,7 @@ void registerComponents() {
   FireBullet::registerComponent();
   Rocket::registerComponent();
   Blood::registerComponent();
+  attack::registerComponent();
   itemGetter::registerComponent();
   Medicine::registerComponent();
   Syringe::registerComponent();

@@ -28,6 +28,7 @@
 #include "game/world/cart.h"
 #include "game/world/chair.h"
 #include "game/combat/explosives.h"
+#include "game/combat/melee.h"
 #include "game/world/desk.h"
 #include "game/world/incinerator.h"
 #include "game/world/item_getter.h"
@@ -968,6 +969,13 @@ Json itemComponentsOf(const eng::SceneObject& o) {
   if (const Syringe* c = o.getComponent<Syringe>()) record("Syringe", syringeRecord(*c));
   if (const buy* c = o.getComponent<buy>()) record("buy", buyRecord(*c));
   if (const weapon* c = o.getComponent<weapon>()) record("weapon", weaponRecord(*c));
+  if (const attack* c = o.getComponent<attack>()) {
+    Record r;
+    r("main", c->main);
+    r("firstFlag", c->firstFlag);
+    r("rb", c->rb);
+    part("attack", std::move(r));
+  }
   if (const desk* c = o.getComponent<desk>()) {
     Record r;
     r("ob1", c->ob1);

@@ -392,8 +392,9 @@ const Param kParameters[] = {
 };
 const char* const kStates[] = {"idle", "Walk", "Run", "SitDown", "SitDown2", "Sleep", "CrouchIdle",
     "CrouchWalk", "Seiza", "Kiss", "Hug", "Surprised", "damage", "Greet", "Greet2", "Greet4", "Joy",
-    "Sad", "Fire", "Kick", "Kick2", "Punch", "Swing", "Swing2", "Swing3", "Stabbing", "ZomAttack",
-    "ZomEat", "APPREHENDED"};
+    "Sad", "Fire", "Kick", "Kick2", "Punch", "Stabbing", "ZomAttack", "ZomEat", "APPREHENDED"};
+// The swings play on layer 3, over the legs.
+const char* const kSwingStates[] = {"Swing", "Swing2", "Swing3"};
 const char* const kTransitions[] = {"SitDown -> idle", "SitDown2 -> idle", "SitDown -> Walk",
     "SitDown -> Run", "idle -> SitDown", "idle -> SitDown2"};
 
@@ -406,8 +407,14 @@ TEST_F(ResourcesContract, TheCharacterControllerOffersEveryName) {
     EXPECT_EQ(c->parameters()[static_cast<size_t>(i)].type, p.type) << p.name;
   }
   for (const char* s : kStates) EXPECT_GE(c->findState(s), 0) << s;
-  for (const eng::AnimatorStateDef& s : c->states())
-    EXPECT_TRUE(std::isfinite(s.length) && s.length > 0.0f) << s.name;
+  ASSERT_GE(c->layers().size(), 4u);
+  for (const char* s : kSwingStates) {
+    EXPECT_GE(c->layers()[3].findState(s), 0) << s;
+    EXPECT_LT(c->findState(s), 0) << s << " would take the trigger on the base layer";
+  }
+  for (const eng::AnimatorLayerDef& l : c->layers())
+    for (const eng::AnimatorStateDef& s : l.states)
+      EXPECT_TRUE(std::isfinite(s.length) && s.length > 0.0f) << l.name << ": " << s.name;
   for (const char* t : kTransitions) {
     bool found = false;
     for (const eng::AnimatorTransitionDef& d : c->transitions()) found = found || d.name == t;
