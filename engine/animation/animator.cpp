@@ -238,6 +238,22 @@ void Animator::play(std::string_view stateName, float normalizedTime) {
   run.transitionIndex = -1;
 }
 
+void Animator::play(std::string_view stateName, int layer, float normalizedTime) {
+  if (!layerRun(layer, "play")) return;
+  const int s = layerDef(static_cast<size_t>(layer)).findState(stateName);
+  if (s < 0) {
+    warnOnce("state " + std::to_string(layer) + " " + std::string(stateName),
+             "play: layer " + std::to_string(layer) + " of controller '" + controller_->name() + "' has no state " +
+                 eng::quoted(stateName) + " (" + controller_->source() + "); ignored");
+    return;
+  }
+  LayerRun& run = layers_[static_cast<size_t>(layer)];
+  run.current = {s, std::max(0.0, static_cast<double>(normalizedTime))};
+  run.fresh = true;
+  run.inTransition = false;
+  run.transitionIndex = -1;
+}
+
 void Animator::crossFade(std::string_view stateName, float seconds) {
   const StateRef s = state(stateName, "crossFade");
   if (s.state < 0) return;

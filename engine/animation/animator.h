@@ -122,6 +122,9 @@ class Animator final : public Behaviour {
   // Jumps to `state` at `normalizedTime`, dropping any transition of its layer (the first layer,
   // from the base up, that has a state of that name).
   void play(std::string_view state, float normalizedTime = 0.0f);
+  // The same on one layer, for a name several layers have; a layer out of range or without that
+  // state is logged once and ignored.
+  void play(std::string_view state, int layer, float normalizedTime);
   // Blends to `state` over `seconds` (<= 0: like play). A running transition is finished first.
   void crossFade(std::string_view state, float seconds);
 

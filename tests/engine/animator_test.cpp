@@ -413,6 +413,13 @@ TEST_F(LayeredAnimatorTest, LayersRunTheirOwnStatesOnSharedParameters) {
   EXPECT_FLOAT_EQ(a.currentState(2).normalizedTime, 0.5f);
   EXPECT_TRUE(a.currentState(0).isName("Taken"));
 
+  // A name several layers have is played on the layer asked for.
+  a.play("Empty", 2, 0.0f);
+  EXPECT_TRUE(a.currentState(2).isName("Empty"));
+  a.play("Kick", 2, 0.0f);
+  EXPECT_TRUE(a.currentState(2).isName("Empty"));
+  EXPECT_TRUE(log.contains("layer 2 of controller 'layered' has no state 'Kick'"));
+
   // A layer past the last answers empty, logged once.
   EXPECT_TRUE(a.currentState(3).name.empty());
   EXPECT_TRUE(a.currentState(3).name.empty());
