@@ -704,7 +704,7 @@ void Animation::runPass(float deltaTime) {
       a->advance(deltaTime);
       a->applyBoneKeys();
     } else {
-      // A model switched off mid-kick (a death, a ragdoll) keeps its rig's own pose.
+      // An animator switched off while its keys pose bones (its model gone limp) gives them back.
       a->restorePose();
     }
   }
