@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/animation/animator.h"
@@ -130,6 +131,16 @@ TEST_F(MeleeFixture, SwingsAndKicksHurtByStateHitBoxAndAttacker) {
     EXPECT_EQ(main->FirstAttack, !met);
   }
   Main::iOS = false;
+
+  // The foot and the axe pass through their own holder's body.
+  player->hp = 300.0f;
+  player->object().find("Torso")->addComponent<eng::BoxCollider>(eng::BoxColliderDef{Vec3(0.2f), Vec3(0.0f), true});
+  for (const char* state : {"Kick", "Swing"}) {
+    anim.play(state);
+    openWindow();
+    hitBox(std::string_view(state) == "Kick" ? *foot : *axe).onTriggerEnter(part(*player, "Torso"));
+    EXPECT_FLOAT_EQ(player->hp, 300.0f) << state;
+  }
 }
 
 TEST_F(MeleeFixture, AKickOnIOSHurtsAZombieInFullAndNothingCountsOutsideTheWindow) {
