@@ -7,11 +7,27 @@
 //     "defaultState": "idle",                                  optional: the first state
 //     "states": [ {"name": "SitDown", "length": 2.0,           seconds of the clip, > 0
 //                  "loop": false, "speed": 1.0,                optional
-//                  "speedParameter": "AnimSpeed"} ],           optional float that multiplies speed
+//                  "speedParameter": "AnimSpeed",              optional float that multiplies speed
+//                  "bones": [ {"bone": "RightFoot",            optional: bone keys (below)
+//                              "keys": [ {"time": 0.5, "position": [0, 0.5, 0.6],
+//                                         "rotation": [-90, 0, 0]} ]} ]} ],
 //     "transitions": [ {"from": "SitDown" | "anyState": true, "to": "idle",
 //                       "conditions": [ {"parameter": "SitDown", "mode": "false"} ],
 //                       "exitTime": 1.0,                       optional, normalised; absent: none
-//                       "duration": 0.25} ] }                  seconds, optional (0)
+//                       "duration": 0.25} ],                   seconds, optional (0)
+//     "layers": [ {"name": "Arms", "defaultState": "Empty",   optional: layers 1, 2 ... in order,
+//                  "states": [...], "transitions": [...]} ] }  each as the base layer above
+//
+// The top-level states and transitions are layer 0, the base layer. Every layer runs its own
+// state machine on the shared parameters; a transition names states of its own layer only.
+//
+// Bone keys pose a child object of the model while their state plays: "bone" is a standard bone
+// name (mapped as the animator maps it, so "RightFoot" finds a rig's "Ankle_R") or any other
+// child's name; each key gives the local position (metres) and/or rotation (Euler degrees) at a
+// normalised time in [0, 1], times increasing. Between keys the pose is linear; before the first
+// and after the last it holds that key; a looping state wraps. A channel a key leaves out is the
+// rest pose, the bone's local pose when the animation took it over, so {"time": 0} starts from
+// wherever the rig has the bone. A bone no playing state keys is put back to its rest pose.
 //
 // Condition modes: bool "true" / "false"; trigger "set" (the default); float "greater" / "less";
 // int "equals" / "notEqual" / "greater" / "less"; float and int modes need "threshold".
@@ -23,6 +39,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "engine/core/math.h"
 
 namespace eng {
 
@@ -66,12 +84,27 @@ struct AnimatorCondition {
   float threshold = 0.0f;
 };
 
+// A bone's local pose at one normalised time of its state; a channel left out is the rest pose.
+struct AnimatorBoneKey {
+  float time = 0.0f;
+  bool hasPosition = false;
+  bool hasRotation = false;
+  Vec3 position{0.0f};
+  Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+struct AnimatorBoneTrack {
+  int target = -1;                    // index into AnimatorController::boneTargets
+  std::vector<AnimatorBoneKey> keys;  // at least one, times increasing
+};
+
 struct AnimatorStateDef {
   std::string name;
   float length = 1.0f;  // seconds at speed 1
   bool loop = false;
   float speed = 1.0f;
   int speedParameter = -1;  // float parameter index, -1: none
+  std::vector<AnimatorBoneTrack> bones;  // at most one track per target
 };
 
 struct AnimatorTransitionDef {
@@ -84,6 +117,20 @@ struct AnimatorTransitionDef {
   float duration = 0.0f;  // seconds of animator time
 };
 
+// One state machine of a controller; states and transitions index into the layer's own lists.
+struct AnimatorLayerDef {
+  std::string name;
+  std::vector<AnimatorStateDef> states;
+  std::vector<AnimatorTransitionDef> transitions;
+  int defaultState = 0;
+  std::vector<std::vector<int>> candidates;  // per state, the transitions tried, in order
+  std::vector<int> statesByName;
+
+  // Index of the state with that name, -1 when there is none.
+  int findState(std::string_view stateName) const;
+  const std::vector<int>& transitionsFrom(int state) const { return candidates[static_cast<size_t>(state)]; }
+};
+
 class AnimatorController {
  public:
   // Parses and checks `text`; `source` (the file) and `name` appear in every error. Throws
@@ -94,29 +141,32 @@ class AnimatorController {
   const std::string& name() const { return name_; }
   const std::string& source() const { return source_; }
   const std::vector<AnimatorParameter>& parameters() const { return parameters_; }
-  const std::vector<AnimatorStateDef>& states() const { return states_; }
-  const std::vector<AnimatorTransitionDef>& transitions() const { return transitions_; }
-  int defaultState() const { return defaultState_; }
+  // Layer 0 ("Base Layer") first; never empty.
+  const std::vector<AnimatorLayerDef>& layers() const { return layers_; }
+  // The base layer's states, transitions and default state.
+  const std::vector<AnimatorStateDef>& states() const { return layers_.front().states; }
+  const std::vector<AnimatorTransitionDef>& transitions() const { return layers_.front().transitions; }
+  int defaultState() const { return layers_.front().defaultState; }
+  // The names bone keys pose, each once, in the order first keyed.
+  const std::vector<std::string>& boneTargets() const { return boneTargets_; }
 
-  // Index of the parameter or state with that name, -1 when there is none.
+  // Index of the parameter, layer or base-layer state with that name, -1 when there is none.
   int findParameter(std::string_view name) const;
   int findParameter(AnimatorParameterId id) const;
-  int findState(std::string_view name) const;
-  // Transitions tested while in `state`, in the order tried: those from any state first, then
-  // the state's own, each in file order.
-  const std::vector<int>& transitionsFrom(int state) const { return candidates_[static_cast<size_t>(state)]; }
+  int findLayer(std::string_view name) const;
+  int findState(std::string_view name) const { return layers_.front().findState(name); }
+  // Transitions tested while in base-layer `state`, in the order tried: those from any state
+  // first, then the state's own, each in file order.
+  const std::vector<int>& transitionsFrom(int state) const { return layers_.front().transitionsFrom(state); }
 
  private:
   std::string name_;
   std::string source_;
   std::vector<AnimatorParameter> parameters_;
-  std::vector<AnimatorStateDef> states_;
-  std::vector<AnimatorTransitionDef> transitions_;
-  std::vector<std::vector<int>> candidates_;
+  std::vector<AnimatorLayerDef> layers_;
+  std::vector<std::string> boneTargets_;
   std::vector<int> parametersByName_;  // indices sorted by name, for lookups every frame
   std::vector<std::pair<uint32_t, int>> parametersByHash_;  // (name hash, index), sorted
-  std::vector<int> statesByName_;
-  int defaultState_ = 0;
 };
 
 }  // namespace eng

@@ -87,17 +87,25 @@ Animator::Animator() {
 Animator::~Animator() = default;
 
 void Animator::setController(std::shared_ptr<const AnimatorController> controller) {
+  restorePose();
   controller_ = std::move(controller);
   values_.clear();
-  current_ = {};
-  next_ = {};
-  fresh_ = true;
-  inTransition_ = false;
-  transitionIndex_ = -1;
+  layers_.clear();
+  poses_.clear();
   if (!controller_) return;
   for (const AnimatorParameter& p : controller_->parameters())
     values_.push_back({p.defaultFloat, p.defaultInt, p.defaultBool});
-  current_.state = controller_->defaultState();
+  for (const AnimatorLayerDef& l : controller_->layers()) {
+    LayerRun run;
+    run.current.state = l.defaultState;
+    layers_.push_back(run);
+  }
+  for (const std::string& target : controller_->boneTargets()) {
+    PoseSlot slot;
+    const HumanBodyBones b = boneFromName(target);
+    if (b != HumanBodyBones::Count) slot.humanBone = static_cast<int>(b);
+    poses_.push_back(slot);
+  }
 }
 
 void Animator::warnOnce(std::string key, const std::string& text) const {
@@ -206,59 +214,78 @@ void Animator::resetTrigger(AnimatorParameterId id) {
 // ---------------------------------------------------------------------------------------------
 // Animator: states and transitions
 
-int Animator::state(std::string_view name, const char* call) const {
+Animator::StateRef Animator::state(std::string_view name, const char* call) const {
   if (!controller_) {
     warnOnce("no controller", std::string(call) + "(" + eng::quoted(name) + ") with no controller set; give it a controller");
-    return -1;
+    return {};
   }
-  const int s = controller_->findState(name);
-  if (s < 0)
-    warnOnce("state " + std::string(name), std::string(call) + ": controller '" + controller_->name() +
-                                               "' has no state " + eng::quoted(name) + " (" + controller_->source() +
-                                               "); ignored");
-  return s;
+  const auto& layers = controller_->layers();
+  for (size_t l = 0; l < layers.size(); ++l)
+    if (const int s = layers[l].findState(name); s >= 0) return {l, s};
+  warnOnce("state " + std::string(name), std::string(call) + ": controller '" + controller_->name() +
+                                             "' has no state " + eng::quoted(name) + " (" + controller_->source() +
+                                             "); ignored");
+  return {};
 }
 
 void Animator::play(std::string_view stateName, float normalizedTime) {
-  const int s = state(stateName, "play");
-  if (s < 0) return;
-  current_ = {s, std::max(0.0, static_cast<double>(normalizedTime))};
-  fresh_ = true;
-  inTransition_ = false;
-  transitionIndex_ = -1;
+  const StateRef s = state(stateName, "play");
+  if (s.state < 0) return;
+  LayerRun& run = layers_[s.layer];
+  run.current = {s.state, std::max(0.0, static_cast<double>(normalizedTime))};
+  run.fresh = true;
+  run.inTransition = false;
+  run.transitionIndex = -1;
+}
+
+void Animator::play(std::string_view stateName, int layer, float normalizedTime) {
+  if (!layerRun(layer, "play")) return;
+  const int s = layerDef(static_cast<size_t>(layer)).findState(stateName);
+  if (s < 0) {
+    warnOnce("state " + std::to_string(layer) + " " + std::string(stateName),
+             "play: layer " + std::to_string(layer) + " of controller '" + controller_->name() + "' has no state " +
+                 eng::quoted(stateName) + " (" + controller_->source() + "); ignored");
+    return;
+  }
+  LayerRun& run = layers_[static_cast<size_t>(layer)];
+  run.current = {s, std::max(0.0, static_cast<double>(normalizedTime))};
+  run.fresh = true;
+  run.inTransition = false;
+  run.transitionIndex = -1;
 }
 
 void Animator::crossFade(std::string_view stateName, float seconds) {
-  const int s = state(stateName, "crossFade");
-  if (s < 0) return;
-  if (inTransition_) finishTransition();
-  startTransition(s, seconds, -1);
+  const StateRef s = state(stateName, "crossFade");
+  if (s.state < 0) return;
+  LayerRun& run = layers_[s.layer];
+  if (run.inTransition) finishTransition(run);
+  startTransition(run, s.state, seconds, -1);
 }
 
-void Animator::startTransition(int to, float seconds, int transitionIndex) {
+void Animator::startTransition(LayerRun& run, int to, float seconds, int transitionIndex) {
   if (seconds <= 0.0f) {
-    current_ = {to, 0.0};
-    fresh_ = true;
-    inTransition_ = false;
-    transitionIndex_ = -1;
+    run.current = {to, 0.0};
+    run.fresh = true;
+    run.inTransition = false;
+    run.transitionIndex = -1;
     return;
   }
-  inTransition_ = true;
-  next_ = {to, 0.0};
-  transitionIndex_ = transitionIndex;
-  transitionDuration_ = seconds;
-  transitionElapsed_ = 0.0f;
+  run.inTransition = true;
+  run.next = {to, 0.0};
+  run.transitionIndex = transitionIndex;
+  run.transitionDuration = seconds;
+  run.transitionElapsed = 0.0f;
 }
 
-void Animator::finishTransition() {
-  current_ = next_;
-  fresh_ = false;
-  inTransition_ = false;
-  transitionIndex_ = -1;
+void Animator::finishTransition(LayerRun& run) {
+  run.current = run.next;
+  run.fresh = false;
+  run.inTransition = false;
+  run.transitionIndex = -1;
 }
 
-double Animator::rate(int s) const {
-  const AnimatorStateDef& st = controller_->states()[static_cast<size_t>(s)];
+double Animator::rate(size_t layer, int s) const {
+  const AnimatorStateDef& st = layerDef(layer).states[static_cast<size_t>(s)];
   double speed = st.speed;
   if (st.speedParameter >= 0) speed *= values_[static_cast<size_t>(st.speedParameter)].f;
   return speed / st.length;
@@ -300,55 +327,190 @@ bool Animator::conditionsHold(const AnimatorTransitionDef& t) const {
 void Animator::advance(float deltaTime) {
   if (!controller_) return;
   const double step = static_cast<double>(deltaTime) * speed_;
+  // Layer order matters: a trigger two layers wait on is taken by the lower one.
+  for (size_t l = 0; l < layers_.size(); ++l) advanceLayer(l, step);
+}
+
+void Animator::advanceLayer(size_t layer, double step) {
+  LayerRun& run = layers_[layer];
+  const AnimatorLayerDef& def = layerDef(layer);
   // A state entered since the last pass has not yet been tested at its start time, so the
   // window of exit times reached this pass opens just before it.
-  const double before = fresh_ ? current_.time - 1e-9 : current_.time;
-  fresh_ = false;
-  current_.time = std::max(0.0, current_.time + step * rate(current_.state));
-  if (inTransition_) {
-    next_.time = std::max(0.0, next_.time + step * rate(next_.state));
-    transitionElapsed_ += static_cast<float>(std::abs(step));
-    if (transitionElapsed_ >= transitionDuration_) finishTransition();
+  const double before = run.fresh ? run.current.time - 1e-9 : run.current.time;
+  run.fresh = false;
+  run.current.time = std::max(0.0, run.current.time + step * rate(layer, run.current.state));
+  if (run.inTransition) {
+    run.next.time = std::max(0.0, run.next.time + step * rate(layer, run.next.state));
+    run.transitionElapsed += static_cast<float>(std::abs(step));
+    if (run.transitionElapsed >= run.transitionDuration) finishTransition(run);
     return;
   }
-  const bool loop = controller_->states()[static_cast<size_t>(current_.state)].loop;
-  for (const int ti : controller_->transitionsFrom(current_.state)) {
-    const AnimatorTransitionDef& t = controller_->transitions()[static_cast<size_t>(ti)];
-    if (t.hasExitTime && !exitReached(t, loop, before, current_.time)) continue;
+  const bool loop = def.states[static_cast<size_t>(run.current.state)].loop;
+  for (const int ti : def.transitionsFrom(run.current.state)) {
+    const AnimatorTransitionDef& t = def.transitions[static_cast<size_t>(ti)];
+    if (t.hasExitTime && !exitReached(t, loop, before, run.current.time)) continue;
     if (!conditionsHold(t)) continue;
     // Only the transition that fires consumes its triggers: a second one waiting on the same
     // trigger does not fire from the state this one leads to.
     for (const AnimatorCondition& c : t.conditions)
       if (c.mode == AnimatorConditionMode::Set) values_[static_cast<size_t>(c.parameter)].b = false;
-    startTransition(t.to, t.duration, ti);
+    startTransition(run, t.to, t.duration, ti);
     return;
   }
 }
 
-AnimatorStateInfo Animator::info(const StateTime& st) const {
-  const AnimatorStateDef& d = controller_->states()[static_cast<size_t>(st.state)];
+AnimatorStateInfo Animator::info(size_t layer, const StateTime& st) const {
+  const AnimatorStateDef& d = layerDef(layer).states[static_cast<size_t>(st.state)];
   AnimatorStateInfo out;
   out.name = d.name;
   out.normalizedTime = static_cast<float>(st.time);
   out.length = d.length;
-  out.speed = static_cast<float>(rate(st.state) * d.length);
+  out.speed = static_cast<float>(rate(layer, st.state) * d.length);
   out.loop = d.loop;
   return out;
 }
 
-AnimatorStateInfo Animator::currentState() const { return controller_ ? info(current_) : AnimatorStateInfo{}; }
-
-AnimatorStateInfo Animator::nextState() const {
-  return controller_ && inTransition_ ? info(next_) : AnimatorStateInfo{};
+const Animator::LayerRun* Animator::layerRun(int layer, const char* call) const {
+  if (!controller_) return nullptr;
+  if (layer >= 0 && static_cast<size_t>(layer) < layers_.size()) return &layers_[static_cast<size_t>(layer)];
+  warnOnce("layer " + std::to_string(layer), std::string(call) + ": controller '" + controller_->name() +
+                                                 "' has no layer " + std::to_string(layer) + " (it has " +
+                                                 std::to_string(layers_.size()) + "); answered empty");
+  return nullptr;
 }
 
-AnimatorTransitionInfo Animator::currentTransition() const {
+AnimatorStateInfo Animator::currentState(int layer) const {
+  const LayerRun* run = layerRun(layer, "currentState");
+  return run ? info(static_cast<size_t>(layer), run->current) : AnimatorStateInfo{};
+}
+
+AnimatorStateInfo Animator::nextState(int layer) const {
+  const LayerRun* run = layerRun(layer, "nextState");
+  return run && run->inTransition ? info(static_cast<size_t>(layer), run->next) : AnimatorStateInfo{};
+}
+
+bool Animator::isInTransition(int layer) const {
+  const LayerRun* run = layerRun(layer, "isInTransition");
+  return run && run->inTransition;
+}
+
+AnimatorTransitionInfo Animator::currentTransition(int layer) const {
   AnimatorTransitionInfo out;
-  if (!controller_ || !inTransition_) return out;
-  if (transitionIndex_ >= 0) out.name = controller_->transitions()[static_cast<size_t>(transitionIndex_)].name;
-  out.duration = transitionDuration_;
-  out.normalizedTime = std::clamp(transitionElapsed_ / transitionDuration_, 0.0f, 1.0f);
+  const LayerRun* run = layerRun(layer, "currentTransition");
+  if (!run || !run->inTransition) return out;
+  if (run->transitionIndex >= 0)
+    out.name = layerDef(static_cast<size_t>(layer)).transitions[static_cast<size_t>(run->transitionIndex)].name;
+  out.duration = run->transitionDuration;
+  out.normalizedTime = std::clamp(run->transitionElapsed / run->transitionDuration, 0.0f, 1.0f);
   return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Animator: bone keys
+
+SceneObject* Animator::poseBone(size_t target) {
+  PoseSlot& slot = poses_[target];
+  SceneObject* bone = slot.bone.get();
+  if (slot.humanBone >= 0) {
+    bone = getBoneTransform(static_cast<HumanBodyBones>(slot.humanBone));
+  } else if (!bone || bone->destroyPending() || !bone->isChildOf(object())) {
+    bone = findLiveDescendant(object(), controller_->boneTargets()[target]);
+  }
+  if (bone != slot.bone.get()) {
+    // Another object answers (a model swapped in): the old one's rest pose means nothing now.
+    slot.bone = bone;
+    slot.driven = false;
+  }
+  if (bone && !slot.driven) {
+    slot.restPosition = bone->localPosition();
+    slot.restRotation = bone->localRotation();
+  }
+  return bone;
+}
+
+void Animator::sampleTracks(const AnimatorLayerDef& layer, const StateTime& st, bool intoTarget) {
+  const AnimatorStateDef& def = layer.states[static_cast<size_t>(st.state)];
+  if (def.bones.empty()) return;
+  double t = st.time;
+  t = def.loop ? t - std::floor(t) : std::min(t, 1.0);
+  const float time = static_cast<float>(t);
+  for (const AnimatorBoneTrack& track : def.bones) {
+    const size_t target = static_cast<size_t>(track.target);
+    if (!poseBone(target)) continue;
+    PoseSlot& slot = poses_[target];
+    const auto& keys = track.keys;
+    size_t hi = 0;
+    while (hi < keys.size() && keys[hi].time < time) ++hi;
+    const AnimatorBoneKey& b = keys[std::min(hi, keys.size() - 1)];
+    const AnimatorBoneKey& a = keys[hi == 0 ? 0 : std::min(hi, keys.size()) - 1];
+    const float span = b.time - a.time;
+    const float f = span > 0.0f ? std::clamp((time - a.time) / span, 0.0f, 1.0f) : 0.0f;
+    const Vec3 pa = a.hasPosition ? a.position : slot.restPosition;
+    const Vec3 pb = b.hasPosition ? b.position : slot.restPosition;
+    const Quat ra = a.hasRotation ? a.rotation : slot.restRotation;
+    const Quat rb = b.hasRotation ? b.rotation : slot.restRotation;
+    Vec3& position = intoTarget ? slot.toPosition : slot.fromPosition;
+    Quat& rotation = intoTarget ? slot.toRotation : slot.fromRotation;
+    position = lerp(pa, pb, f);
+    rotation = nlerp(ra, rb, f);
+    (intoTarget ? slot.hasTo : slot.hasFrom) = true;
+  }
+}
+
+void Animator::applyBoneKeys() {
+  if (poses_.empty()) return;
+  for (PoseSlot& slot : poses_) slot.posed = false;
+  for (size_t l = 0; l < layers_.size(); ++l) {
+    const LayerRun& run = layers_[l];
+    const AnimatorLayerDef& def = layerDef(l);
+    for (PoseSlot& slot : poses_) slot.hasFrom = slot.hasTo = false;
+    sampleTracks(def, run.current, false);
+    if (run.inTransition) sampleTracks(def, run.next, true);
+    const float w =
+        run.inTransition ? std::clamp(run.transitionElapsed / run.transitionDuration, 0.0f, 1.0f) : 0.0f;
+    for (PoseSlot& slot : poses_) {
+      if (!slot.hasFrom && !slot.hasTo) continue;
+      const Vec3 from = slot.hasFrom ? slot.fromPosition : slot.restPosition;
+      const Quat fromR = slot.hasFrom ? slot.fromRotation : slot.restRotation;
+      if (!run.inTransition) {
+        slot.position = from;
+        slot.rotation = fromR;
+      } else {
+        slot.position = lerp(from, slot.hasTo ? slot.toPosition : slot.restPosition, w);
+        slot.rotation = nlerp(fromR, slot.hasTo ? slot.toRotation : slot.restRotation, w);
+      }
+      slot.posed = true;
+    }
+  }
+  anyDriven_ = false;
+  for (PoseSlot& slot : poses_) {
+    SceneObject* bone = slot.bone.get();
+    if (slot.posed && bone) {
+      bone->setLocalPosition(slot.position);
+      bone->setLocalRotation(slot.rotation);
+      slot.driven = true;
+      anyDriven_ = true;
+    } else if (slot.driven) {
+      if (bone) {
+        bone->setLocalPosition(slot.restPosition);
+        bone->setLocalRotation(slot.restRotation);
+      }
+      slot.driven = false;
+    }
+  }
+}
+
+void Animator::restorePose() {
+  if (!anyDriven_) return;
+  for (PoseSlot& slot : poses_) {
+    if (!slot.driven) continue;
+    if (SceneObject* bone = slot.bone.get()) {
+      bone->setLocalPosition(slot.restPosition);
+      bone->setLocalRotation(slot.restRotation);
+    }
+    slot.driven = false;
+  }
+  anyDriven_ = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -536,8 +698,16 @@ void Animation::remove(Animator& animator) {
 
 void Animation::runPass(float deltaTime) {
   pass_ = animators_;
-  for (Animator* a : pass_)
-    if (a && a->controller_ && a->isActiveAndEnabled()) a->advance(deltaTime);
+  for (Animator* a : pass_) {
+    if (!a || !a->controller_) continue;
+    if (a->isActiveAndEnabled()) {
+      a->advance(deltaTime);
+      a->applyBoneKeys();
+    } else {
+      // An animator switched off while its keys pose bones (its model gone limp) gives them back.
+      a->restorePose();
+    }
+  }
   for (Animator* a : pass_)
     if (a && a->controller_ && a->isActiveAndEnabled()) a->runIK();
 }

@@ -1,12 +1,15 @@
 #pragma once
 // The animator of a model ("Animator" in scene files) and the world's Animation service.
 //
-// An animator runs one controller (animation_controller.h): it holds the parameter values,
-// the current state and its normalised time, and at most one running transition. Nothing is
-// sampled: there are no clips, only their lengths. Once per frame, in the animation stage, every
-// started, active and enabled animator advances, then the behaviours on each animator's object
-// get onAnimatorIK(0), where the game sets IK goals and look-at targets; the animator records
-// them (lastIK()) and turns the "Head" bone toward the look-at point.
+// An animator runs one controller (animation_controller.h): it holds the parameter values and,
+// per layer, the current state and its normalised time and at most one running transition. There
+// are no clips, only their lengths and the controller's bone keys. Once per frame, in the
+// animation stage, every started, active and enabled animator advances each layer, in layer
+// order, and poses the bones its playing states key (a later layer wins a bone both key; during
+// a transition the pose blends from the source's to the target's by its progress); then the
+// behaviours on each animator's object get onAnimatorIK(0), where the game sets IK goals and
+// look-at targets; the animator records them (lastIK()) and turns the "Head" bone toward the
+// look-at point. An animator switched off puts the bones it posed back to their rest poses.
 //
 // Misuse (an unknown parameter or state, a type mismatch, IK calls outside the IK pass) is
 // logged once per animator with the object's path and ignored; getters then answer 0 / false.
@@ -116,17 +119,24 @@ class Animator final : public Behaviour {
   void setTrigger(AnimatorParameterId id);
   void resetTrigger(AnimatorParameterId id);
 
-  // Jumps to `state` at `normalizedTime`, dropping any transition.
+  // Jumps to `state` at `normalizedTime`, dropping any transition of its layer (the first layer,
+  // from the base up, that has a state of that name).
   void play(std::string_view state, float normalizedTime = 0.0f);
+  // The same on one layer, for a name several layers have; a layer out of range or without that
+  // state is logged once and ignored.
+  void play(std::string_view state, int layer, float normalizedTime);
   // Blends to `state` over `seconds` (<= 0: like play). A running transition is finished first.
   void crossFade(std::string_view state, float seconds);
 
+  // Layers of the controller (1 without one). The calls below take a layer index, 0 the base
+  // layer; an index out of range is logged once and answers an empty info / false.
+  int layerCount() const { return static_cast<int>(layers_.size()); }
   // The state being left during a transition (the source stays current until it ends).
-  AnimatorStateInfo currentState() const;
+  AnimatorStateInfo currentState(int layer = 0) const;
   // The target during a transition, else an empty info.
-  AnimatorStateInfo nextState() const;
-  bool isInTransition() const { return inTransition_; }
-  AnimatorTransitionInfo currentTransition() const;
+  AnimatorStateInfo nextState(int layer = 0) const;
+  bool isInTransition(int layer = 0) const;
+  AnimatorTransitionInfo currentTransition(int layer = 0) const;
 
   // Overall playback multiplier (1); 0 holds every state and transition where it is.
   float speed() const { return speed_; }
@@ -176,31 +186,59 @@ class Animator final : public Behaviour {
     std::string name;
     Ref<SceneObject> cached;
   };
+  struct LayerRun {
+    StateTime current;
+    StateTime next;
+    bool fresh = true;  // the current state was entered since the last advance
+    bool inTransition = false;
+    int transitionIndex = -1;  // -1: a crossFade
+    float transitionDuration = 0.0f;
+    float transitionElapsed = 0.0f;
+  };
+  // A bone the controller's keys pose: found once, its rest pose taken when the keys take it over.
+  struct PoseSlot {
+    int humanBone = -1;  // a HumanBodyBones value, -1: found by the target's own name
+    Ref<SceneObject> bone;
+    bool driven = false;
+    Vec3 restPosition{0.0f};
+    Quat restRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    // Scratch of one pass: the pose of this layer's source and target state.
+    bool hasFrom = false, hasTo = false, posed = false;
+    Vec3 fromPosition{0.0f}, toPosition{0.0f}, position{0.0f};
+    Quat fromRotation{1.0f, 0.0f, 0.0f, 0.0f}, toRotation{1.0f, 0.0f, 0.0f, 0.0f}, rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  };
 
   void advance(float deltaTime);
+  void advanceLayer(size_t layer, double step);
+  void applyBoneKeys();
+  void sampleTracks(const AnimatorLayerDef& layer, const StateTime& st, bool intoTarget);
+  SceneObject* poseBone(size_t target);
+  void restorePose();
   void runIK();
-  double rate(int state) const;
+  const AnimatorLayerDef& layerDef(size_t layer) const { return controller_->layers()[layer]; }
+  double rate(size_t layer, int state) const;
   bool conditionsHold(const AnimatorTransitionDef& t) const;
-  void startTransition(int to, float seconds, int transitionIndex);
-  void finishTransition();
-  AnimatorStateInfo info(const StateTime& st) const;
+  void startTransition(LayerRun& run, int to, float seconds, int transitionIndex);
+  void finishTransition(LayerRun& run);
+  AnimatorStateInfo info(size_t layer, const StateTime& st) const;
+  const LayerRun* layerRun(int layer, const char* call) const;
   int parameter(std::string_view name, AnimatorParameterType type, const char* call) const;
   int parameter(AnimatorParameterId id, AnimatorParameterType type, const char* call) const;
   int checkedParameter(int index, std::string_view name, AnimatorParameterType type, const char* call) const;
-  int state(std::string_view name, const char* call) const;
+  struct StateRef {
+    size_t layer = 0;
+    int state = -1;
+  };
+  StateRef state(std::string_view name, const char* call) const;
   bool inIKPass(const char* call) const;
   void warnOnce(std::string key, const std::string& text) const;
   Vec3 bonePosition(HumanBodyBones bone) const;
 
   std::shared_ptr<const AnimatorController> controller_;
   std::vector<Value> values_;
-  StateTime current_;
-  StateTime next_;
-  bool fresh_ = true;  // the current state was entered since the last advance
-  bool inTransition_ = false;
-  int transitionIndex_ = -1;  // -1: a crossFade
-  float transitionDuration_ = 0.0f;
-  float transitionElapsed_ = 0.0f;
+  std::vector<LayerRun> layers_;
+  std::vector<PoseSlot> poses_;  // one per bone target of the controller
+  bool anyDriven_ = false;
   float speed_ = 1.0f;
   bool applyRootMotion_ = false;
   bool inService_ = false;

@@ -532,6 +532,9 @@ class Character : public eng::Behaviour {
   void stopSound();
   bool isAnime(std::string_view name) const { return _stateInfo.isName(name); }
   bool isAnimeTransit(std::string_view name) const { return _transitionInfo.isName(name); }
+  // The swings ("Swing", "Swing2", "Swing3", the throws' "Swing3") play on the animator's layer 3,
+  // beside the base layer isAnime reads (frame_services.cpp).
+  bool isAnimeSwing(std::string_view name) const;
 
   // Start-up and its small operations (startup.cpp).
   // The first child of `parent` named `name` gets active state `b`; none matching: nothing.

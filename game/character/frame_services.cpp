@@ -18,4 +18,10 @@ void Character::CacheUpdate() {
   _stateInfo = a->currentState();
 }
 
+bool Character::isAnimeSwing(std::string_view name) const {
+  constexpr int kSwingLayer = 3;
+  const eng::Animator* a = anim.get();
+  return a && a->layerCount() > kSwingLayer && a->currentState(kSwingLayer).isName(name);
+}
+
 }  // namespace game

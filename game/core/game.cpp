@@ -14,6 +14,7 @@
 #include "game/combat/blood.h"
 #include "game/combat/explosives.h"
 #include "game/combat/hook_wire.h"
+#include "game/combat/melee.h"
 #include "game/combat/projectiles.h"
 #include "game/core/main.h"
 #include "game/interface/joypad.h"
@@ -49,6 +50,7 @@ void registerComponents() {
   Mob::registerComponent();
   Wire::registerComponent();
   Blood::registerComponent();
+  attack::registerComponent();
   itemGetter::registerComponent();
   Medicine::registerComponent();
   Syringe::registerComponent();

@@ -33,6 +33,7 @@
 #include "game/combat/combat_counts.h"
 #include "game/combat/explosives.h"
 #include "game/combat/hook_wire.h"
+#include "game/combat/melee.h"
 #include "game/combat/projectiles.h"
 #include "game/world/desk.h"
 #include "game/world/incinerator.h"
@@ -1076,6 +1077,13 @@ Json itemComponentsOf(const eng::SceneObject& o) {
   if (const Syringe* c = o.getComponent<Syringe>()) record("Syringe", syringeRecord(*c));
   if (const buy* c = o.getComponent<buy>()) record("buy", buyRecord(*c));
   if (const weapon* c = o.getComponent<weapon>()) record("weapon", weaponRecord(*c));
+  if (const attack* c = o.getComponent<attack>()) {
+    Record r;
+    r("main", c->main);
+    r("firstFlag", c->firstFlag);
+    r("rb", c->rb);
+    part("attack", std::move(r));
+  }
   if (const desk* c = o.getComponent<desk>()) {
     Record r;
     r("ob1", c->ob1);

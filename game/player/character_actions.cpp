@@ -482,7 +482,7 @@ Character::Context Character::contextOneselfAndHome() {
   if (isDrag != -1 || ledBodyDead) {
     showActionText2(shown(kCorpseMenu));
     // A throw in progress plays "Swing3": the body is let go of only by the throw.
-    if (m->buttonA() && !isAnime("Swing3")) {
+    if (m->buttonA() && !isAnimeSwing("Swing3")) {
       playSound(m->se22);
       const int body = isDrag != -1 ? isDrag : isDrag2;
       dragDisConnect(body);

@@ -307,7 +307,7 @@ Character::Context Character::contextItemWindow() {
     return Context::EndsFrame;
   }
   // The throw's swing plays "Swing3": a drop asked for meanwhile is not taken.
-  if (m->buttonA() && !isAnime("Swing3")) {
+  if (m->buttonA() && !isAnimeSwing("Swing3")) {
     playClick(*this);
     start(ItemDrop(false), "ItemDrop");
     closeWindow(*this, itemWindow);

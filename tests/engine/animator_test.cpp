@@ -331,6 +331,170 @@ TEST_F(AnimatorTest, ASwitchedOffAnimatorHoldsItsStateAndGetsNoIK) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Layers and bone keys
+
+// A base layer that walks and kicks, and an arm layer (index 2, past an empty one) that swings;
+// both wait on the trigger "Both". The kick keys the standard "RightFoot" and the swing a plain
+// child "Blade", with a rotation.
+constexpr const char* kLayered = R"({
+  "parameters": [
+    {"name": "Kick", "type": "trigger"}, {"name": "Swing", "type": "trigger"}, {"name": "Both", "type": "trigger"}
+  ],
+  "states": [
+    {"name": "idle", "length": 1.0, "loop": true},
+    {"name": "Kick", "length": 1.0, "bones": [{"bone": "RightFoot", "keys": [
+      {"time": 0}, {"time": 0.5, "position": [0, 1, 0.6]}, {"time": 1}]}]},
+    {"name": "Taken", "length": 1.0, "loop": true}
+  ],
+  "transitions": [
+    {"anyState": true, "to": "Kick", "conditions": [{"parameter": "Kick"}]},
+    {"from": "Kick", "to": "idle", "exitTime": 1.0},
+    {"from": "idle", "to": "Taken", "conditions": [{"parameter": "Both"}]}
+  ],
+  "layers": [
+    {"name": "Spare", "states": [{"name": "Empty", "length": 1.0, "loop": true}]},
+    {"name": "Arms", "defaultState": "Empty", "states": [
+      {"name": "Empty", "length": 1.0, "loop": true},
+      {"name": "Swing", "length": 1.0, "bones": [{"bone": "Blade", "keys": [
+        {"time": 0.5, "position": [1, 0, 0], "rotation": [0, 90, 0]}, {"time": 0.9, "position": [-1, 0, 0]}]}]},
+      {"name": "Taken", "length": 1.0, "loop": true}
+    ], "transitions": [
+      {"anyState": true, "to": "Swing", "conditions": [{"parameter": "Swing"}], "duration": 0.5},
+      {"from": "Swing", "to": "Empty", "exitTime": 1.0},
+      {"from": "Empty", "to": "Taken", "conditions": [{"parameter": "Both"}]}
+    ]}
+  ]
+})";
+
+struct LayeredAnimatorTest : AnimatorTest {
+  SceneObject& model = world.createObject("model");
+  SceneObject& leg = world.createObject("Leg", &model);
+  SceneObject& foot = world.createObject("Foot_R", &leg);
+  SceneObject& blade = world.createObject("Blade", &model);
+  Animator& a = model.addComponent<Animator>();
+  const Vec3 footRest{0.0f, -0.4f, 0.0f};
+  const Vec3 bladeRest{0.0f, 1.2f, 0.3f};
+
+  LayeredAnimatorTest() {
+    animation.addController("layered", kLayered);
+    a.setBoneName(HumanBodyBones::RightFoot, "Foot_R");
+    a.setController(animation.controller("layered"));
+    foot.setLocalPosition(footRest);
+    blade.setLocalPosition(bladeRest);
+    world.step();
+  }
+};
+
+void expectNear(Vec3 got, Vec3 want) {
+  EXPECT_NEAR(got.x, want.x, 1e-3f);
+  EXPECT_NEAR(got.y, want.y, 1e-3f);
+  EXPECT_NEAR(got.z, want.z, 1e-3f);
+}
+
+TEST_F(LayeredAnimatorTest, LayersRunTheirOwnStatesOnSharedParameters) {
+  ASSERT_EQ(a.layerCount(), 3);
+  // A trigger both layers wait on goes to the lower one.
+  a.setTrigger("Both");
+  world.step();
+  EXPECT_TRUE(a.currentState(0).isName("Taken"));
+  EXPECT_TRUE(a.currentState(2).isName("Empty"));
+
+  a.setTrigger("Swing");
+  world.step();
+  EXPECT_TRUE(a.currentState(0).isName("Taken"));
+  EXPECT_TRUE(a.nextState(2).isName("Swing"));
+  EXPECT_TRUE(a.currentTransition(2).isName("Any State -> Swing"));
+  EXPECT_FALSE(a.isInTransition(0));
+  EXPECT_FALSE(a.getBool("Swing")) << "the arm layer took the trigger";
+
+  // play finds the layer that has the state and cuts in there.
+  a.play("Swing", 0.5f);
+  EXPECT_FALSE(a.isInTransition(2));
+  EXPECT_FLOAT_EQ(a.currentState(2).normalizedTime, 0.5f);
+  EXPECT_TRUE(a.currentState(0).isName("Taken"));
+
+  // A name several layers have is played on the layer asked for.
+  a.play("Empty", 2, 0.0f);
+  EXPECT_TRUE(a.currentState(2).isName("Empty"));
+  a.play("Kick", 2, 0.0f);
+  EXPECT_TRUE(a.currentState(2).isName("Empty"));
+  EXPECT_TRUE(log.contains("layer 2 of controller 'layered' has no state 'Kick'"));
+
+  // A layer past the last answers empty, logged once.
+  EXPECT_TRUE(a.currentState(3).name.empty());
+  EXPECT_TRUE(a.currentState(3).name.empty());
+  EXPECT_FALSE(a.isInTransition(-1));
+  int warnings = 0;
+  for (const std::string& line : log.lines()) warnings += line.find("has no layer 3") != std::string::npos;
+  EXPECT_EQ(warnings, 1);
+}
+
+TEST_F(LayeredAnimatorTest, BoneKeysPoseTheMappedBoneLinearlyAndPutItBack) {
+  a.setTrigger("Kick");
+  world.step();  // enters "Kick" at 0 (no blend)
+  ASSERT_TRUE(a.currentState().isName("Kick"));
+  struct Case {
+    float time;
+    Vec3 want;
+  } cases[] = {
+      {0.0f, footRest}, {0.25f, {0.0f, 0.3f, 0.3f}}, {0.5f, {0.0f, 1.0f, 0.6f}}, {0.75f, {0.0f, 0.3f, 0.3f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.time);
+    a.play("Kick", c.time);
+    a.setSpeed(0.0f);
+    world.step();
+    expectNear(foot.localPosition(), c.want);
+  }
+  EXPECT_EQ(a.getBoneTransform(HumanBodyBones::RightFoot), &foot);
+
+  // Once the kick has played out the foot is back where the rig had it.
+  a.setSpeed(1.0f);
+  world.run(90);
+  EXPECT_TRUE(a.currentState().isName("idle"));
+  expectNear(foot.localPosition(), footRest);
+
+  // Switched off mid-kick (a ragdoll takes over), the rig gets its own pose back.
+  a.play("Kick", 0.5f);
+  world.step();
+  ASSERT_GT(foot.localPosition().z, 0.5f);
+  a.setEnabled(false);
+  world.step();
+  expectNear(foot.localPosition(), footRest);
+}
+
+TEST_F(LayeredAnimatorTest, AKeyedChildBlendsInDuringTheTransitionAndHoldsItsEndKeys) {
+  // Keys 0.5 and 0.9: before the first and after the last the bone holds them; between, linear.
+  a.play("Swing", 0.1f);
+  a.setSpeed(0.0f);
+  world.step();
+  expectNear(blade.localPosition(), {1.0f, 0.0f, 0.0f});
+  EXPECT_NEAR(eng::eulerAngles(blade.localRotation()).y, 90.0f, 0.1f);
+  a.play("Swing", 0.7f);
+  world.step();
+  expectNear(blade.localPosition(), {0.0f, 0.0f, 0.0f});
+  a.play("Swing", 0.95f);
+  world.step();
+  expectNear(blade.localPosition(), {-1.0f, 0.0f, 0.0f});
+  EXPECT_NEAR(eng::eulerAngles(blade.localRotation()).y, 0.0f, 0.1f) << "the rest rotation";
+
+  // Played out, the swing leaves the blade where it was before.
+  a.setSpeed(1.0f);
+  world.run(10);
+  ASSERT_TRUE(a.currentState(2).isName("Empty"));
+  expectNear(blade.localPosition(), bladeRest);
+
+  // Into the swing over 0.5 s: halfway through the blend the pose is half the rest, half the key.
+  a.setTrigger("Swing");
+  world.step();  // the transition starts
+  world.run(15);
+  ASSERT_TRUE(a.isInTransition(2));
+  const float w = a.currentTransition(2).normalizedTime;
+  EXPECT_NEAR(w, 0.5f, 0.05f);
+  expectNear(blade.localPosition(), eng::lerp(bladeRest, Vec3(1.0f, 0.0f, 0.0f), w));
+}
+
+// ---------------------------------------------------------------------------------------------
 // IK pass
 
 struct LookAndReach : eng::Behaviour {
@@ -478,6 +642,27 @@ TEST_F(AnimatorTest, BadControllersNameTheFileAndTheFault) {
           "transitions": [{"from": "a", "to": "a", "conditions": [{"parameter": "x", "mode": "greater"}]}]})",
        "needs 'threshold'"},
       {R"({"states": [{"name": "a", "length": 1}], )", "JSON syntax error"},
+      {R"({"states": [{"name": "a", "length": 1}], "layers": [{"name": "L", "states": [{"name": "b", "length": 1}],
+          "transitions": [{"from": "b", "to": "a", "exitTime": 1}]}]})",
+       "layer 'L': transition 0: 'to' 'a' is not a state"},
+      {R"({"states": [{"name": "a", "length": 1}], "layers": [{"name": "L", "states": [{"name": "a", "length": 1}]},
+          {"name": "L", "states": [{"name": "a", "length": 1}]}]})",
+       "layer 'L': is defined twice"},
+      {R"({"states": [{"name": "a", "length": 1}], "layers": [{"name": "L", "states": []}]})",
+       "layer 'L': needs at least one state"},
+      {R"({"states": [{"name": "a", "length": 1, "bones": [{"bone": "Foot", "keys": []}]}]})",
+       "bone 'Foot': needs a non-empty array 'keys'"},
+      {R"({"states": [{"name": "a", "length": 1, "bones": [{"bone": "Foot", "keys": [{"time": 1.5}]}]}]})",
+       "key 0: 'time' must be from 0 to 1"},
+      {R"({"states": [{"name": "a", "length": 1, "bones": [{"bone": "Foot", "keys": [{"time": 0.5}, {"time": 0.5}]}]}]})",
+       "key 1: 'time' must be later"},
+      {R"({"states": [{"name": "a", "length": 1, "bones": [{"bone": "Foot", "keys": [{"time": 0, "position": [0, 1]}]}]}]})",
+       "'position' must be an array of 3 numbers"},
+      {R"({"states": [{"name": "a", "length": 1, "bones": [{"bone": "Foot", "keys": [{"time": 0}]},
+          {"bone": "Foot", "keys": [{"time": 1}]}]}]})",
+       "bone 'Foot': is keyed twice"},
+      {R"({"states": [{"name": "a", "length": 1, "bones": [{"bone": "Foot", "keys": [{"time": 0, "scale": [1, 1, 1]}]}]}]})",
+       "unknown key 'scale'"},
   };
   for (const Bad& c : cases) {
     try {

@@ -38,6 +38,7 @@ namespace {
 using Context = Character::Context;
 
 
+constexpr int kSwingLayer = 3;  // the animator layer of the swings and the throws
 // The bones a body can be dragged, carried or led by; each has the rigid body the hand joins.
 constexpr const char* kBones[] = {"Root_M", "Knee_L", "Knee_R", "LeftFoot", "RightFoot", "Spine", "Torso"};
 
@@ -814,12 +815,13 @@ TEST_F(PeopleFixture, TheCorpseMenuDropsOrThrowsAndTheThrowKeepsTheBodyUntilItFl
     EXPECT_EQ(held, -1) << "thrown";
     EXPECT_EQ(player->playerRightHand->getComponent<eng::CharacterJoint>()->connectedBody(), nullptr);
 
-    // A drops it.
+    // A drops it, once the throw's swing is over.
     standAt(*other, 0.5f);
     ASSERT_TRUE(player->dragConnect(1, "Spine"));
     held = 1;
     player->isCrouch = true;
     pose(*player, "idle");
+    player->anim->play("Empty", kSwingLayer, 0.0f);
     click(kA);
     EXPECT_EQ(player->contextOneselfAndHome(), Context::EndsFrame);
     EXPECT_EQ(held, -1);

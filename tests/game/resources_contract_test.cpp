@@ -24,6 +24,7 @@
 #include "engine/core/world.h"
 #include "game/character/character.h"
 #include "game/combat/explosives.h"
+#include "game/combat/melee.h"
 #include "game/core/game.h"
 #include "game/core/main.h"
 #include "game/core/scene_contract.h"
@@ -75,6 +76,28 @@ TEST_F(ResourcesContract, ItemCopiesKeepTheirItemNamesAndBombsTheirFuses) {
   EXPECT_TRUE(game::Character::isDrink(&cola));
   for (std::string_view bomb : {"TimeBomb", "BigTimeBomb"}) EXPECT_NE(make(bomb).getComponent<game::TimeBomb>(), nullptr) << bomb;
   for (std::string_view mine : {"Mine", "BigMine"}) EXPECT_NE(make(mine).getComponent<game::Mime>(), nullptr) << mine;
+}
+
+// The hit boxes: on the swing items and the rock themselves, on the kicking foot of every player
+// model and on no other character model's foot.
+TEST_F(ResourcesContract, HitBoxesSitOnTheSwingItemsTheRockAndThePlayersKickingFeet) {
+  for (std::string_view item : {"trashbox", "chair", "Bat", "Axe", "notepc", "katana", "Sword", "Rock"})
+    EXPECT_NE(make(item).getComponent<game::attack>(), nullptr) << item;
+  struct Foot {
+    const char* model;
+    const char* foot;
+    bool kicks;
+  };
+  const Foot feet[] = {{"Sorvane/f02_h_tomoka", "RightFoot", true}, {"Sorvane/f05_h_satomi", "RightFoot", true},
+                       {"Sorvane/m01_h_satosi", "RightFoot", true}, {"Sorvane/p_Naoko", "Ankle_R", true},
+                       {"Sorvane/p_Sakura", "Ankle_R", true},       {"Mod/shejing", "Ankle_R", true},
+                       {"Sorvane/f02_h_noRag", "RightFoot", false}, {"Sorvane/naoko", "Ankle_R", false}};
+  for (const Foot& f : feet) {
+    const SceneObject* foot = make(f.model).findDeep(f.foot);
+    ASSERT_NE(foot, nullptr) << f.model;
+    EXPECT_EQ(foot->getComponent<game::attack>() != nullptr, f.kicks) << f.model;
+    EXPECT_NE(foot->getComponent<eng::Collider>(), nullptr) << f.model;
+  }
 }
 
 const std::vector<std::string_view> kStandard = {"Hips", "Spine", "Neck", "Head", "RightHand", "LeftHand",
@@ -392,8 +415,9 @@ const Param kParameters[] = {
 };
 const char* const kStates[] = {"idle", "Walk", "Run", "SitDown", "SitDown2", "Sleep", "CrouchIdle",
     "CrouchWalk", "Seiza", "Kiss", "Hug", "Surprised", "damage", "Greet", "Greet2", "Greet4", "Joy",
-    "Sad", "Fire", "Kick", "Kick2", "Punch", "Swing", "Swing2", "Swing3", "Stabbing", "ZomAttack",
-    "ZomEat", "APPREHENDED"};
+    "Sad", "Fire", "Kick", "Kick2", "Punch", "Stabbing", "ZomAttack", "ZomEat", "APPREHENDED"};
+// The swings play on layer 3, over the legs.
+const char* const kSwingStates[] = {"Swing", "Swing2", "Swing3"};
 const char* const kTransitions[] = {"SitDown -> idle", "SitDown2 -> idle", "SitDown -> Walk",
     "SitDown -> Run", "idle -> SitDown", "idle -> SitDown2"};
 
@@ -406,8 +430,14 @@ TEST_F(ResourcesContract, TheCharacterControllerOffersEveryName) {
     EXPECT_EQ(c->parameters()[static_cast<size_t>(i)].type, p.type) << p.name;
   }
   for (const char* s : kStates) EXPECT_GE(c->findState(s), 0) << s;
-  for (const eng::AnimatorStateDef& s : c->states())
-    EXPECT_TRUE(std::isfinite(s.length) && s.length > 0.0f) << s.name;
+  ASSERT_GE(c->layers().size(), 4u);
+  for (const char* s : kSwingStates) {
+    EXPECT_GE(c->layers()[3].findState(s), 0) << s;
+    EXPECT_LT(c->findState(s), 0) << s << " would take the trigger on the base layer";
+  }
+  for (const eng::AnimatorLayerDef& l : c->layers())
+    for (const eng::AnimatorStateDef& s : l.states)
+      EXPECT_TRUE(std::isfinite(s.length) && s.length > 0.0f) << l.name << ": " << s.name;
   for (const char* t : kTransitions) {
     bool found = false;
     for (const eng::AnimatorTransitionDef& d : c->transitions()) found = found || d.name == t;
