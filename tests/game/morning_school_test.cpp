@@ -47,6 +47,8 @@ class MorningOnTheSchool : public game::testing::LoadedSchoolWithMesh {
   void SetUp() override {
     LoadedSchoolWithMesh::SetUp();
     if (HasFatalFailure()) return;
+    // No zombie arrives: the morning is watched without anyone dodging, fleeing or fighting one.
+    game.main->noZombie = true;
   }
   void TearDown() override { Main::speed4 = 1.0f; }
 
@@ -94,8 +96,15 @@ TEST_F(MorningOnTheSchool, TheFirstMorningSendsEverySchoolPersonToTheShoeLockers
 
 TEST_F(MorningOnTheSchool, AtTheFastestSpeedTheSchoolChangesShoesAndTakesItsSeatsForTheLesson) {
   Main::speed4 = 7.0f;
+  // Nobody needs the toilet this morning: a visit sends its student back through free time,
+  // which takes it to the class room even on a day of physical education.
+  const auto noneNeedsTheToilet = [] {
+    for (int no = 0; no < Main::castSize(); ++no)
+      if (Character* c = Main::character(no)) c->urine = 0.0f;
+  };
+  noneNeedsTheToilet();
   // The arrival: shoes, doors and bags.
-  ASSERT_TRUE(runUntil([&] { return game.main->datetime >= game::clockTime(7, 10); }, 2000));
+  ASSERT_TRUE(runUntil([&] { return game.main->datetime >= game::clockTime(7, 12); }, 2000));
   int changed = 0, bagsOnDesks = 0;
   for (int no = 0; no < Main::castSize(); ++no) {
     const Character* c = Main::character(no);
@@ -121,6 +130,7 @@ TEST_F(MorningOnTheSchool, AtTheFastestSpeedTheSchoolChangesShoesAndTakesItsSeat
   expectDoorsClosedButForChangers(*game.world);
 
   // The lesson: teachers open it, students sit at their own chairs.
+  noneNeedsTheToilet();
   clockTo(game::clockTime(8, 0));
   std::vector<int> classes;  // without physical education
   const auto seated = [&] {

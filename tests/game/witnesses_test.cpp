@@ -501,7 +501,13 @@ TEST_F(WitnessesInTheSchool, AStabbingInALessonSendsTheClassFleeingAndARunnerToA
 
   // Once the mark is over, a teacher of another class who saw nothing keeps stepping into the way
   // of a runner on its flight until the runner makes for it.
+  // The player makes off home at once, out of reach of the class teacher who gives chase:
+  // caught, the player would have every onlooker stop and stare, the runners too.
+  const eng::SceneObject* home = game.world->find("/WayPoint/home");
+  ASSERT_TRUE(home);
+  self.setPosition(home->position());
   ASSERT_TRUE(runUntil([&] { return !player->nowMurder; }, 120));
+  ASSERT_FALSE(Main::isGameOver);
   Character* runner = nullptr;
   ASSERT_TRUE(runUntil([&] {
     for (int no : runners)

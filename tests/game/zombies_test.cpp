@@ -232,6 +232,7 @@ TEST_F(ZombieWorld, ABiteKillsEatsAndLeavesANewZombie) {
     Character& biter = person(50, eng::Vec3(0.0f, 0.0f, 10.0f));
     Character& other = person(0, eng::Vec3(1.0f, 0.0f, 11.0f));
     settle();
+    other.timerFast = 1e9f;  // never looks round, so it does not dodge the biter
     Character& victim = k.playerVictim ? player() : other;
     victim.object().setPosition(eng::Vec3(0.0f, 0.0f, 11.0f));
     Character& teacher = person(1, eng::Vec3(0.0f, 0.0f, 30.0f));
@@ -291,6 +292,7 @@ TEST_F(ZombieWorld, ABiteCutShortLetsGoOfBoth) {
     Character& biter = person(50, eng::Vec3(0.0f, 0.0f, 10.0f));
     Character& other = person(0, eng::Vec3(1.0f, 0.0f, 11.0f));
     settle();
+    other.timerFast = 1e9f;  // never looks round, so it does not dodge the biter
     Character& victim = k.playerVictim ? player() : other;
     victim.isDead = false;
     victim.type = 0;
@@ -569,6 +571,7 @@ TEST_F(ZombieWorld, TheOrdinaryKindBitesItsPreyAndTurnsIt) {
   Character& z = person(50, eng::Vec3(0.0f, 0.0f, 0.0f));
   Character& prey = person(0, eng::Vec3(0.0f, 0.0f, 2.0f));
   settle();
+  prey.timerFast = 1e9f;  // never looks round: a prey that saw the zombie would dodge it
   z.state = st::zombie;
   z.newGoal();
   const double turned = secondsUntil([&] { return prey.type == 51; }, 40.0);
