@@ -37,7 +37,10 @@ bool among(std::string_view name, const std::array<std::string_view, N>& names) 
   return false;
 }
 
-constexpr std::array<std::string_view, 5> kPlayerRoots = {"f02_h_tomoka", "f05_h_satomi", "m01_h_satosi", "p_Naoko", "p_Sakura"};
+// The player's models: the three students, the two staff members and the extra model a new game
+// starts with ("shejing"), which the shots must know as the player's too.
+constexpr std::array<std::string_view, 6> kPlayerRoots = {"f02_h_tomoka", "f05_h_satomi", "m01_h_satosi",
+                                                          "p_Naoko",      "p_Sakura",     "shejing"};
 constexpr std::array<std::string_view, 4> kWater = {"swimCollider", "waterCollider", "poolInTrigger", "poolNavMesh"};
 // What the player's bullet and the flame pass through: effects, cases, other shots, guns, water.
 constexpr std::array<std::string_view, 14> kBulletPasses = {"Explosion(Clone)", "GunFire(Clone)", "cartridge", "Bullet", "AssaultRifle",

@@ -229,12 +229,20 @@ TEST_F(ShotFixture, APoliceBulletPassesOfficersAndTheVictimsOwnItemAndBurstsOnAS
   EXPECT_LT(player->hp, 1000.0f) << "through its own umbrella";
 
   const float hp = player->hp;
-  box("shield", Vec3(10.0f, 1.1f, 4.0f));
+  eng::SceneObject& shield = box("shield", Vec3(10.0f, 1.1f, 4.0f));
   const int before = bursts();
   shoot<PoliceBullet>("PoliceBullet", Vec3(10.0f, 1.1f, 3.0f), 61);
   frames(60);
   EXPECT_FLOAT_EQ(player->hp, hp);
   EXPECT_EQ(bursts(), before + 1);
+
+  // The extra model a new game starts with is the player's as well.
+  world.destroy(&shield);
+  player->object().setName("shejing");
+  shoot<PoliceBullet>("PoliceBullet", Vec3(10.0f, 1.1f, 3.0f), 61);
+  player->timer3 = 0.0f;  // the cool-down of the first hit is over
+  frames(60);
+  EXPECT_LT(player->hp, hp);
 }
 
 TEST_F(ShotFixture, AFlamePassesThePlayerInFlightBurnsOthersAndLiesWhereItTouched) {
