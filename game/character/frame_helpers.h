@@ -23,6 +23,16 @@ inline Main* manager(const Character& c) {
   return Main::current();
 }
 
+// A character a routine's guard may still let go of: present, and not being taken down with the
+// scene (a world closing stops the routine and frees what it holds itself).
+inline Character* releasable(int n) {
+  const Main* m = Main::current();
+  if (!m || m->object().destroyPending()) return nullptr;
+  Character* c = Main::character(n);
+  if (!c || c->object().destroyPending()) return nullptr;
+  return c;
+}
+
 // Switches a behaviour or renderer only when it is present and not already as wanted.
 inline void switchTo(eng::Behaviour* b, bool on) {
   if (b && b->enabled() != on) b->setEnabled(on);

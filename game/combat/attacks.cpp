@@ -29,6 +29,8 @@ namespace game {
 
 namespace {
 
+using frame::releasable;
+
 constexpr float kStabTurn = 3.2f;        // s turning to the victim before the blade goes in
 constexpr float kInjectWait = 1.6f;      // s from the prick to the medicine
 constexpr float kStabPower = 10.0f, kStabDamage = 60.0f;
@@ -39,16 +41,6 @@ constexpr float kDiureticUrine = 50.0f;
 constexpr float kSleepTime = 180.0f;   // s a sleeper lies
 constexpr Text kRevived{"生き返った", "活过来了"};
 constexpr int kScreamDraw = 1000, kFirstScream = 500;  // a whole number below 1000; below 500: se3
-
-// A character an attack may still let go of: present, and not being taken down with the scene
-// (a world closing stops the routine and frees what it holds itself).
-Character* releasable(int n) {
-  const Main* m = Main::current();
-  if (!m || m->object().destroyPending()) return nullptr;
-  Character* c = Main::character(n);
-  if (!c || c->object().destroyPending()) return nullptr;
-  return c;
-}
 
 void unfreeze(int n) {
   if (Character* c = releasable(n)) c->freeze = false;

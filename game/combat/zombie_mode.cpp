@@ -20,6 +20,8 @@ namespace game {
 
 namespace {
 
+using frame::releasable;
+
 using st = Character::st;
 
 constexpr float kAlarmHorizontalM = 20.0f;
@@ -50,14 +52,6 @@ int humanTypeOf(int type, int no) {
     case 58: return 41;
     default: return -1;
   }
-}
-
-Character* releasable(int n) {
-  const Main* m = Main::current();
-  if (!m || m->object().destroyPending()) return nullptr;
-  Character* c = Main::character(n);
-  if (!c || c->object().destroyPending()) return nullptr;
-  return c;
 }
 
 // What the heart injection holds, let go however it ends: the maid's freeze and her heart effect

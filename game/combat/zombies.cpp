@@ -22,6 +22,8 @@ namespace game {
 
 namespace {
 
+using frame::releasable;
+
 using st = Character::st;
 
 constexpr Text kGrowl{"がおー", "Uuuuunnnngg"};
@@ -110,15 +112,6 @@ bool preyHolds(int prey) {
 bool withinBite(const Character& z, int prey) {
   const Character* p = Main::character(prey);
   return p && p->type < 50 && z.getDistance(prey) < kBiteReachM;
-}
-
-// A character the bite may still let go of: present and not being taken down with the scene.
-Character* releasable(int n) {
-  const Main* m = Main::current();
-  if (!m || m->object().destroyPending()) return nullptr;
-  Character* c = Main::character(n);
-  if (!c || c->object().destroyPending()) return nullptr;
-  return c;
 }
 
 // What a bite holds, let go however it ends. A bite cut short (its biter killed, or the biter's
