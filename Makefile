@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc)
 RUN        ?= --days 1
 DATA       ?=
 
-.PHONY: deps configure build run test bench fuzz clean
+.PHONY: deps configure build run test bench soak fuzz clean
 
 deps:
 	@bash tools/setup-deps.sh
@@ -29,6 +29,12 @@ test: deps
 	cmake -S . -B $(BUILD)/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSCHOOL_SANITIZE=ON -DSCHOOL_TESTS=ON
 	cmake --build $(BUILD)/sanitize -j $(JOBS)
 	cd $(BUILD)/sanitize && ctest --output-on-failure -j $(JOBS)
+
+# Two game days of zombie mode at speed 7 under ASan/UBSan (about a quarter of an hour).
+soak: deps
+	cmake -S . -B $(BUILD)/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSCHOOL_SANITIZE=ON -DSCHOOL_TESTS=ON
+	cmake --build $(BUILD)/sanitize -j $(JOBS) --target zombie_soak
+	./$(BUILD)/sanitize/tests/zombie_soak
 
 bench: deps
 	cmake -S . -B $(BUILD)/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSCHOOL_TESTS=OFF -DSCHOOL_BENCH=ON

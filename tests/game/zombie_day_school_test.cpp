@@ -101,9 +101,6 @@ TEST_F(ZombieDay, ZombiesAmongTheStudentsHuntBiteAndTurnThemAndNobodyStaysFrozen
 
 TEST_F(ZombieDay, ABittenPlayerTurnsWithTheGameGoingOnAndAnOfficerShootsItDead) {
   Character& player = *Main::character(Main::playerNo);
-  // The shots know the player by the root names of the standard models; the extra model the
-  // game starts with carries its own.
-  player.object().setName("f02_h_tomoka");
   Character* officer = firstOf(Character::SakuraType);
   ASSERT_NE(officer, nullptr);
   player.object().setPosition(ahead(*officer, 30.0f));

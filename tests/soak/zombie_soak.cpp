@@ -1,0 +1,107 @@
+// The zombie soak: the loaded school with four zombies an hour, two game days at the fastest
+// speed, under the sanitizers of the build. Nothing may crash; the live objects and routines stay
+// within a bound of what the school holds after its first hour; nobody stays frozen for a minute
+// unless asleep, dead, or held by a bite or a heart injection. Too long for `make test`: run it
+// with `make soak`.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string_view>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/navigation/navigation.h"
+#include "game/character/character.h"
+#include "game/combat/combat_counts.h"
+#include "game/core/main.h"
+#include "game/core/records.h"
+#include "tests/game/nav_school_fixture.h"
+#include "tests/game/start_up_fixture.h"
+
+namespace game::testing {
+namespace {
+
+constexpr int kDays = 2;
+constexpr double kFrozenLimitS = 60.0;
+constexpr double kGrowthAllowed = 1.5;  // live objects and routines, against the first hour's
+
+// Held on purpose: a bite (its biter's routine and its victim), a maid's heart injection.
+bool heldByDesign(const Character& c) {
+  const std::string_view r = c.routine.name();
+  if (c.sleep || c.isDead || c.isExit) return true;
+  for (int no = 0; no < Main::castSize(); ++no) {
+    const Character* o = Main::character(no);
+    if (!o) continue;
+    for (std::string_view name : o->runningRoutineNames())
+      if ((name == "ZombieAttack" || name == "stateHeartAttack2") && (o == &c || o->targetNo == c.no)) return true;
+  }
+  return r == "ZombieAttack";
+}
+
+TEST(ZombieSoak, TwoDaysOfZombieModeAtTheFastestSpeed) {
+  eng::LogCapture quiet;
+  envData env;
+  env.ZombieSpawn = 4;
+  StartedGame::Options o;
+  o.stored = env;
+  StartedGame game(o);
+  eng::NavBuildDef def;
+  def.cacheDir = navCacheDir();
+  ASSERT_TRUE(game.world->service<eng::Navigation>().buildFromScene(def).ok());
+  game.load();
+  ASSERT_TRUE(game.main->loadComplete);
+  game.main->onButtonClick(1, 1);
+  Main::speed4 = 7.0f;
+  eng::World& w = *game.world;
+
+  std::map<int, double> frozenFor;
+  double longestFrozen = 0.0;
+  int longestNo = -1;
+  size_t firstHourObjects = 0, firstHourRoutines = 0, mostObjects = 0, mostRoutines = 0;
+  int hours = 0;
+  int lastHour = -1;
+  while (game.main->day < kDays) {
+    w.step();
+    if (Main::isGameOver) {
+      // The player's end does not end the soak: a restart goes on with the same school.
+      Main::isGameOver = false;
+      if (Character* p = Main::character(Main::playerNo); p && p->isDead) p->isDead = false;
+    }
+    const double dt = w.time().deltaTime();
+    for (int no = 0; no < Main::castSize(); ++no) {
+      const Character* c = Main::character(no);
+      if (!c) continue;
+      double& f = frozenFor[no];
+      f = c->freeze && !heldByDesign(*c) ? f + dt : 0.0;
+      if (f > longestFrozen) {
+        longestFrozen = f;
+        longestNo = no;
+      }
+    }
+    const int hour = static_cast<int>(game.main->datetime / 3600.0f);
+    if (hour == lastHour) continue;
+    lastHour = hour;
+    ++hours;
+    const size_t objects = w.objectCount(), routines = w.liveRoutineCount();
+    if (hours == 2) {
+      firstHourObjects = objects;
+      firstHourRoutines = routines;
+    }
+    mostObjects = std::max(mostObjects, objects);
+    mostRoutines = std::max(mostRoutines, routines);
+    std::fprintf(stderr, "day %d %02d:00  objects %zu  routines %zu  cast %d  bites %llu  turned %llu\n",
+                 game.main->day, hour, objects, routines, Main::castSize(),
+                 static_cast<unsigned long long>(combatCounts().bites),
+                 static_cast<unsigned long long>(combatCounts().turned));
+  }
+  EXPECT_GE(combatCounts().bites, 1u);
+  EXPECT_LT(longestFrozen, kFrozenLimitS) << "character " << longestNo;
+  ASSERT_GT(firstHourObjects, 0u);
+  EXPECT_LE(static_cast<double>(mostObjects), kGrowthAllowed * static_cast<double>(firstHourObjects));
+  EXPECT_LE(static_cast<double>(mostRoutines), kGrowthAllowed * static_cast<double>(firstHourRoutines) + 50.0);
+}
+
+}  // namespace
+}  // namespace game::testing
