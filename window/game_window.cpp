@@ -5,6 +5,7 @@
 #include <GL/glext.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -106,6 +107,10 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowDef& def, std::string& 
     error = "no font for Japanese and Chinese text: install fonts-wqy-microhei (or set SCHOOL_FONT to a .ttf/.ttc file)";
     return nullptr;
   }
+  // A person needs a screen; SDL would otherwise settle for a window nobody sees. Pictures may
+  // be drawn off screen. A driver named in SDL_VIDEODRIVER is taken as given.
+  if (!std::getenv("SDL_VIDEODRIVER"))
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, def.hidden ? "x11,wayland,offscreen" : "x11,wayland,kmsdrm");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
     error = std::string("no display to open a window on: ") + SDL_GetError();
     return nullptr;
