@@ -274,8 +274,13 @@ ParsedCommand parsePlay(const std::vector<std::string>& args, const std::filesys
     if (inlineValue) {
       value = *inlineValue;
     } else {
-      if (i + 1 >= args.size() || std::string_view(args[i + 1]).starts_with("--"))
-        return fail(std::string(name) + " needs a value");
+      if (i + 1 >= args.size() || std::string_view(args[i + 1]).starts_with("--")) {
+        const Flag* known = findFlag(name);
+        const std::string noun = name == "--size" ? "a size as WIDTHxHEIGHT"
+                                 : name == "--screenshot" ? "a file name"
+                                 : known ? std::string(valueNoun(known->kind)) : "a whole number";
+        return fail(std::string(name) + " needs " + noun);
+      }
       value = args[++i];
     }
     std::optional<std::string> err;
