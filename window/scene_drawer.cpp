@@ -338,6 +338,18 @@ void SceneDrawer::gatherInstances(eng::World& world) {
     if (c->shape() == eng::ColliderShape::Box) cubes_.push_back(inst);
     else spheres_.push_back(inst);
   }
+  // Playing effects (fire, blood spray, hearts, explosions) as a ball of their colour, growing
+  // over their first second.
+  for (const eng::ParticleSystem* ps : world.service<eng::Render>().particleSystems()) {
+    if (!ps->isEmitting() || !ps->object().activeInHierarchy()) continue;
+    const std::string_view name = ps->object().name();
+    auto has = [&](std::string_view w) { return name.find(w) != std::string_view::npos; };
+    const Color color = has("Blood") ? kBlood : has("Heart") ? Color(1.0f, 0.45f, 0.65f, 1.0f)
+                        : has("Fire") || has("Explosion") || has("Gun") ? Color(1.0f, 0.55f, 0.1f, 1.0f)
+                                                                          : Color(0.85f, 0.85f, 0.9f, 1.0f);
+    const float size = has("Explosion") ? 3.0f : 0.3f;
+    spheres_.push_back({glm::scale(glm::translate(Mat4(1.0f), ps->object().position()), Vec3(size)), color});
+  }
   // Mesh renderers without a collider of their own show as their box.
   for (eng::Renderer* r : world.service<eng::Render>().renderers()) {
     auto* mr = dynamic_cast<eng::MeshRenderer*>(r);

@@ -1,9 +1,9 @@
 #pragma once
 // Draws the school through its cameras with OpenGL 3.3: the sky as the clear colour of the render
 // settings' skybox, the static boxes of the scene in one vertex buffer built once, and everything
-// that moves (the bones of the bodies, held items, balls, blood, boxes of mesh renderers) as
-// instanced unit cubes and spheres, lit by the sun (the first enabled directional light) and the
-// ambient colour. Cameras: the main one over the whole screen, and each other enabled camera
+// that moves (the bones of the bodies, held items, balls, blood, playing effects, boxes of mesh
+// renderers) as instanced unit cubes and spheres, lit by the sun (the first enabled directional
+// light) and the ambient colour. Cameras: the main one over the whole screen, and each other enabled camera
 // whose viewport is part of the screen (the split screen); a full-screen camera other than the
 // main one renders into a texture on the platform the game was written for, which the window has
 // no use for.

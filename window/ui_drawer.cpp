@@ -1,6 +1,7 @@
 #include "window/ui_drawer.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <backends/imgui_impl_opengl3.h>
 
 #include <algorithm>
@@ -50,30 +51,52 @@ std::optional<std::filesystem::path> findCjkFont() {
   return std::nullopt;
 }
 
-UiDrawer::UiDrawer(const std::filesystem::path& font) {
+UiDrawer::UiDrawer(const std::filesystem::path& font) : fontFile_(font) {
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
-  // Latin, kana, the common kanji and the common simplified hanzi: what the game's texts use.
-  ImFontGlyphRangesBuilder builder;
-  builder.AddRanges(io.Fonts->GetGlyphRangesJapanese());
-  builder.AddRanges(io.Fonts->GetGlyphRangesChineseSimplifiedCommon());
-  builder.AddText("…・♪☆★○●×");
-  ImVector<ImWchar> built;
-  builder.BuildRanges(&built);
-  ranges_.assign(built.begin(), built.end());
-  ImFontConfig config;
-  config.OversampleH = 1;
-  config.OversampleV = 1;
-  font_ = io.Fonts->AddFontFromFileTTF(font.c_str(), kAtlasPixels, &config, ranges_.data());
+  buildAtlas();
   if (!font_) {
     ImGui::DestroyContext();
     throw std::runtime_error(font.string() + ": the font cannot be read");
   }
   ImGui_ImplOpenGL3_Init("#version 330 core");
   canvases_.reserve(32);
+}
+
+void UiDrawer::buildAtlas() {
+  ImGuiIO& io = ImGui::GetIO();
+  io.Fonts->Clear();
+  // Latin, kana, the common kanji and the common simplified hanzi, and every character a text of
+  // the game has shown that those lack.
+  ImFontGlyphRangesBuilder builder;
+  builder.AddRanges(io.Fonts->GetGlyphRangesJapanese());
+  builder.AddRanges(io.Fonts->GetGlyphRangesChineseSimplifiedCommon());
+  for (unsigned int c : asked_) builder.AddChar(static_cast<ImWchar>(c));
+  ImVector<ImWchar> built;
+  builder.BuildRanges(&built);
+  ranges_.assign(built.begin(), built.end());
+  ImFontConfig config;
+  config.OversampleH = 1;
+  config.OversampleV = 1;
+  font_ = io.Fonts->AddFontFromFileTTF(fontFile_.c_str(), kAtlasPixels, &config, ranges_.data());
+}
+
+// Characters outside the atlas are noted; the atlas is made again before the next frame, once
+// per new character (one the font itself lacks is asked for once and shown as the fallback).
+void UiDrawer::noteGlyphs(const std::string& text) {
+  const char* p = text.c_str();
+  const char* end = p + text.size();
+  while (p < end) {
+    unsigned int c = 0;
+    const int n = ImTextCharFromUtf8(&c, p, end);
+    if (n <= 0) break;
+    p += n;
+    if (c < 0x20 || c >= 0x10000 || font_->FindGlyphNoFallback(static_cast<ImWchar>(c))) continue;
+    if (asked_.insert(c).second) atlasStale_ = true;
+  }
 }
 
 UiDrawer::~UiDrawer() {
@@ -85,6 +108,12 @@ void UiDrawer::draw(eng::World& world, int width, int height, float dt, DrawCoun
   ImGuiIO& io = ImGui::GetIO();
   io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
   io.DeltaTime = std::max(dt, 1e-4f);
+  if (atlasStale_) {
+    atlasStale_ = false;
+    buildAtlas();
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+  }
   ImGui_ImplOpenGL3_NewFrame();
   ImGui::NewFrame();
   ImDrawList& list = *ImGui::GetBackgroundDrawList();
@@ -119,6 +148,21 @@ void UiDrawer::drawTextMeshes(eng::World& world, ImDrawList& list, int height) {
   const eng::Camera* camera = render.mainCamera();
   if (!camera) return;
   const float tanHalf = std::tan(camera->fieldOfView() * 0.5f * static_cast<float>(M_PI) / 180.0f);
+  const float h = static_cast<float>(height);
+  // Pixels a metre covers at distance `z` in front of the camera.
+  auto pixelsPerMetre = [&](float z) { return camera->pixelHeight() / (2.0f * z * tanHalf); };
+  // Sprites first (the balloons and the marks above the heads), as flat cards facing the camera;
+  // the texts go over them.
+  for (const eng::Renderer* r : render.renderers()) {
+    const auto* sp = dynamic_cast<const eng::SpriteRenderer*>(r);
+    if (!sp || !sp->enabled() || !sp->isVisible() || !sp->object().activeInHierarchy()) continue;
+    const eng::Vec3 at = camera->worldToScreenPoint(sp->object().position());
+    if (at.z <= camera->nearClipPlane()) continue;
+    const eng::Vec2 metres = (sp->sprite() ? sp->sprite()->size : eng::Vec2(0.5f)) * eng::Vec2(sp->object().lossyScale());
+    const eng::Vec2 half = metres * 0.5f * pixelsPerMetre(at.z);
+    list.AddRectFilled(ImVec2(at.x - half.x, h - at.y - half.y), ImVec2(at.x + half.x, h - at.y + half.y),
+                       packColor(sp->color(), 1.0f), std::min(half.x, half.y) * 0.4f);
+  }
   for (const eng::Renderer* r : render.renderers()) {
     const auto* t = dynamic_cast<const eng::TextMesh*>(r);
     if (!t || !t->enabled() || !t->isVisible() || t->text().empty() || !t->object().activeInHierarchy()) continue;
@@ -127,9 +171,10 @@ void UiDrawer::drawTextMeshes(eng::World& world, ImDrawList& list, int height) {
     // A line of a text mesh is about a tenth of its font size in character sizes, in metres.
     const float metres = static_cast<float>(t->fontSize() > 0 ? t->fontSize() : 13) * t->characterSize() * 0.1f *
                          t->object().lossyScale().y;
-    const float pixels = std::clamp(metres / (2.0f * at.z * tanHalf) * camera->pixelHeight(), 6.0f, 96.0f);
+    const float pixels = std::clamp(metres * pixelsPerMetre(at.z), 6.0f, 96.0f);
+    noteGlyphs(t->text());
     const ImVec2 size = font_->CalcTextSizeA(pixels, FLT_MAX, 0.0f, t->text().c_str());
-    const ImVec2 p(at.x, static_cast<float>(height) - at.y);
+    const ImVec2 p(at.x, h - at.y);
     const ImVec2 pos = anchored(t->anchor(), p, p, size);
     list.AddText(font_, pixels, pos, packColor(t->color(), 1.0f), t->text().c_str());
   }
@@ -155,6 +200,7 @@ void UiDrawer::drawObject(const eng::SceneObject& object, const eng::Ui& ui, ImD
     }
     if (const auto* text = object.getComponent<eng::Text>(); text && text->enabled() && !text->text().empty()) {
       const float pixels = static_cast<float>(std::max(text->fontSize(), 1)) * (r.size().y > 0.0f && rt->size().y > 0.0f ? r.size().y / rt->size().y : 1.0f);
+      noteGlyphs(text->text());
       const float wrap = std::max(max.x - min.x, 1.0f);
       const ImVec2 size = font_->CalcTextSizeA(pixels, FLT_MAX, wrap, text->text().c_str());
       const ImVec2 pos = anchored(text->alignment(), min, max, size);

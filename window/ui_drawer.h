@@ -1,13 +1,14 @@
 #pragma once
 // Draws the interface with Dear ImGui's draw lists and its font atlas, over the school: first the
-// text meshes of the world (balloons, floating scores, name labels) facing the camera at their
-// place, then every enabled screen canvas in sorting order (equal orders in creation order), each
+// sprites and text meshes of the world (balloons, marks, floating scores, name labels) facing the
+// camera at their place, then every enabled screen canvas in sorting order (equal orders in creation order), each
 // depth first: images as quads of their colour (a button's image darkened while pressed, filled
 // images cut to their fill), texts in the font, every colour times the alphas of the canvas groups
 // above it. World-space canvases are laid out like overlays by the interface and so are not drawn.
 // The widgets keep their own event rules: the drawer only reads them.
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,9 +48,15 @@ class UiDrawer {
   void drawTextMeshes(eng::World& world, ImDrawList& list, int height);
   void drawObject(const eng::SceneObject& object, const eng::Ui& ui, ImDrawList& list, float alpha, int height);
 
+  void buildAtlas();
+  void noteGlyphs(const std::string& text);
+
+  std::filesystem::path fontFile_;
   ImFont* font_ = nullptr;
   std::vector<const eng::Canvas*> canvases_;
-  std::vector<unsigned short> ranges_;
+  std::vector<unsigned short> ranges_;  // the atlas's glyph ranges, alive as long as the atlas
+  std::set<unsigned int> asked_;
+  bool atlasStale_ = false;
 };
 
 }  // namespace win
