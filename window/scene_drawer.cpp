@@ -297,7 +297,10 @@ void SceneDrawer::rebuildStatic(eng::World& world) {
 void SceneDrawer::refreshParts(eng::World& world) {
   const auto& colliders = world.service<eng::Physics>().colliders();
   partsSeenColliders_ = colliders.size();
+  partsSeenFirst_ = colliders.empty() ? nullptr : colliders.front();
+  partsSeenLast_ = colliders.empty() ? nullptr : colliders.back();
   partsSeenActivity_ = world.activityVersion();
+  framesSinceParts_ = 0;
   parts_.clear();
   for (eng::Collider* c : colliders) {
     if (c->shape() == eng::ColliderShape::CharacterCapsule || c->shape() == eng::ColliderShape::Mesh) continue;
@@ -367,7 +370,13 @@ void SceneDrawer::draw(eng::World& world, int width, int height, DrawCounts& cou
   const auto& colliders = world.service<eng::Physics>().colliders();
   const void* first = colliders.empty() ? nullptr : colliders.front();
   if (colliders.size() != staticSeenColliders_ || first != staticSeenFirst_) rebuildStatic(world);
-  if (colliders.size() != partsSeenColliders_ || world.activityVersion() != partsSeenActivity_) refreshParts(world);
+  // Activity changes nearly every frame somewhere in the school; the parts check it themselves
+  // as they are drawn, so only a changed set of colliders is looked at at once, and a change of
+  // activity (which may have moved an item into a hand) at most every 30th frame.
+  const void* last = colliders.empty() ? nullptr : colliders.back();
+  const bool newColliders = colliders.size() != partsSeenColliders_ || first != partsSeenFirst_ || last != partsSeenLast_;
+  const bool activityDue = world.activityVersion() != partsSeenActivity_ && ++framesSinceParts_ >= 30;
+  if (newColliders || activityDue) refreshParts(world);
   gatherInstances(world);
 
   const size_t needed = std::max(cubes_.size(), spheres_.size());

@@ -70,11 +70,14 @@ class SceneDrawer {
   size_t instanceCapacity_ = 0;
 
   // What the static batch and the part list were made from, so each is made again only after a
-  // scene load, a collider added or removed, or a change of activity.
+  // scene load or a collider added or removed (the parts also after a change of activity).
   size_t staticSeenColliders_ = SIZE_MAX;
   const void* staticSeenFirst_ = nullptr;
   size_t partsSeenColliders_ = SIZE_MAX;
+  const void* partsSeenFirst_ = nullptr;
+  const void* partsSeenLast_ = nullptr;
   uint64_t partsSeenActivity_ = 0;
+  int framesSinceParts_ = 0;
 
   std::vector<Part> parts_;
   std::vector<Instance> cubes_, spheres_;

@@ -69,6 +69,12 @@ std::string keyName(SDL_Keycode k) {
 
 float stickValue(Sint16 v) { return std::clamp(static_cast<float>(v) / 32767.0f, -1.0f, 1.0f); }
 
+// Writes a held axis; the name is copied into the map only the first time.
+void setAxis(eng::InputDeviceState& state, std::string_view name, float value) {
+  if (auto it = state.axes.find(name); it != state.axes.end()) it->second = value;
+  else state.axes.emplace(std::string(name), value);
+}
+
 }  // namespace
 
 WindowInput::WindowInput(std::shared_ptr<WindowInputShared> shared) : shared_(std::move(shared)) {
@@ -108,15 +114,14 @@ void WindowInput::writeAxes(eng::InputDeviceState& state) {
   auto keyAxis = [this](int minus, int plus) {
     return (padKeys_[static_cast<size_t>(plus)] ? 1.0f : 0.0f) - (padKeys_[static_cast<size_t>(minus)] ? 1.0f : 0.0f);
   };
-  // A map's operator[] allocates only the first time a name is written.
-  state.axes["Horizontal"] = std::clamp(padAxes_[0] + keyAxis(0, 1), -1.0f, 1.0f);
-  state.axes["Vertical"] = std::clamp(padAxes_[1] + keyAxis(2, 3), -1.0f, 1.0f);
-  state.axes["Horizontal2"] = std::clamp(padAxes_[2] + keyAxis(4, 5), -1.0f, 1.0f);
-  state.axes["Vertical2"] = std::clamp(padAxes_[3] + keyAxis(6, 7), -1.0f, 1.0f);
-  state.axes["Horizontal3"] = padAxes_[4];
-  state.axes["Mouse X"] = std::clamp(mouseDx_ * kMouseAxisPerPixel, -1.0f, 1.0f);
-  state.axes["Mouse Y"] = std::clamp(mouseDy_ * kMouseAxisPerPixel, -1.0f, 1.0f);
-  state.axes["Mouse ScrollWheel"] = std::clamp(wheel_ * kWheelPerNotch, -1.0f, 1.0f);
+  setAxis(state, "Horizontal", std::clamp(padAxes_[0] + keyAxis(0, 1), -1.0f, 1.0f));
+  setAxis(state, "Vertical", std::clamp(padAxes_[1] + keyAxis(2, 3), -1.0f, 1.0f));
+  setAxis(state, "Horizontal2", std::clamp(padAxes_[2] + keyAxis(4, 5), -1.0f, 1.0f));
+  setAxis(state, "Vertical2", std::clamp(padAxes_[3] + keyAxis(6, 7), -1.0f, 1.0f));
+  setAxis(state, "Horizontal3", padAxes_[4]);
+  setAxis(state, "Mouse X", std::clamp(mouseDx_ * kMouseAxisPerPixel, -1.0f, 1.0f));
+  setAxis(state, "Mouse Y", std::clamp(mouseDy_ * kMouseAxisPerPixel, -1.0f, 1.0f));
+  setAxis(state, "Mouse ScrollWheel", std::clamp(wheel_ * kWheelPerNotch, -1.0f, 1.0f));
 }
 
 void WindowInput::take(const SDL_Event& e, eng::InputDeviceState& state, std::vector<eng::InputEvent>& events) {
