@@ -13,6 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
+#include "engine/render/render.h"
 #include "window/gl_util.h"
 #include "window/png_writer.h"
 #include "window/scene_drawer.h"
@@ -159,6 +160,9 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowDef& def, std::string& 
 }
 
 void GameWindow::attach(eng::World& world) {
+  // The render service's hook (the visibility pass) must come before the window's in the Render
+  // stage, or the window would draw what the previous frame saw.
+  world.service<eng::Render>();
   eng::Input& input = world.service<eng::Input>();
   input.setSource(std::make_unique<WindowInput>(impl_->shared));
   input.setResolution(impl_->shared->width, impl_->shared->height, false);

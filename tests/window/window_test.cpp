@@ -23,6 +23,7 @@
 #include "game/core/snapshot.h"
 #include "tests/window/virtual_display.h"
 #include "window/game_window.h"
+#include "window/scene_drawer.h"
 
 namespace {
 
@@ -256,6 +257,35 @@ TEST_F(WindowTest, WindowPlaysTheSameGameAsHeadless) {
     ASSERT_EQ(a, b) << "line " << line;
   }
   EXPECT_FALSE(std::getline(drawn, b)) << "the drawn snapshot is longer";
+}
+
+// A text mesh of the world faces the camera where it stands, over the sky behind it; a disabled
+// one is not drawn.
+TEST_F(WindowTest, TextMeshIsDrawnWhereItStandsAndNotWhileDisabled) {
+  eng::World world;
+  window_->attach(world);
+  eng::SceneObject& eye = world.createObject("Eye");
+  eye.setTag("MainCamera");
+  eye.addComponent<eng::Camera>();
+  eng::SceneObject& label = world.createObject("Label");
+  label.setPosition(eng::Vec3(0.0f, 0.0f, 4.0f));
+  auto& text = label.addComponent<eng::TextMesh>();
+  text.setText("名前 Name");
+  text.setAnchor(eng::TextAnchor::MiddleCenter);
+  text.setCharacterSize(0.1f);
+  text.setFontSize(40);
+  const Rgb sky = toRgb(win::SceneDrawer::skyColor(world));
+  auto textPixels = [&] {
+    world.step();
+    const auto px = window_->readPixels();
+    int differing = 0;
+    for (int y = kHeight / 2 - 20; y <= kHeight / 2 + 20; y += 2)
+      for (int x = kWidth / 2 - 120; x <= kWidth / 2 + 120; x += 2) differing += !pixel(px, x, y).near(sky, 2);
+    return differing;
+  };
+  EXPECT_GT(textPixels(), 20);
+  text.setEnabled(false);
+  EXPECT_EQ(textPixels(), 0);
 }
 
 TEST_F(WindowTest, ResizeChangesTheScreenSizeTheInputReports) {
