@@ -206,6 +206,7 @@ TEST_F(WindowTest, CharacterInFrontOfTheCameraCoversThePixelsWhereItStands) {
   }
 }
 
+// Held down, the button shows pressed; released over it, it starts the game.
 TEST_F(WindowTest, ClickOnTheStartButtonThroughTheWindowStartsTheGameAsTheRunDoes) {
   openSchool();
   game::Main& m = stepUntilLoaded();
@@ -215,8 +216,13 @@ TEST_F(WindowTest, ClickOnTheStartButtonThroughTheWindowStartsTheGameAsTheRunDoe
   ASSERT_NE(button, nullptr);
   const eng::Vec2 c = button->getComponent<eng::RectTransform>()->screenRect().center();
   const int x = static_cast<int>(c.x), yFromTop = kHeight - static_cast<int>(c.y);
+  // Left of the number in the middle: the button's own face.
+  const int faceX = static_cast<int>(button->getComponent<eng::RectTransform>()->screenRect().min.x) + 10;
+  const Rgb up = pixel(window_->readPixels(), faceX, static_cast<int>(c.y));
   pushMouse(SDL_MOUSEBUTTONDOWN, x, yFromTop);
   steps(1);
+  const Rgb pressed = pixel(window_->readPixels(), faceX, static_cast<int>(c.y));
+  EXPECT_LT(pressed.r + pressed.g + pressed.b, up.r + up.g + up.b - 60) << "held down " << pressed << ", up " << up;
   pushMouse(SDL_MOUSEBUTTONUP, x, yFromTop);
   steps(1);
   const uint64_t clickFrame = world_->time().frameCount();
@@ -286,6 +292,51 @@ TEST_F(WindowTest, TextMeshIsDrawnWhereItStandsAndNotWhileDisabled) {
   EXPECT_GT(textPixels(), 20);
   text.setEnabled(false);
   EXPECT_EQ(textPixels(), 0);
+}
+
+// The main camera and a second one each draw into their half of the screen; a second camera
+// over the whole screen (a mirror's, which renders into a texture) is not drawn over the main one.
+TEST_F(WindowTest, EachSplitScreenCameraDrawsIntoItsViewport) {
+  eng::World world;
+  window_->attach(world);
+  eng::Render& render = world.service<eng::Render>();
+  eng::SceneObject& mainEye = world.createObject("Main Camera");
+  mainEye.setTag("MainCamera");
+  auto& mainCamera = mainEye.addComponent<eng::Camera>();
+  eng::SceneObject& otherEye = world.createObject("Other Camera");
+  otherEye.setPosition(eng::Vec3(100.0f, 0.0f, 0.0f));
+  auto& otherCamera = otherEye.addComponent<eng::Camera>();
+  eng::SceneObject& box = world.createObject("Box");
+  box.setPosition(eng::Vec3(0.0f, 0.0f, 5.0f));
+  auto& renderer = box.addComponent<eng::MeshRenderer>();
+  renderer.setMesh(render.addMesh(eng::Mesh{"cube", eng::Bounds{eng::Vec3(0.0f), eng::Vec3(2.0f)}}));
+  eng::MaterialDef red;
+  red.name = "Red";
+  red.colors[std::string(eng::kMainColor)] = eng::Vec4(1.0f, 0.0f, 0.0f, 1.0f);
+  renderer.setSharedMaterial(render.addMaterial(red));
+  const Rgb sky = toRgb(win::SceneDrawer::skyColor(world));
+
+  struct Case {
+    const char* name;
+    eng::ViewportRect mainRect, otherRect;
+    int boxX;    // where the box is seen
+    int emptyX;  // a column that shows only sky
+  };
+  const Case cases[] = {
+      {"halves", {0.0f, 0.0f, 0.5f, 1.0f}, {0.5f, 0.0f, 0.5f, 1.0f}, kWidth / 4, kWidth * 3 / 4},
+      {"halves swapped", {0.5f, 0.0f, 0.5f, 1.0f}, {0.0f, 0.0f, 0.5f, 1.0f}, kWidth * 3 / 4, kWidth / 4},
+      {"a second full screen", {0.0f, 0.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}, kWidth / 2, kWidth / 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mainCamera.setRect(c.mainRect);
+    otherCamera.setRect(c.otherRect);
+    world.step();
+    const auto px = window_->readPixels();
+    EXPECT_FALSE(pixel(px, c.boxX, kHeight / 2).near(sky, 10)) << pixel(px, c.boxX, kHeight / 2);
+    EXPECT_GT(pixel(px, c.boxX, kHeight / 2).r, pixel(px, c.boxX, kHeight / 2).g + 40);
+    EXPECT_TRUE(pixel(px, c.emptyX, kHeight / 2).near(sky, 1)) << pixel(px, c.emptyX, kHeight / 2);
+  }
 }
 
 TEST_F(WindowTest, ResizeChangesTheScreenSizeTheInputReports) {
