@@ -89,6 +89,7 @@ constexpr Color kUniform{0.16f, 0.2f, 0.38f, 1.0f};
 constexpr Color kTrousers{0.18f, 0.18f, 0.22f, 1.0f};
 constexpr Color kItem{0.55f, 0.5f, 0.45f, 1.0f};
 constexpr Color kBlood{0.55f, 0.02f, 0.02f, 1.0f};
+constexpr Color kHair{0.18f, 0.11f, 0.07f, 1.0f};
 
 // A face and its normal, as two triangles of the unit cube centred on the origin.
 void pushCubeFace(std::vector<float>& out, Vec3 n, Vec3 u, Vec3 v, Vec3 color, bool withColor) {
@@ -170,6 +171,14 @@ eng::Renderer* gateOf(const eng::SceneObject& o) {
   for (const eng::SceneObject* up = o.parent(); up; up = up->parent())
     for (const eng::SceneObject* c : up->children())
       if (auto* r = c->getComponent<eng::SkinnedMeshRenderer>()) return r;
+  return nullptr;
+}
+
+// The head bone holding `o`, as its child or grandchild; null for anything else.
+const eng::SceneObject* headAbove(const eng::SceneObject& o) {
+  const eng::SceneObject* up = o.parent();
+  for (int level = 0; up && level < 2; ++level, up = up->parent())
+    if (up->name() == "Head") return up;
   return nullptr;
 }
 
@@ -353,8 +362,18 @@ void SceneDrawer::gatherInstances(eng::World& world) {
     const float size = has("Explosion") ? 3.0f : 0.3f;
     spheres_.push_back({glm::scale(glm::translate(Mat4(1.0f), ps->object().position()), Vec3(size)), color});
   }
-  // Mesh renderers without a collider of their own show as their box.
   for (eng::Renderer* r : world.service<eng::Render>().renderers()) {
+    // Hair sits on the head bone, the skinned kinds one object further down (its mesh's origin is
+    // at the feet): a cap over the head's ball, in the colour of its material. Glasses are left out.
+    if (const eng::SceneObject* head = headAbove(r->object())) {
+      if (!r->enabled() || !r->object().activeInHierarchy() || r->object().name().starts_with("megane")) continue;
+      Color color = kHair;
+      if (const eng::MaterialPtr& m = r->sharedMaterial(); m && m->hasProperty(eng::kMainColor)) color = m->color();
+      const Mat4 cap = glm::scale(glm::translate(head->localToWorld(), Vec3(0.0f, 0.035f, -0.015f)), Vec3(0.27f, 0.25f, 0.28f));
+      spheres_.push_back({cap, color});
+      continue;
+    }
+    // Mesh renderers without a collider of their own show as their box.
     auto* mr = dynamic_cast<eng::MeshRenderer*>(r);
     if (!mr || !mr->enabled() || !mr->isVisible() || !mr->mesh()) continue;
     if (mr->object().getComponent<eng::Collider>()) continue;
