@@ -417,6 +417,16 @@ TEST_F(WindowTest, ScreenshotWritesAPngOfTheWindowSize) {
   EXPECT_EQ(be32(20), 360);
 }
 
+// The interactive window on the wall clock, closed by its frame count.
+TEST_F(WindowTest, PlayOpensTheSchoolAndClosesAfterItsFrames) {
+  window_.reset();
+  std::ostringstream out, err;
+  ASSERT_EQ(app::runSchool({"play", "--data", data_.path().string(), "--size", "800x600", "--frames", "5"}, out, err),
+            app::kExitOk)
+      << err.str();
+  EXPECT_TRUE(out.str().starts_with("school: played 5 frames in a 800 x 600 window, ")) << out.str();
+}
+
 // What `school play` cannot do without, each one line and status 2.
 TEST_F(WindowTest, PlayWithoutAFontOrADisplayIsOneLineAndStatusTwo) {
   window_.reset();
