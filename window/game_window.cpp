@@ -74,6 +74,7 @@ struct GameWindow::Impl {
   FrameStats stats;
   std::chrono::steady_clock::time_point lastFrame = std::chrono::steady_clock::now();
   float drawDt = 1.0f / 60.0f;
+  bool fullscreen = false;
 
   ~Impl() {
     ui.reset();
@@ -156,6 +157,7 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowDef& def, std::string& 
   impl->shared->width = w;
   impl->shared->height = h;
   impl->shared->mouseTouch = def.mouseTouch;
+  impl->fullscreen = def.fullscreen;
   return std::unique_ptr<GameWindow>(new GameWindow(std::move(impl)));
 }
 
@@ -165,7 +167,7 @@ void GameWindow::attach(eng::World& world) {
   world.service<eng::Render>();
   eng::Input& input = world.service<eng::Input>();
   input.setSource(std::make_unique<WindowInput>(impl_->shared));
-  input.setResolution(impl_->shared->width, impl_->shared->height, false);
+  input.setResolution(impl_->shared->width, impl_->shared->height, impl_->fullscreen);
   // The hook holds the window weakly: a world that outlives its window draws nothing more.
   std::weak_ptr<Impl> weak = impl_;
   world.addHook(eng::Stage::Render, [weak](eng::World& w) {

@@ -91,10 +91,12 @@ class WindowTest : public ::testing::Test {
   }
 
   // The school as `school run` opens it, drawn by the window (or not, for the comparison).
-  void openSchool(bool drawn = true, const fs::path& data = {}) {
+  // `feedsInput` false: drawn, but with no input source, like the headless world beside it.
+  void openSchool(bool drawn = true, const fs::path& data = {}, bool feedsInput = true) {
     std::ostringstream err;
     world_ = app::openSchool(options(data.empty() ? data_.path() : data), true, err, [&](eng::World& w) {
       if (drawn) window_->attach(w);
+      if (drawn && !feedsInput) w.service<eng::Input>().setSource(nullptr);
       w.service<eng::Ui>();
     });
     ASSERT_TRUE(world_) << err.str();
@@ -238,6 +240,8 @@ TEST_F(WindowTest, ClickOnTheStartButtonThroughTheWindowStartsTheGameAsTheRunDoe
 
 // Both runs start from copies of one data folder: a new folder draws the player's share ids
 // from outside the seeded generator, and the first start saves settings the next would read.
+// Neither takes input (whatever the virtual server sends the window would be input of its own):
+// the comparison is of the drawing alone.
 TEST_F(WindowTest, WindowPlaysTheSameGameAsHeadless) {
   TempDir first;
   openSchool(false, first.path());
@@ -249,7 +253,7 @@ TEST_F(WindowTest, WindowPlaysTheSameGameAsHeadless) {
     SCOPED_TRACE(drawn ? "drawn" : "headless");
     TempDir data;
     fs::copy(first.path(), data.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    openSchool(drawn == 1, data.path());
+    openSchool(drawn == 1, data.path(), false);
     stepUntilLoaded().onButtonClick(1, 1);
     steps(120);
     snapshots[drawn] = game::snapshotText(*world_);
