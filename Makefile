@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc)
 RUN        ?= --days 1
 DATA       ?=
 
-.PHONY: deps configure build run test bench soak fuzz clean
+.PHONY: deps configure build run play test bench soak fuzz clean
 
 deps:
 	@bash tools/setup-deps.sh
@@ -25,6 +25,15 @@ run: build
 	  rm -rf "$$data"; exit $$status; \
 	fi
 
+# `make play` opens the game in a window (PLAY adds flags: PLAY="--size 1600x900 --seed 3").
+PLAY       ?=
+play: build
+	@if [ -n "$(DATA)" ]; then \
+	  ./$(BUILD)/release/app/school play --data "$(DATA)" $(PLAY); \
+	else \
+	  ./$(BUILD)/release/app/school play $(PLAY); \
+	fi
+
 test: deps
 	cmake -S . -B $(BUILD)/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSCHOOL_SANITIZE=ON -DSCHOOL_TESTS=ON
 	cmake --build $(BUILD)/sanitize -j $(JOBS)
@@ -40,6 +49,7 @@ bench: deps
 	cmake -S . -B $(BUILD)/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSCHOOL_TESTS=OFF -DSCHOOL_BENCH=ON
 	cmake --build $(BUILD)/bench -j $(JOBS)
 	./$(BUILD)/bench/bench/school_bench
+	LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1920x1080x24" ./$(BUILD)/bench/bench/window_bench
 
 # libFuzzer needs clang; the seeds in tests/fuzz/corpus/ are only read, new inputs go to the build.
 FUZZ_TIME  ?= 600

@@ -1,5 +1,6 @@
 #include "app/cli.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <optional>
@@ -220,6 +221,88 @@ ParsedCommand parseRun(const std::vector<std::string>& args, const std::filesyst
   return c;
 }
 
+// "WxH" with each side from 64 to 16384 pixels.
+std::optional<std::string> parseSize(std::string_view flag, std::string_view text, int& width, int& height) {
+  const size_t x = text.find('x');
+  uint64_t w = 0, h = 0;
+  const std::string bad = std::string(flag) + " needs a size as WIDTHxHEIGHT in pixels, got " + eng::quoted(text);
+  if (x == std::string_view::npos || parseWhole(flag, text.substr(0, x), 16384, w) || parseWhole(flag, text.substr(x + 1), 16384, h))
+    return bad;
+  if (w < 64 || h < 64) return std::string(flag) + " must be at least 64x64, got " + eng::quoted(text);
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
+  return std::nullopt;
+}
+
+ParsedCommand parsePlay(const std::vector<std::string>& args, const std::filesystem::path& defaultAssetRoot) {
+  for (size_t i = 1; i < args.size(); ++i)
+    if (isHelpFlag(args[i])) {
+      ParsedCommand c;
+      c.action = ParsedCommand::Action::ShowHelp;
+      return c;
+    }
+  ParsedCommand c;
+  c.action = ParsedCommand::Action::Play;
+  PlayOptions& o = c.play;
+  o.run.assetRoot = defaultAssetRoot;
+  constexpr std::string_view kSwitches[] = {"--fullscreen", "--mouse-touch", "--start", "--no-zombies"};
+  constexpr std::string_view kValued[] = {"--seed", "--data", "--assets", "--speed", "--size", "--screenshot", "--frames"};
+  std::vector<std::string_view> seen;
+  for (size_t i = 1; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    if (!arg.starts_with("-") || arg == "-") return fail("unexpected argument " + eng::quoted(arg) + kTryHelp);
+    std::string_view name = arg;
+    std::optional<std::string_view> inlineValue;
+    if (const size_t eq = arg.find('='); eq != std::string_view::npos) {
+      name = arg.substr(0, eq);
+      inlineValue = arg.substr(eq + 1);
+    }
+    const bool isSwitch = std::find(std::begin(kSwitches), std::end(kSwitches), name) != std::end(kSwitches);
+    const bool isValued = std::find(std::begin(kValued), std::end(kValued), name) != std::end(kValued);
+    if (!isSwitch && !isValued) return fail("unknown flag " + eng::quoted(name) + " for play" + kTryHelp);
+    for (std::string_view s : seen)
+      if (s == name) return fail(std::string(name) + " given twice");
+    seen.push_back(name);
+    if (isSwitch) {
+      if (inlineValue) return fail(std::string(name) + " takes no value");
+      if (name == "--fullscreen") o.fullscreen = true;
+      else if (name == "--mouse-touch") o.mouseTouch = true;
+      else if (name == "--start") o.start = true;
+      else o.run.noZombies = true;
+      continue;
+    }
+    std::string_view value;
+    if (inlineValue) {
+      value = *inlineValue;
+    } else {
+      if (i + 1 >= args.size() || std::string_view(args[i + 1]).starts_with("--")) {
+        const Flag* known = findFlag(name);
+        const std::string noun = name == "--size" ? "a size as WIDTHxHEIGHT"
+                                 : name == "--screenshot" ? "a file name"
+                                 : known ? std::string(valueNoun(known->kind)) : "a whole number";
+        return fail(std::string(name) + " needs " + noun);
+      }
+      value = args[++i];
+    }
+    std::optional<std::string> err;
+    if (name == "--size") {
+      err = parseSize(name, value, o.width, o.height);
+    } else if (name == "--frames") {
+      err = parseWhole(name, value, std::numeric_limits<uint64_t>::max(), o.frames);
+      if (!err && o.frames == 0) err = "--frames must be at least 1, got " + eng::quoted(value);
+    } else if (name == "--screenshot") {
+      if (value.empty()) err = "--screenshot needs a file name, got ''";
+      o.screenshot = value;
+    } else {
+      const Flag* flag = findFlag(name);
+      err = applyFlag(*flag, value, o.run);
+    }
+    if (err) return fail(std::move(*err));
+  }
+  if (!o.screenshot.empty() && o.frames == 0) return fail("--screenshot needs --frames N: the frame to picture");
+  return c;
+}
+
 }  // namespace
 
 ParsedCommand parseCommandLine(const std::vector<std::string>& args, const std::filesystem::path& defaultAssetRoot) {
@@ -231,6 +314,7 @@ ParsedCommand parseCommandLine(const std::vector<std::string>& args, const std::
     return c;
   }
   if (command == "run") return parseRun(args, defaultAssetRoot);
+  if (command == "play") return parsePlay(args, defaultAssetRoot);
   if (command.starts_with("-")) return fail("unknown flag " + eng::quoted(command) + kTryHelp);
   return fail("unknown command " + eng::quoted(command) + kTryHelp);
 }
@@ -241,6 +325,9 @@ const std::string& usageText() {
       "                  [--no-zombies] [--auto] [--seed N] [--data DIR] [--dump FILE]\n"
       "                  [--dump-every N PATTERN] [--dump-reputation] [--script FILE]\n"
       "                  [--assets DIR]\n"
+      "       school play [--seed N] [--data DIR] [--speed S] [--no-zombies] [--start]\n"
+      "                   [--size WxH] [--fullscreen] [--mouse-touch] [--assets DIR]\n"
+      "                   [--screenshot FILE --frames N]\n"
       "       school help\n"
       "\n"
       "run    runs the school headless: loads the cast, starts the game from the title menu and\n"
@@ -268,6 +355,17 @@ const std::string& usageText() {
       "  --script FILE plays the timed input events of FILE (pad, keys, touches, clicks);\n"
       "                a bad line is named with its line number and the run does not start\n"
       "  --assets DIR  the asset folder; the scene is DIR/scenes/school.json\n"
+      "\n"
+      "play   opens a window on the school: the title menu, then the game, with the keyboard,\n"
+      "       the mouse, touches and game pads (the README has the key map); no sound\n"
+      "  --size WxH    window size in pixels (default 1280x720)\n"
+      "  --fullscreen  fills the screen\n"
+      "  --mouse-touch the mouse stands for a finger on the on-screen sticks (F2 switches)\n"
+      "  --start       presses the title menu's start button once loading ends\n"
+      "  --frames N    closes after N frames\n"
+      "  --screenshot FILE\n"
+      "                with --frames N: draws N frames in a hidden window, writes the last as\n"
+      "                a PNG and exits\n"
       "\n"
       "Flags also take the form --flag=VALUE.\n";
   return text;

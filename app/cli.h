@@ -35,10 +35,25 @@ struct RunOptions {
   std::filesystem::path scriptFile;
 };
 
+// `school play`: the game in a window. The shared fields of `run` (seed, data, assets, speed,
+// no-zombies) live in `run`.
+struct PlayOptions {
+  RunOptions run;
+  int width = 1280;
+  int height = 720;
+  bool fullscreen = false;
+  bool mouseTouch = false;  // the mouse stands for touch 0 from the start
+  bool start = false;       // presses the title menu's start button once loading ends, as run does
+  // Non-empty: renders `frames` frames in a hidden window, writes a PNG of the last and exits.
+  std::filesystem::path screenshot;
+  uint64_t frames = 0;
+};
+
 struct ParsedCommand {
-  enum class Action { Run, ShowHelp, Fail };
+  enum class Action { Run, Play, ShowHelp, Fail };
   Action action = Action::Fail;
   RunOptions options;  // for Run
+  PlayOptions play;    // for Play
   std::string error;   // for Fail: the whole line to print, "school: ..."
 };
 

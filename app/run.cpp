@@ -11,6 +11,8 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <iostream>
 #include <ostream>
 #include <system_error>
@@ -256,36 +258,30 @@ std::optional<std::string> dumpDestinationProblem(const fs::path& file) {
   return std::nullopt;
 }
 
-int runGame(const RunOptions& options, std::ostream& out, std::ostream& err) {
-  // Checked first: a day takes minutes, and its snapshot should not be lost at the end.
-  for (const fs::path& file : {options.dumpFile, fs::path(options.dumpPattern)}) {
-    if (file.empty()) continue;
-    if (auto problem = dumpDestinationProblem(file)) {
-      err << "school: " << *problem << "\n";
-      return kExitUsage;
-    }
-  }
+std::unique_ptr<eng::World> openSchool(const RunOptions& options, bool headless, std::ostream& err,
+                                        const std::function<void(eng::World&)>& beforeScene) {
   const std::optional<fs::path> dataDir = resolveDataDir(options);
   if (!dataDir) {
     err << "school: no folder for preferences and saves: set XDG_DATA_HOME or HOME, or pass --data\n";
-    return kExitFailure;
+    return nullptr;
   }
   std::error_code ec;
   fs::create_directories(*dataDir, ec);
   if (ec || !fs::is_directory(*dataDir)) {
     err << "school: cannot create the data folder " << dataDir->string() << ": "
         << (ec ? ec.message() : std::string("a file is in the way")) << "\n";
-    return kExitFailure;
+    return nullptr;
   }
 
   registerGameOnce();
   eng::WorldDef def;
-  def.headless = true;
+  def.headless = headless;
   def.seed = options.seed;
   def.assetRoot = options.assetRoot;
   def.dataDir = *dataDir;
-  eng::World world(def);
-  world.time().setWallClockStart(kWallClockBaseMs + static_cast<int64_t>(options.seed));
+  auto made = std::make_unique<eng::World>(def);
+  eng::World& world = *made;
+  if (headless) world.time().setWallClockStart(kWallClockBaseMs + static_cast<int64_t>(options.seed));
 
   if (!options.scriptFile.empty()) {
     // Read before the scene, so a mistyped script costs no load.
@@ -293,15 +289,16 @@ int runGame(const RunOptions& options, std::ostream& out, std::ostream& err) {
       world.service<eng::Input>().setSource(eng::ScriptedInput::load(options.scriptFile));
     } catch (const eng::ScriptError& e) {
       err << "school: " << e.what() << "\n";
-      return kExitFailure;
+      return nullptr;
     }
     world.service<eng::Ui>();
   }
+  if (beforeScene) beforeScene(world);
 
   const fs::path scene = options.assetRoot / "scenes" / "school.json";
   if (!fs::exists(scene, ec)) {
     err << "school: " << scene.string() << ": scene file not found\n";
-    return kExitFailure;
+    return nullptr;
   }
   // The interface lives in its own file next to the school; an asset folder without one (a test
   // scene) runs without a canvas.
@@ -315,11 +312,11 @@ int runGame(const RunOptions& options, std::ostream& out, std::ostream& err) {
     }
   } catch (const eng::SceneLoadError& e) {
     err << "school: " << e.what() << "\n";
-    return kExitFailure;
+    return nullptr;
   } catch (const std::exception& e) {
     // Anything else from the loader is still a fault of this file as far as the player knows.
     err << "school: " << loading->string() << ": " << e.what() << "\n";
-    return kExitFailure;
+    return nullptr;
   }
 
   // People walk on a mesh built from the scene's static geometry; it is cached in the data
@@ -329,6 +326,21 @@ int runGame(const RunOptions& options, std::ostream& out, std::ostream& err) {
   if (!nav.ok()) eng::logWarning("%s: no navigation mesh: %s", scene.string().c_str(), nav.message.c_str());
 
   game::Main::speed4 = options.speed;
+  return made;
+}
+
+int runGame(const RunOptions& options, std::ostream& out, std::ostream& err) {
+  // Checked first: a day takes minutes, and its snapshot should not be lost at the end.
+  for (const fs::path& file : {options.dumpFile, fs::path(options.dumpPattern)}) {
+    if (file.empty()) continue;
+    if (auto problem = dumpDestinationProblem(file)) {
+      err << "school: " << *problem << "\n";
+      return kExitUsage;
+    }
+  }
+  std::unique_ptr<eng::World> made = openSchool(options, true, err, nullptr);
+  if (!made) return kExitFailure;
+  eng::World& world = *made;
   // By day the clock runs 10 game seconds per second at speed 1, its slowest rate; twice the
   // frames that would take, plus loading, is a generous bound for a clock that never stalls.
   const double spanSeconds = options.span == RunOptions::Span::Days ? static_cast<double>(options.days) * 86400.0
@@ -405,6 +417,8 @@ int runSchool(const std::vector<std::string>& args, std::ostream& out, std::ostr
     case ParsedCommand::Action::Fail:
       err << command.error << "\n";
       return kExitUsage;
+    case ParsedCommand::Action::Play:
+      return playGame(command.play, out, err);
     case ParsedCommand::Action::Run:
       break;
   }

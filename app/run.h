@@ -2,12 +2,18 @@
 // The headless run of `school`: options in, exit status out, every word written to the given
 // streams, so tests call it in-process.
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/cli.h"
+
+namespace eng {
+class World;
+}
 
 namespace game {
 class Main;
@@ -57,11 +63,22 @@ class GameOverLines {
   double clock_ = 0.0;
 };
 
+// The school as both commands start it: the data folder made, the world built (headless: frames
+// of 1/60 s and a wall clock fixed by the seed; else frames of the measured time), the input
+// script installed, then `beforeScene` (a window attaches there), the scene and its interface
+// loaded and the navigation mesh built. Null after one line on `err`.
+std::unique_ptr<eng::World> openSchool(const RunOptions& options, bool headless, std::ostream& err,
+                                        const std::function<void(eng::World&)>& beforeScene);
+
 // Loads <assetRoot>/scenes/school.json, installs the input script if any, runs options.frames
 // frames, writing the snapshots asked for (game/core/snapshot.h), and prints the summary line to
 // `out`; a failure is one line on `err`. Returns kExitOk or kExitFailure, or kExitUsage before
 // anything runs when a dump could not be written where it is asked for.
 int runGame(const RunOptions& options, std::ostream& out, std::ostream& err);
+
+// `school play`: the game in a window (app/play.cpp). No display, no OpenGL 3.3 or no font is one
+// line on `err` and kExitUsage; `school run` needs none of them.
+int playGame(const PlayOptions& options, std::ostream& out, std::ostream& err);
 
 // The whole program on the words after its name: help, a usage error (kExitUsage) or a run.
 int runSchool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

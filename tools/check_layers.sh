@@ -3,7 +3,8 @@
 #   - engine/ includes nothing outside engine/;
 #   - an engine service includes core, itself and only the services of its allowed edges below;
 #     another service's internal/ headers never;
-#   - game/ and app/ include no service's internal/ headers; game/ includes nothing of app/.
+#   - game/, app/ and window/ include no service's internal/ headers; game/ includes nothing of
+#     app/ or window/, window/ nothing of game/ or app/ (the window draws the engine's world).
 # Usage: check_layers.sh [ROOT]   (ROOT: the repository, default the one holding this script)
 # Prints one line per wrong include (file:line: what is wrong) and exits 1 if there is any.
 set -uo pipefail
@@ -57,12 +58,14 @@ while IFS=: read -r file line path; do
   fi
 done < <(includes engine)
 
-for top in game app; do
+for top in game app window; do
   while IFS=: read -r file line path; do
     if [[ "$path" == engine/*/internal/* ]]; then
       fault "$file:$line" "$top includes \"$path\", an internal header of the engine"
-    elif [ "$top" = game ] && [[ "$path" == app/* || "$path" == tests/* ]]; then
+    elif [ "$top" = game ] && [[ "$path" == app/* || "$path" == tests/* || "$path" == window/* ]]; then
       fault "$file:$line" "game includes \"$path\""
+    elif [ "$top" = window ] && [[ "$path" == app/* || "$path" == game/* || "$path" == tests/* ]]; then
+      fault "$file:$line" "window includes \"$path\": the window knows only the engine"
     fi
   done < <(includes "$top")
 done

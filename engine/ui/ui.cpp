@@ -199,6 +199,12 @@ void Ui::dispatch(const InputEvent& e) {
   }
 }
 
+bool Ui::isPressed(const SceneObject& object) const {
+  for (const auto& [id, p] : pointers_)
+    if (p.press.get() == &object) return true;
+  return false;
+}
+
 void Ui::pointerDown(int id, Vec2 pos, SceneObject* hit) {
   if (pointers_.contains(id)) {
     logWarningOnce("ui.pointer.twice", "pointer %d pressed again while down; the first press is released", id);

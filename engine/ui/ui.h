@@ -65,6 +65,11 @@ class Ui final : public Service {
   // Stacks the rows of every active scroll list.
   void layout();
 
+  // For a drawer: the root and nested canvases in order of creation (entries read null once
+  // destroyed), and whether some pointer holds its press on `object` now (a button's pressed look).
+  const std::vector<Ref<Canvas>>& canvases() const { return canvases_; }
+  bool isPressed(const SceneObject& object) const;
+
   // One event of the frame (the input's dispatcher).
   void dispatch(const InputEvent& event);
 

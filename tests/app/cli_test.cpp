@@ -79,6 +79,31 @@ TEST_P(ParseBad, ExitsWithUsageStatusAndOneLine) {
   EXPECT_EQ(out.str(), "");
 }
 
+TEST(ParsePlay, GivesTheWindowAndTheSharedOptions) {
+  const ParsedCommand parsed = app::parseCommandLine(
+      {"play", "--size=1600x900", "--fullscreen", "--mouse-touch", "--seed", "9", "--speed", "0.5", "--no-zombies",
+       "--start", "--data", "/tmp/d", "--screenshot", "s.png", "--frames", "30"},
+      kDefaultAssets);
+  ASSERT_EQ(parsed.action, ParsedCommand::Action::Play) << parsed.error;
+  const app::PlayOptions& o = parsed.play;
+  EXPECT_EQ(o.width, 1600);
+  EXPECT_EQ(o.height, 900);
+  EXPECT_TRUE(o.fullscreen && o.mouseTouch && o.start && o.run.noZombies);
+  EXPECT_EQ(o.run.seed, 9u);
+  EXPECT_EQ(o.run.speed, 0.5f);
+  EXPECT_EQ(o.run.dataDir, std::filesystem::path("/tmp/d"));
+  EXPECT_EQ(o.run.assetRoot, kDefaultAssets);
+  EXPECT_EQ(o.screenshot, std::filesystem::path("s.png"));
+  EXPECT_EQ(o.frames, 30u);
+
+  const ParsedCommand plain = app::parseCommandLine({"play"}, kDefaultAssets);
+  ASSERT_EQ(plain.action, ParsedCommand::Action::Play);
+  EXPECT_EQ(plain.play.width, 1280);
+  EXPECT_EQ(plain.play.height, 720);
+  EXPECT_EQ(plain.play.frames, 0u);
+  EXPECT_FALSE(plain.play.start || plain.play.fullscreen || plain.play.mouseTouch);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, ParseBad,
     testing::Values(
@@ -117,6 +142,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"run", "--title=yes"}, "school: --title takes no value"},
         BadCase{{"run", "-f", "10"}, "school: unknown flag '-f' for run (try 'school --help')"},
         BadCase{{"run", "10"}, "school: unexpected argument '10' (try 'school --help')"},
+        BadCase{{"play", "--size", "640"}, "school: --size needs a size as WIDTHxHEIGHT in pixels, got '640'"},
+        BadCase{{"play", "--size", "640x-1"}, "school: --size needs a size as WIDTHxHEIGHT in pixels, got '640x-1'"},
+        BadCase{{"play", "--size", "32x32"}, "school: --size must be at least 64x64, got '32x32'"},
+        BadCase{{"play", "--size"}, "school: --size needs a size as WIDTHxHEIGHT"},
+        BadCase{{"play", "--screenshot", "a.png"}, "school: --screenshot needs --frames N: the frame to picture"},
+        BadCase{{"play", "--frames", "0"}, "school: --frames must be at least 1, got '0'"},
+        BadCase{{"play", "--until", "08:00"}, "school: unknown flag '--until' for play (try 'school --help')"},
+        BadCase{{"play", "--start=1"}, "school: --start takes no value"},
+        BadCase{{"play", "--seed", "1", "--seed", "2"}, "school: --seed given twice"},
         BadCase{{"run", "--frames", "10", "--frames=20"}, "school: --frames given twice"},
         BadCase{{"run", "--script"}, "school: --script needs a file name"},
         BadCase{{"run", "--script", "a.txt", "--script=b.txt"}, "school: --script given twice"},

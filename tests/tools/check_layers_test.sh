@@ -24,6 +24,9 @@ cases=(
   "the game uses an internal header|game/character/a.cpp|engine/navigation/internal/nav_cache.h|1|internal header"
   "the app uses an internal header|app/a.cpp|engine/physics/internal/physics_internal.h|1|internal header"
   "the game includes the app|game/core/a.cpp|app/run.h|1|game includes"
+  "the game includes the window|game/core/a.cpp|window/game_window.h|1|game includes"
+  "the window uses the engine|window/a.cpp|engine/render/render.h|0|holds"
+  "the window includes the game|window/a.cpp|game/core/main.h|1|knows only the engine"
   "an unknown service|engine/scripting/a.cpp|engine/core/world.h|1|not a known service"
 )
 
