@@ -39,7 +39,7 @@ test: deps
 	cmake --build $(BUILD)/sanitize -j $(JOBS)
 	cd $(BUILD)/sanitize && ctest --output-on-failure -j $(JOBS)
 
-# Two game days of zombie mode at speed 7 under ASan/UBSan (about a quarter of an hour).
+# Two game days of zombie mode at speed 7 under ASan/UBSan (half an hour or so).
 soak: deps
 	cmake -S . -B $(BUILD)/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSCHOOL_SANITIZE=ON -DSCHOOL_TESTS=ON
 	cmake --build $(BUILD)/sanitize -j $(JOBS) --target zombie_soak
