@@ -370,6 +370,12 @@ class Main : public eng::Behaviour {
   // The title menu's two start buttons, (1, 1) and (1, 12): the player goes home, the game's
   // windows replace the title and the settings are saved; without zombies every zombie leaves.
   void startGame(bool withoutZombies);
+  // The window groups the dispatcher hands a click to: the move window's buttons (group 12,
+  // interface/move_window.cpp), the phone's buttons (group 5) and its rows, (6, c) call, (7, c)
+  // timeline and (9, c) delete contact (interface/phone_window.cpp).
+  void onMoveButton(int b);
+  void onPhoneButton(int b);
+  void onPhoneRow(int a, int c);
 
   // Spawning, initial set-up, desks and seats (spawning.cpp, cast_setup.cpp, desks.cpp).
   void spawn(int type);

@@ -14,6 +14,9 @@ void Main::onButtonClick(int a, int b) {
   if (!loadComplete) return;
   noteCall(Call::onButtonClick, -1, {a, b});
   if (a == 1 && (b == 1 || b == 12)) startGame(b == 12);
+  if (b >= 0 && (a == 6 || a == 7 || a == 9)) onPhoneRow(a, b);
+  if (a == 5) onPhoneButton(b);
+  if (a == 12) onMoveButton(b);
 }
 
 void Main::startGame(bool withoutZombies) {
