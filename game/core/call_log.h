@@ -69,6 +69,7 @@ enum class Call : uint8_t {
   setupHair,
   setupEnglish,
   setupJapanese,
+  makeSnow,
   onButtonClick,
   // Requests to the advertising platform, for -1; ShowRewardedAd: a the mode.
   ShowInterstitialAd,

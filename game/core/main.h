@@ -354,6 +354,8 @@ class Main : public eng::Behaviour {
   bool webCmdSend(std::string_view myName, std::string_view targetName, std::string_view command);
   // Snow on the materials of snowMaterials (world/snow.cpp): 0 the plain shader.
   void setSnow(float snow);
+  // The snowfall's rise of the snow level on the ground; for now it only notes its call.
+  void makeSnow();
   // Captions of the windows in one language (interface/captions.cpp), and the translation
   // table read from assets/text/MultiLang.txt.
   void setupEnglish();
@@ -376,6 +378,18 @@ class Main : public eng::Behaviour {
   void onMoveButton(int b);
   void onPhoneButton(int b);
   void onPhoneRow(int a, int c);
+  // The weather buttons 52 (clear), 53 (thunderstorm), 54 (rain), 55 (sun shower) and 57 (snow):
+  // `whether`, the falling effects under the player and the snow on the ground.
+  void setWeather(int b);
+  // The phone's contacts list: a row per held contact ID, at most 11, in ascending number.
+  void makeContactList();
+  // Buttons 0, 1 and 2 of a contact row (a "Node2" copy) dispatch (6, c), (7, c) and (9, c).
+  void wireContactRow(eng::SceneObject* row, int c);
+  // A call to character c from the phone: it comes to the player when free, else says it is busy.
+  void callCharacter(int c);
+  // Hides every pop-up window: the phone, settings, move, missions, confirm, chat and ghost
+  // windows, in that order.
+  void allWindowFalse();
 
   // Spawning, initial set-up, desks and seats (spawning.cpp, cast_setup.cpp, desks.cpp).
   void spawn(int type);

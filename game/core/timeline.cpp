@@ -92,9 +92,10 @@ void Main::showTimeline(int b) {
   }
   for (eng::SceneObject* child : view->children()) world().destroy(child);
   eng::Resources& res = world().resources();
-  // The contact buttons of the header row (call, open timeline, remove contact: groups 6, 7
-  // and 9 with the number b) are wired by the button dispatcher's owner.
-  setRowText(res.instantiate(rows.headerButtons ? "Node2" : "Node", view), rows.header);
+  // The header row of another character carries its contact buttons (call, timeline, delete).
+  eng::SceneObject* header = res.instantiate(rows.headerButtons ? "Node2" : "Node", view);
+  if (rows.headerButtons) wireContactRow(header, b);
+  setRowText(header, rows.header);
   for (const std::string& line : rows.lines) setRowText(res.instantiate("Node", view), line);
 }
 

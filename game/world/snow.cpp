@@ -1,6 +1,8 @@
 // Snow on the scene's snowable materials (the roofs, the grounds).
 #include "game/core/main.h"
 
+#include "game/core/call_log.h"
+
 namespace game {
 
 void Main::setSnow(float snow) {
@@ -14,5 +16,7 @@ void Main::setSnow(float snow) {
     }
   }
 }
+
+void Main::makeSnow() { noteCall(Call::makeSnow, -1); }
 
 }  // namespace game
