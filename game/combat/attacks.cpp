@@ -237,8 +237,6 @@ eng::Routine Character::Heal(int no2) {
     c->targetedTeacher = -1;
     c->restoreRagDoll(no2, true, true);
     c->murderNo = -1;
-    // Whatever held the body when it died (a bite, a stab) no longer does: the revived walk.
-    c->freeze = false;
     c->state = c->type == 54 ? st::zombie2 : c->type == 50 ? st::zombie : st::freetime;
     // This routine may run on the revived character itself: nothing follows the restart.
     c->stopAll();

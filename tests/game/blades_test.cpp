@@ -302,12 +302,10 @@ TEST_F(Blades, TheRevivedGetUpByTheirKind) {
     v.targetedTeacher = 48;
     v.murderNo = 2;
     v.state = 5;
-    v.freeze = true;  // held when it died
     v.preTalkText.clear();
     v.cc.get()->setEnabled(false);
     v.start(player().Heal(0), "Heal");
     EXPECT_FALSE(v.isDead);
-    EXPECT_FALSE(v.freeze) << "the revived walk";
     EXPECT_FLOAT_EQ(v.hp, 300.0f);
     EXPECT_FLOAT_EQ(v.o2, 100.0f);
     EXPECT_TRUE(v.cc.get()->enabled()) << "the controller on again";
