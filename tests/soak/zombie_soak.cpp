@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <string>
 #include <string_view>
 
+#include "engine/animation/animator.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/navigation/navigation.h"
@@ -76,6 +78,14 @@ TEST(ZombieSoak, TwoDaysOfZombieModeAtTheFastestSpeed) {
       double& f = frozenFor[no];
       f = c->freeze && !heldByDesign(*c) ? f + dt : 0.0;
       if (f > longestFrozen) {
+        if (longestFrozen < kFrozenLimitS && f >= kFrozenLimitS) {
+          // The first one held too long: what it was doing, for the failure's reading.
+          std::string running;
+          for (std::string_view name : c->runningRoutineNames()) running += std::string(name) + " ";
+          std::fprintf(stderr, "frozen %.0f s: #%d type %d state %d routine %s running [%s] anim %s\n", f, no, c->type,
+                       c->state, std::string(c->routine.name()).c_str(), running.c_str(),
+                       c->anim ? std::string(c->anim->currentState().name).c_str() : "-");
+        }
         longestFrozen = f;
         longestNo = no;
       }
