@@ -17,6 +17,7 @@ struct Resources::Entry {
   std::string problem;                                // why there is no template
   bool broken = false;                                // bad data rather than a missing file
   bool logged = false;
+  bool added = false;                                 // made by add(), never read from a file
 };
 
 struct Resources::Cache {
@@ -140,7 +141,13 @@ void Resources::add(std::string path, std::string_view objectJson) {
   Entry fresh;
   fresh.source = "resource '" + path + "'";
   fresh.tpl = detail::parseObjectTemplate(objectJson, fresh.source, lastSegment(path));
+  fresh.added = true;
   cache_->entries[std::move(path)] = std::move(fresh);
+}
+
+void Resources::releaseUnused() {
+  ++released_;
+  std::erase_if(cache_->entries, [](const auto& kv) { return !kv.second.added; });
 }
 
 }  // namespace eng

@@ -40,6 +40,12 @@ class Resources {
   // the text is bad, naming the path and the object path.
   void add(std::string path, std::string_view objectJson);
 
+  // Drops the definitions read from files (each is read again on its next use); in-memory
+  // resources stay. Copies already made keep what they were built from.
+  void releaseUnused();
+  // Calls of releaseUnused so far.
+  int releasedCount() const { return released_; }
+
   // <asset root>/resources/<path>.json.
   std::filesystem::path fileOf(std::string_view path) const;
 
@@ -51,6 +57,7 @@ class Resources {
 
   World& world_;
   std::unique_ptr<Cache> cache_;
+  int released_ = 0;
 };
 
 }  // namespace eng

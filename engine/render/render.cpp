@@ -87,6 +87,17 @@ void Render::setScreenSize(int width, int height) {
   screenHeight_ = height;
 }
 
+void Render::setResolution(int width, int height) {
+  if (width < 1 || height < 1) {
+    logWarningOnce("render.resolution", "Render::setResolution(%d, %d) refused: both sizes must be at least 1 pixel",
+                   width, height);
+    return;
+  }
+  resolutionSet_ = true;
+  resolutionWidth_ = width;
+  resolutionHeight_ = height;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Assets
 

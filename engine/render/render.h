@@ -58,6 +58,11 @@ class Render final : public Service {
   int screenWidth() const { return screenWidth_; }
   int screenHeight() const { return screenHeight_; }
   void setScreenSize(int width, int height);
+  // The drawing resolution: the screen size until a request sets it; the screen size (the
+  // pointer space) never changes by it. Sizes below 1 are logged and refused.
+  int resolutionWidth() const { return resolutionSet_ ? resolutionWidth_ : screenWidth_; }
+  int resolutionHeight() const { return resolutionSet_ ? resolutionHeight_ : screenHeight_; }
+  void setResolution(int width, int height);
 
   RenderSettings& settings() { return settings_; }
   const RenderSettings& settings() const { return settings_; }
@@ -114,6 +119,8 @@ class Render final : public Service {
   World& world_;
   int screenWidth_ = 1280;
   int screenHeight_ = 720;
+  bool resolutionSet_ = false;
+  int resolutionWidth_ = 0, resolutionHeight_ = 0;
   RenderSettings settings_;
 
   bool assetsRead_ = false;

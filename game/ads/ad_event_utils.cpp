@@ -13,4 +13,8 @@ bool AdEventUtils::RewardedVideoReady() { return PlatformOptions::rewardedVideoR
 
 void AdEventUtils::ShowRewardedAd(int mode) { noteCall(Call::ShowRewardedAd, -1, {mode}); }
 
+void AdEventUtils::PostEvent() { noteCall(Call::PostEvent, -1); }
+
+void AdEventUtils::BaoXiang() { noteCall(Call::BaoXiang, -1); }
+
 }  // namespace game

@@ -15,6 +15,10 @@ class AdEventUtils {
   // Asks for the rewarded video of `mode` (0 the revive, 1 the boost timer, 2 and above the
   // unlock of a title item); noted only, nothing plays and no reward follows.
   static void ShowRewardedAd(int mode);
+  // Posts an advert event (the random-weapon reward); noted only.
+  static void PostEvent();
+  // Asks for the treasure box of a new game; noted only.
+  static void BaoXiang();
 };
 
 }  // namespace game

@@ -75,8 +75,17 @@ enum class Call : uint8_t {
   ShowInterstitialAd,
   ShowIntervalAd,
   ShowRewardedAd,
+  // The advert events: PostEvent of the weapon reward, BaoXiang the treasure box; for -1.
+  PostEvent,
+  BaoXiang,
+  // The share client, for -1: webChat with the line as text (the name is sent with it),
+  // ChatUpdateNow a one-shot chat fetch, chatOff the pollers stopped, setupGhostSlot a the slot.
+  webChat,
+  ChatUpdateNow,
+  chatOff,
+  setupGhostSlot,
 };
-inline constexpr int kCallKinds = static_cast<int>(Call::ShowRewardedAd) + 1;
+inline constexpr int kCallKinds = static_cast<int>(Call::setupGhostSlot) + 1;
 
 // The arguments a call site hands over, written {a, b, x, y, text} (the text is a view: the log
 // copies what it keeps).

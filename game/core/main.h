@@ -351,6 +351,15 @@ class Main : public eng::Behaviour {
   // taken for sending (never with an empty own name). Without a share client both only note
   // their call.
   void webPosSendNow(std::string_view name);
+  // A chat line posted under `name`, a one-shot chat fetch, and the end of sharing: the three
+  // pollers stopped (the ghosts go with them). Without a share client they only note their call.
+  void webChat(std::string_view name, std::string_view line);
+  void ChatUpdateNow();
+  void chatOff();
+  // Ghost slot `slot` made ready for another player's ghost; noted only.
+  void setupGhostSlot(int slot);
+  // Starts the ghost and command pollers, and the chat poller too when `withChat`.
+  void startPollers(bool withChat);
   bool webCmdSend(std::string_view myName, std::string_view targetName, std::string_view command);
   // Snow on the materials of snowMaterials (world/snow.cpp): 0 the plain shader.
   void setSnow(float snow);
@@ -361,14 +370,30 @@ class Main : public eng::Behaviour {
   void setupEnglish();
   void setupJapanese();
   void loadMultiLang();
-  // The settings labels and the outline shaders, which our windows leave as the canvas has
-  // them, and the mission rows, emptied (interface/buttons.cpp).
+  // The labels of the settings, chat and ghost windows (written only into windows shown), with
+  // quality and shadows applied; the outline shaders of the shared character materials; and
+  // the mission rows, emptied (interface/buttons.cpp).
   void setButton();
   void setOutline();
   void loadMission();
   // The one dispatcher of every wired button as (group, number). Ignores everything until
-  // loadComplete; of the presses only the title menu's two start buttons act.
+  // loadComplete. Handles the game screen (0), the confirm window (3), the missions window (4),
+  // the title's item list (8), chat (10) and ghosts (11) itself, and hands the title, the phone
+  // and the move window to their own handlers.
   void onButtonClick(int a, int b);
+  // Closes every pop-up window (phone, settings, move, missions, confirm, chat, ghosts), stops the
+  // footstep loop and the share pollers; the game screen is shown again (opacity 1) when the
+  // settings or the move window was open. The pause flag is left alone.
+  void allWindowFalse();
+  // The groups the dispatcher handles itself: the game screen, the confirm window, the item list.
+  void onGameButton(int b);
+  void onConfirmButton(int b);
+  void onItemButton(int b);
+  // The game screen's opacity ("/Canvas/Game"'s canvas group); 1 without one.
+  float gameAlpha() const;
+  void setGameAlpha(float a);
+  // The split view for viewers: vr on draws the main camera left and the sub-camera right.
+  void setVRmode();
   // The title menu's two start buttons, (1, 1) and (1, 12): the player goes home, the game's
   // windows replace the title and the settings are saved; without zombies every zombie leaves.
   void startGame(bool withoutZombies);

@@ -13,6 +13,7 @@
 
 #include "engine/animation/animator.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/resources.h"
 #include "engine/core/world.h"
 #include "engine/render/render.h"
 #include "engine/render/texture_painter.h"
@@ -246,6 +247,14 @@ void writeMainFields(Record& f, const Main& m) {
   f("LockItems", m.LockItems);
   f("KakuninMode", m.KakuninMode);
   f("KakuninVAR", m.KakuninVAR);
+  f("gameAlpha", m.gameAlpha());
+  {
+    eng::World& w = m.world();
+    eng::Render& render = w.service<eng::Render>();
+    f("resolution", std::vector<int>{render.resolutionWidth(), render.resolutionHeight()});
+    f("fixedDeltaTime", w.time().fixedDeltaTime());
+    f("resourcesReleased", w.resources().releasedCount());
+  }
   f("socialText", m.socialText);
   f("socialURL", m.socialURL);
   f("subCamera", m.subCamera);
@@ -758,6 +767,7 @@ void addCamera(ScreenParts& parts, const std::string& path, const eng::SceneObje
   r("rotation", o.eulerAngles());
   r("fieldOfView", cam.fieldOfView());
   r("main", &cam == mainCamera);
+  r("rect", std::vector<float>{cam.rect().x, cam.rect().y, cam.rect().width, cam.rect().height});
   if (const TPSCamera* t = o.getComponent<TPSCamera>()) r.add("TPSCamera", orbitCameraJson(*t));
   if (const FPScamera* f = o.getComponent<FPScamera>()) r.add("FPScamera", followCameraJson(*f));
   parts.cameras.push_back(r.take());
