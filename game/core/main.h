@@ -412,9 +412,6 @@ class Main : public eng::Behaviour {
   void wireContactRow(eng::SceneObject* row, int c);
   // A call to character c from the phone: it comes to the player when free, else says it is busy.
   void callCharacter(int c);
-  // Hides every pop-up window: the phone, settings, move, missions, confirm, chat and ghost
-  // windows, in that order.
-  void allWindowFalse();
 
   // Spawning, initial set-up, desks and seats (spawning.cpp, cast_setup.cpp, desks.cpp).
   void spawn(int type);

@@ -61,8 +61,7 @@ void Main::onMoveButton(int b) {
     return;
   }
   // Every other button gives the game screen back its buttons first.
-  if (eng::SceneObject* game = w.find("/Canvas/Game"))
-    if (auto* group = game->getComponent<eng::CanvasGroup>()) group->setAlpha(1.0f);
+  setGameAlpha(1.0f);
 
   Character* player = character(playerNo);
   auto close = [&] {

@@ -47,12 +47,6 @@ Character* rowCharacter(int c) { return c == Main::playerNo ? nullptr : Main::ch
 
 }  // namespace
 
-void Main::allWindowFalse() {
-  if (!canvas) return;
-  for (const char* name : {"SmartPhone", "SetupMenu", "Move", "Mission", "Kakunin", "Chat", "Ghost"})
-    SetActive(canvas.get(), name, false);
-}
-
 void Main::onPhoneButton(int b) {
   switch (b) {
     case 1:
