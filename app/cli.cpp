@@ -161,14 +161,22 @@ std::optional<std::string> applyDumpEvery(std::string_view flag, std::string_vie
   return std::nullopt;
 }
 
-ParsedCommand parseRun(const std::vector<std::string>& args, const std::filesystem::path& defaultAssetRoot) {
-  // Help anywhere wins, so `school run --frames 10 --help` answers instead of running.
+// Help anywhere after the command wins, so `school run --frames 10 --help` answers instead of
+// running.
+bool helpAsked(const std::vector<std::string>& args) {
   for (size_t i = 1; i < args.size(); ++i)
-    if (isHelpFlag(args[i])) {
-      ParsedCommand c;
-      c.action = ParsedCommand::Action::ShowHelp;
-      return c;
-    }
+    if (isHelpFlag(args[i])) return true;
+  return false;
+}
+
+ParsedCommand helpCommand() {
+  ParsedCommand c;
+  c.action = ParsedCommand::Action::ShowHelp;
+  return c;
+}
+
+ParsedCommand parseRun(const std::vector<std::string>& args, const std::filesystem::path& defaultAssetRoot) {
+  if (helpAsked(args)) return helpCommand();
 
   ParsedCommand c;
   c.action = ParsedCommand::Action::Run;
@@ -235,12 +243,7 @@ std::optional<std::string> parseSize(std::string_view flag, std::string_view tex
 }
 
 ParsedCommand parsePlay(const std::vector<std::string>& args, const std::filesystem::path& defaultAssetRoot) {
-  for (size_t i = 1; i < args.size(); ++i)
-    if (isHelpFlag(args[i])) {
-      ParsedCommand c;
-      c.action = ParsedCommand::Action::ShowHelp;
-      return c;
-    }
+  if (helpAsked(args)) return helpCommand();
   ParsedCommand c;
   c.action = ParsedCommand::Action::Play;
   PlayOptions& o = c.play;
