@@ -38,6 +38,7 @@
 #include "game/combat/projectiles.h"
 #include "game/world/desk.h"
 #include "game/world/incinerator.h"
+#include "game/world/world_snapshot.h"
 #include "game/world/item_getter.h"
 #include "game/world/item_records.h"
 #include "game/world/one_room.h"
@@ -1214,6 +1215,11 @@ nlohmann::ordered_json worldSnapshot(const eng::World& world, const SnapshotOpti
   });
   out.add("itemComponents", std::move(itemComponents));
   out.add("items", itemsSnapshot(world));
+  Json worldObjects = Json::object();
+  snapshotDoors(world, worldObjects);
+  snapshotMovers(world, worldObjects);
+  snapshotTownAndSnow(world, worldObjects);
+  out.add("world", std::move(worldObjects));
   return out.take();
 }
 

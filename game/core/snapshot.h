@@ -20,6 +20,7 @@
 //   oneRooms      every one-room flat and its anchors
 //   combat        shots in flight, blood pools, bombs and mines, and the scene's combat counts
 //   itemComponents, items   the item and furniture behaviours, every catalogued item
+//   world         the doors, the bus, the wheels, the animals, the ball, the snow and the town
 //
 // Numbers and flags are written as they are, floats by their shortest decimal that reads back
 // to the same float (a non-finite one as null), vectors as [x, y, z], references to objects and

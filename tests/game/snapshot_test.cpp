@@ -198,7 +198,7 @@ TEST(SnapshotWithoutGame, SceneWithoutManagerGivesObjectsAndStatics) {
   const Json j = worldSnapshot(world);
   EXPECT_EQ(keysOf(j), (std::vector<std::string>{"frame", "time", "objects", "main", "characters", "texts", "cameras",
                                                  "routines", "chairs", "oneRooms", "combat", "itemComponents",
-                                                 "items"}));
+                                                 "items", "world"}));
   EXPECT_EQ(j.at("chairs"), Json::array());
   const Json& objects = j.at("objects");
   ASSERT_EQ(objects.size(), 3u);
