@@ -189,6 +189,7 @@ class Character : public eng::Behaviour {
   int informationNo = 0;
   bool sleep = false;
   bool freeze = false;
+  int bittenBy = -1;                    // the zombie whose bite holds this character, -1 none
   bool wait = false;
   bool inWater = false;
   bool isSwim = false;

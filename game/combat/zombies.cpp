@@ -109,9 +109,15 @@ bool preyHolds(int prey) {
   return p && p->type < 50 && !p->isDead;
 }
 
+// One bite at a time: a human already held by another zombie's bite, or already dead, is not
+// bitten again (a second bite would kill the risen victim and leave it turned, dead and held).
+bool biteable(const Character& z, const Character& p) {
+  return p.type < 50 && !p.isDead && (p.bittenBy < 0 || p.bittenBy == z.no);
+}
+
 bool withinBite(const Character& z, int prey) {
   const Character* p = Main::character(prey);
-  return p && p->type < 50 && z.getDistance(prey) < kBiteReachM;
+  return p && biteable(z, *p) && z.getDistance(prey) < kBiteReachM;
 }
 
 // What a bite holds, let go however it ends. A bite cut short (its biter killed, or the biter's
@@ -127,9 +133,16 @@ struct BiteHold {
   BiteHold(const BiteHold&) = delete;
   BiteHold& operator=(const BiteHold&) = delete;
   ~BiteHold() {
-    if (phase == before || phase == done) return;
-    if (Character* b = releasable(biter)) b->freeze = false;
+    if (phase == before) return;
     Character* v = releasable(victim);
+    if (v && v->bittenBy == biter) v->bittenBy = -1;
+    if (phase == done) {
+      // The turning unfreezes a living victim; one that died meanwhile, or that something else
+      // turned first, is not held by this bite either.
+      if (v) v->freeze = false;
+      return;
+    }
+    if (Character* b = releasable(biter)) b->freeze = false;
     if (!v) return;
     v->freeze = false;
     if (v->isDead || v->type >= 50) return;
@@ -325,9 +338,10 @@ eng::Routine Character::ZombieAttack(int no2) {
     a->setEnabled(true);
   }
   Character* victim = Main::character(no2);
-  if (!victim || victim == this || getDistance(no2) > kBiteLungeM) co_return;
+  if (!victim || victim == this || !biteable(*this, *victim) || getDistance(no2) > kBiteLungeM) co_return;
 
   BiteHold hold{self, no2};
+  victim->bittenBy = self;
   victim->freeze = true;
   freeze = true;
   hold.phase = BiteHold::frozen;

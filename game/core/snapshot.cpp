@@ -488,6 +488,7 @@ void writePosture(Record& f, const Character& c) {
   f("informationNo", c.informationNo);
   f("sleep", c.sleep);
   f("freeze", c.freeze);
+  f("bittenBy", c.bittenBy);
   f("wait", c.wait);
   f("inWater", c.inWater);
   f("isSwim", c.isSwim);

@@ -324,6 +324,48 @@ TEST_F(ZombieWorld, ABiteCutShortLetsGoOfBoth) {
   }
 }
 
+// A second zombie at a victim already held, or at a body, does not bite: otherwise its kill
+// would fall on the risen victim and leave it turned, dead and held for good.
+TEST_F(ZombieWorld, OneBiteAtATimeAndTheVictimIsLetGoWhateverBefallsIt) {
+  Character& first = person(50, eng::Vec3(0.0f, 0.0f, 10.0f));
+  Character& second = person(50, eng::Vec3(1.0f, 0.0f, 10.0f));
+  Character& victim = person(0, eng::Vec3(0.0f, 0.0f, 11.0f));
+  settle();
+  victim.timerFast = 1e9f;
+  const uint64_t bites = combatCounts().bites;
+  first.start(first.ZombieAttack(victim.no), "ZombieAttack");
+  EXPECT_EQ(victim.bittenBy, first.no);
+  second.start(second.ZombieAttack(victim.no), "ZombieAttack");
+  EXPECT_FALSE(second.freeze) << "the held victim is not bitten twice";
+  secondsUntil([&] { return victim.isDead; }, 10.0);
+  second.stopAll();
+  second.start(second.ZombieAttack(victim.no), "ZombieAttack");
+  EXPECT_FALSE(second.freeze) << "nor is a body";
+  secondsUntil([&] { return victim.type == 51; }, 10.0);
+  frame();
+  EXPECT_EQ(combatCounts().bites, bites + 1);
+  EXPECT_FALSE(victim.isDead);
+  EXPECT_FALSE(victim.freeze);
+  EXPECT_EQ(victim.bittenBy, -1);
+
+  // A victim shot dead between its rise and its turning is not held by the bite after it.
+  Character& next = person(0, eng::Vec3(1.0f, 0.0f, 11.0f));
+  settle();
+  next.timerFast = 1e9f;
+  second.stopAll();
+  second.object().setPosition(eng::Vec3(1.0f, 0.0f, 10.0f));
+  second.start(second.ZombieAttack(next.no), "ZombieAttack");
+  ASSERT_TRUE(next.freeze);
+  secondsUntil([&] { return next.isDead; }, 10.0);
+  secondsUntil([&] { return !next.isDead; }, 10.0);
+  next.kill(eng::Vec3(0.0f, 0.0f, 1.0f), 0.0f, 0.5f);
+  seconds(1.0);
+  EXPECT_EQ(next.type, 51);
+  EXPECT_FALSE(next.freeze) << "a revived body walks";
+  EXPECT_EQ(next.bittenBy, -1);
+  EXPECT_FALSE(second.freeze);
+}
+
 TEST_F(ZombieWorld, NoBiteBeyondTwoPointThreeMetres) {
   Character& biter = person(50, eng::Vec3(0.0f, 0.0f, 10.0f));
   Character& victim = person(0, eng::Vec3(0.0f, 0.0f, 12.4f));

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
@@ -48,6 +50,8 @@ TEST(ZombieSoak, TwoDaysOfZombieModeAtTheFastestSpeed) {
   env.ZombieSpawn = 4;
   StartedGame::Options o;
   o.stored = env;
+  // Another start instant gives the school other draws: SCHOOL_SOAK_CLOCK_MS=N runs another day.
+  if (const char* ms = std::getenv("SCHOOL_SOAK_CLOCK_MS")) o.wallClockMs = std::strtoll(ms, nullptr, 10);
   StartedGame game(o);
   eng::NavBuildDef def;
   def.cacheDir = navCacheDir();
@@ -59,6 +63,15 @@ TEST(ZombieSoak, TwoDaysOfZombieModeAtTheFastestSpeed) {
   eng::World& w = *game.world;
 
   std::map<int, double> frozenFor;
+  // Each character's recent changes of freeze, life, type, state and routine, for the reading of
+  // a failure: what held it, and what happened to it while it was held.
+  struct Seen {
+    bool freeze = false, dead = false;
+    int type = -1, state = -1;
+    std::string routine;
+    std::deque<std::string> history;
+  };
+  std::map<int, Seen> seen;
   double longestFrozen = 0.0;
   int longestNo = -1;
   size_t firstHourObjects = 0, firstHourRoutines = 0, mostObjects = 0, mostRoutines = 0;
@@ -75,6 +88,24 @@ TEST(ZombieSoak, TwoDaysOfZombieModeAtTheFastestSpeed) {
     for (int no = 0; no < Main::castSize(); ++no) {
       const Character* c = Main::character(no);
       if (!c) continue;
+      Seen& was = seen[no];
+      const std::string routineName(c->routine.name());
+      if (was.freeze != c->freeze || was.dead != c->isDead || was.type != c->type || was.state != c->state ||
+          was.routine != routineName) {
+        std::string running;
+        for (std::string_view name : c->runningRoutineNames()) running += std::string(name) + " ";
+        char line[512];
+        std::snprintf(line, sizeof line, "day %d %.1f s: freeze %d dead %d type %d state %d routine %s running [%s]",
+                      game.main->day, static_cast<double>(game.main->datetime), c->freeze, c->isDead, c->type,
+                      c->state, routineName.c_str(), running.c_str());
+        was.history.emplace_back(line);
+        if (was.history.size() > 16) was.history.pop_front();
+        was.freeze = c->freeze;
+        was.dead = c->isDead;
+        was.type = c->type;
+        was.state = c->state;
+        was.routine = routineName;
+      }
       double& f = frozenFor[no];
       f = c->freeze && !heldByDesign(*c) ? f + dt : 0.0;
       if (f > longestFrozen) {
@@ -85,6 +116,7 @@ TEST(ZombieSoak, TwoDaysOfZombieModeAtTheFastestSpeed) {
           std::fprintf(stderr, "frozen %.0f s: #%d type %d state %d routine %s running [%s] anim %s\n", f, no, c->type,
                        c->state, std::string(c->routine.name()).c_str(), running.c_str(),
                        c->anim ? std::string(c->anim->currentState().name).c_str() : "-");
+          for (const std::string& line : seen[no].history) std::fprintf(stderr, "  %s\n", line.c_str());
         }
         longestFrozen = f;
         longestNo = no;
