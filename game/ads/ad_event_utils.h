@@ -1,8 +1,18 @@
 #pragma once
 // Requests to the advertising platform. Our builds have no advert SDK: a request is noted in the
-// call log (call_log.h) and nothing is shown.
+// call log (call_log.h) and nothing is shown; the requests of the present scene are also
+// counted for the snapshot.
+#include <vector>
 
 namespace game {
+
+// What the scene has asked of the advertising platform since it started.
+struct AdRequests {
+  int interstitials = 0;
+  int treasureBoxes = 0;
+  int events = 0;
+  std::vector<int> rewardedModes;  // the mode of each rewarded video asked for, in order
+};
 
 class AdEventUtils {
  public:
@@ -19,6 +29,9 @@ class AdEventUtils {
   static void PostEvent();
   // Asks for the treasure box of a new game; noted only.
   static void BaoXiang();
+
+  // The requests counted since the last reset (each scene start resets them).
+  static AdRequests& requests();
 };
 
 }  // namespace game

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/scene_object.h"
+#include "game/ads/ad_event_utils.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
 #include "game/combat/combat_counts.h"
@@ -57,6 +58,7 @@ void Main::resetSceneStatics() {
   mission.clear();
   isDebug = false;
   combatCounts() = {};
+  AdEventUtils::requests() = {};
 }
 
 void Main::resetAllStatics() {

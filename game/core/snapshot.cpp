@@ -19,6 +19,7 @@
 #include "engine/render/texture_painter.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_widgets.h"
+#include "game/ads/ad_event_utils.h"
 #include "game/camera/fps_camera.h"
 #include "game/camera/tps_camera.h"
 #include "game/character/character.h"
@@ -255,6 +256,15 @@ void writeMainFields(Record& f, const Main& m) {
     f("resolution", std::vector<int>{render.resolutionWidth(), render.resolutionHeight()});
     f("fixedDeltaTime", w.time().fixedDeltaTime());
     f("resourcesReleased", w.resources().releasedCount());
+  }
+  {
+    const AdRequests& ads = AdEventUtils::requests();
+    Record r;
+    r("interstitials", ads.interstitials);
+    r("treasureBoxes", ads.treasureBoxes);
+    r("events", ads.events);
+    r("rewardedModes", ads.rewardedModes);
+    f.add("adverts", r.take());
   }
   f("socialText", m.socialText);
   f("socialURL", m.socialURL);
