@@ -118,7 +118,10 @@ void Character::RestoreZombie(int no2) {
   ++combatCounts().restored;
   if (Main* m = frame::manager(*this)) m->SetMissionComplete(kRestoreMission);
   if (Character* player = Main::character(playerNo)) {
-    std::string line = "#" + std::to_string(no2 + 1) + " " + getName(no2);
+    std::string line = "#";
+    line += std::to_string(no2 + 1);
+    line += " ";
+    line += getName(no2);
     line += Main::English ? " 恢复了" : "が人間に戻った";
     player->showMessage(line);
   }
