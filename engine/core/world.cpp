@@ -502,6 +502,19 @@ void World::runStarts() {
   std::erase(pendingStart_, nullptr);
 }
 
+bool World::startNow(Behaviour& b) {
+  if (b.started_ || !b.registered_ || !b.isActiveAndEnabled()) return false;
+  const auto it = std::find(pendingStart_.begin(), pendingStart_.end(), &b);
+  if (it == pendingStart_.end()) return false;
+  // The empty entry is skipped and dropped by the next start pass.
+  *it = nullptr;
+  b.started_ = true;
+  behaviours_.push_back(&b);
+  behavioursDirty_ = true;
+  b.onStart();
+  return true;
+}
+
 void World::runUpdates() {
   snapshotBehaviours();
   for (Behaviour* b : snapshot_)

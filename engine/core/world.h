@@ -138,6 +138,12 @@ class World {
   // since the last take, each once, in the order of their first change; `out` is replaced.
   void takeMovedObjects(std::vector<SceneObject*>& out);
 
+  // Runs the start of `b` at once instead of in the next start pass, for a behaviour that must be
+  // whole before the frame goes on (one taking over from another in mid-frame). False, and
+  // nothing happens, when `b` has started already, belongs to no world's start list or is not
+  // active and enabled (it then starts in a later pass, as usual).
+  bool startNow(Behaviour& b);
+
   // The pause gate: while set, no routine resumes (but those started to run while paused), no
   // routine wait advances and no delayed call runs. Read in the routine pass of each frame, so a
   // behaviour's update may set it for the same frame.

@@ -28,6 +28,12 @@ void forEachSchoolCharacter(F&& f) {
 // and arm band shown again.
 void returnFromHome(int no, Character& c);
 
+// Puts character `no` where the school day starts for it (the next morning, a loaded slot): 0 at
+// points[9], 1 at points[11], the player at "WayPoint/home" facing yaw 100, 3 at points[16], 4 to
+// 7 at the home of their one-room flat, everybody else at Spawn or Spawn2 (an even draw) moved
+// by a free offset within 4 m. A missing place leaves the character where it stands.
+void placeAtDayStart(Main& m, int no, Character& c);
+
 // The animator's posture parameters as a fresh morning wants them.
 void resetPosture(Character& c);
 

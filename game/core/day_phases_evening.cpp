@@ -47,6 +47,35 @@ eng::SceneObject* flatHome(eng::World& w, int no) {
 
 namespace day_phases {
 
+void placeAtDayStart(Main& m, int no, Character& c) {
+  eng::World& w = m.world();
+  eng::SceneObject& root = c.object();
+  const auto placeAtPoint = [&](size_t i) {
+    if (i < m.points.size())
+      if (eng::SceneObject* p = m.points[i].get()) root.setPosition(p->position());
+  };
+  if (no == 0) {
+    placeAtPoint(9);
+  } else if (no == 1) {
+    placeAtPoint(11);
+  } else if (no == Main::playerNo) {
+    if (eng::SceneObject* h = w.find("WayPoint/home")) root.setPosition(h->position());
+    root.setRotation(eng::euler(0.0f, 100.0f, 0.0f));
+  } else if (no == 3) {
+    placeAtPoint(16);
+  } else if (no >= 4 && no <= 7) {
+    // Without a flat the character starts the day where it stands.
+    if (eng::SceneObject* h = flatHome(w, no)) root.setPosition(h->position());
+    else eng::logWarningOnce("dayStart.flat." + std::to_string(no), "day start: no flat for %d", no);
+  } else {
+    eng::SceneObject* at = w.random().range(0, 10000) < 5000 ? m.Spawn.get() : m.Spawn2.get();
+    if (at) {
+      root.setPosition(at->position());
+      root.setPosition(root.position() + m.getStartPos(&root, 4.0f));
+    }
+  }
+}
+
 bool grantStudyBonus(Main& m) {
   if (!studyBonusApplies(m)) return false;
   Character* player = Main::character(Main::playerNo);
@@ -133,39 +162,16 @@ void Main::NextDay() {
   datetime = clockTime(7, 0);
   timeSchedule = 0.0f;
   day += 1;
-  eng::World& w = world();
   forEachSchoolCharacter([&](int no, Character& c) {
     if (c.isDead) return;
     if (c.isExit) day_phases::returnFromHome(no, c);
     c.shoes = 0;
     day_phases::resetPosture(c);
 
-    eng::SceneObject& root = c.object();
-    const auto placeAtPoint = [&](size_t i) {
-      if (i < points.size())
-        if (eng::SceneObject* p = points[i].get()) root.setPosition(p->position());
-    };
-    if (no == 0) {
-      placeAtPoint(9);
-    } else if (no == 1) {
-      placeAtPoint(11);
-    } else if (no == playerNo) {
-      if (eng::SceneObject* h = w.find("WayPoint/home")) root.setPosition(h->position());
-      root.setRotation(eng::euler(0.0f, 100.0f, 0.0f));
+    day_phases::placeAtDayStart(*this, no, c);
+    if (no == playerNo) {
       setupHair(playerNo, c.hairNo, c.rev, c.hairColor, c.eyeColor, c.megane, c.cosNo);
       if (!Auto) return;
-    } else if (no == 3) {
-      placeAtPoint(16);
-    } else if (no >= 4 && no <= 7) {
-      // Without a flat the character starts the day where it stands.
-      if (eng::SceneObject* h = flatHome(w, no)) root.setPosition(h->position());
-      else eng::logWarningOnce("NextDay.flat." + std::to_string(no), "NextDay: no flat for %d", no);
-    } else {
-      eng::SceneObject* at = world().random().range(0, 10000) < 5000 ? Spawn.get() : Spawn2.get();
-      if (at) {
-        root.setPosition(at->position());
-        root.setPosition(root.position() + getStartPos(&root, 4.0f));
-      }
     }
     c.state = st::gotoGate;
     c.newGoal();

@@ -548,10 +548,29 @@ class Main : public eng::Behaviour {
   void RewardGetWeapon();
   void HelpMessage();
 
-  // Records (record_flows.cpp).
+  // Records (record_flows.cpp). envSave answers false when the store's write failed (the store
+  // logs why); the record stays in memory for the next save.
   void envCopy();
-  void envSave();
+  bool envSave();
   void missionSave();
+
+  // Game slots (save_flows.cpp). playSave(no) saves the world into slot `no` (1 "p1", any other
+  // "p2"): the settings first, then the slot; the message line says whether both writes were
+  // made. copyChcc2user fills p1 from the world (made fresh when missing). playLoad(no) reads the
+  // slot (a fresh record when absent) and rebuilds the world from it at 07:00 of its day;
+  // answers true after the load. A damaged or foreign slot text changes nothing: it is logged,
+  // kept aside in the preferences, the message line says so and the answer is false. userCopy
+  // copies p2 into p1; copyUser2chcc applies p1 to the world (loadComplete is false meanwhile).
+  void playSave(int no);
+  void copyChcc2user();
+  bool playLoad(int no);
+  void userCopy();
+  void copyUser2chcc();
+  // Makes `fresh` (a new player model, not yet a cast member) the player's object at the old
+  // object's pose: the old object is hidden and taken out of the hierarchy at once and destroyed
+  // at the end of the frame, and every holder of the player's object or record (the cast lists,
+  // the cameras, rb, cc) takes the new one, whose record starts at once. Answers the new record.
+  Character& replacePlayerObject(eng::SceneObject& fresh, int model, int sex);
 
   // Translation: the translated text while Spanish is set and the table has it.
   static std::string transLang(std::string_view text);

@@ -11,7 +11,7 @@ void Main::envCopy() {
   env1 = env2;
 }
 
-void Main::envSave() {
+bool Main::envSave() {
   env1.uuid = uuid;
   env1.axis = axis;
   env1.BloodOK = BloodOk;
@@ -31,7 +31,8 @@ void Main::envSave() {
     if (env1.zombieKillerCount < player->zombieKillCount) env1.zombieKillerCount = player->zombieKillCount;
   }
   SaveData::SetClass("env1", env1);
-  SaveData::Save();  // a failure is logged by the store; the record stays in memory for the next save
+  // A failure is logged by the store; the record stays in memory for the next save.
+  return SaveData::Save().outcome != eng::PrefsSaveResult::Outcome::Failed;
 }
 
 void Main::missionSave() {

@@ -201,51 +201,94 @@ constexpr bool isArray = false;
 template <class T, std::size_t N>
 constexpr bool isArray<std::array<T, N>> = true;
 
+// The writer's null for a non-finite float, as opposed to a value of another kind.
+template <class T>
+bool isNullFloat(const json& j) {
+  return std::is_same_v<T, float> && j.is_null();
+}
+
+void note(RecordReport* report, std::vector<std::string> RecordReport::*list, const char* name) {
+  if (report) (report->*list).emplace_back(name);
+}
+
 template <class T, std::size_t N>
-bool read(const json& j, std::array<T, N>& out, std::string_view context, const char* name) {
+bool read(const json& j, std::array<T, N>& out, std::string_view context, const char* name, RecordReport* report) {
   if (!j.is_array()) return false;
   const std::size_t stored = j.size();
   // Every reader indexes these arrays by character, item or mission number without a check,
   // so a stored array of another length is fitted to the record's: defaults past its end,
   // its surplus dropped.
-  if (stored != N)
+  if (stored != N) {
     eng::logWarning("save record \"%.*s\": \"%s\" holds %zu entries instead of %zu; fitted to %zu",
                     static_cast<int>(shown(context).size()), shown(context).data(), name, stored, N, N);
+    note(report, &RecordReport::fitted, name);
+  }
   std::size_t bad = 0;
-  for (std::size_t i = 0; i < stored && i < N; ++i)
-    if (!read(j[i], out[i])) ++bad;
-  if (bad > 0)
+  std::size_t nulls = 0;
+  for (std::size_t i = 0; i < stored && i < N; ++i) {
+    if (read(j[i], out[i])) continue;
+    if (isNullFloat<T>(j[i]))
+      ++nulls;
+    else
+      ++bad;
+  }
+  if (bad > 0) {
     eng::logWarning("save record \"%.*s\": %zu entries of \"%s\" have the wrong type; they keep their defaults",
                     static_cast<int>(shown(context).size()), shown(context).data(), bad, name);
+    note(report, &RecordReport::badEntries, name);
+  }
+  if (nulls > 0) {
+    eng::logWarning("save record \"%.*s\": %zu entries of \"%s\" are null (not finite when saved); they keep "
+                    "their defaults",
+                    static_cast<int>(shown(context).size()), shown(context).data(), nulls, name);
+    note(report, &RecordReport::nulls, name);
+  }
   return true;
 }
 
 template <class R>
-bool readInto(std::string_view text, R& record, std::string_view context) {
+bool readInto(std::string_view text, R& record, std::string_view context, RecordReport* report) {
+  if (report) *report = RecordReport{};
   const json doc = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
   if (!doc.is_object()) {
+    const char* why = doc.is_discarded() ? "not valid JSON" : "not a JSON object";
     eng::logWarning("save record \"%.*s\": %s; the default record is used",
-                    static_cast<int>(shown(context).size()), shown(context).data(),
-                    doc.is_discarded() ? "not valid JSON" : "not a JSON object");
+                    static_cast<int>(shown(context).size()), shown(context).data(), why);
+    if (report) report->notObject = why;
     return false;
   }
+  if (report) report->object = true;
   std::size_t known = 0;
   eachField(record, [&](const char* name, auto& field) {
+    using F = std::remove_cvref_t<decltype(field)>;
     const auto it = doc.find(name);
-    if (it == doc.end()) return;
+    if (it == doc.end()) {
+      note(report, &RecordReport::missing, name);
+      return;
+    }
     ++known;
+    note(report, &RecordReport::found, name);
     bool ok;
-    if constexpr (isArray<std::remove_cvref_t<decltype(field)>>)
-      ok = read(*it, field, context, name);
+    if constexpr (isArray<F>)
+      ok = read(*it, field, context, name, report);
     else
       ok = read(*it, field);
-    if (!ok)
-      eng::logWarning("save record \"%.*s\": \"%s\" has the wrong type or is out of range (%s); it keeps its default",
-                      static_cast<int>(shown(context).size()), shown(context).data(), name, it->type_name());
+    if (ok) return;
+    if (isNullFloat<F>(*it)) {
+      eng::logWarning("save record \"%.*s\": \"%s\" is null (not finite when saved); it keeps its default",
+                      static_cast<int>(shown(context).size()), shown(context).data(), name);
+      note(report, &RecordReport::nulls, name);
+      return;
+    }
+    eng::logWarning("save record \"%.*s\": \"%s\" has the wrong type or is out of range (%s); it keeps its default",
+                    static_cast<int>(shown(context).size()), shown(context).data(), name, it->type_name());
+    note(report, &RecordReport::wrongType, name);
   });
-  if (known < doc.size())
+  if (known < doc.size()) {
     eng::logDebug("save record \"%.*s\": %zu unknown members ignored", static_cast<int>(shown(context).size()),
                   shown(context).data(), doc.size() - known);
+    if (report) report->unknown = doc.size() - known;
+  }
   return true;
 }
 
@@ -305,14 +348,19 @@ std::string recordText(const envData& record) { return writeRecord(record); }
 std::string recordText(const user& record) { return writeRecord(record); }
 std::string recordText(const missionData& record) { return writeRecord(record); }
 
-bool readRecord(std::string_view text, envData& record, std::string_view context) {
-  return readInto(text, record, context);
+bool RecordReport::repaired() const {
+  return !object || !missing.empty() || !wrongType.empty() || !badEntries.empty() || !nulls.empty() ||
+         !fitted.empty() || unknown > 0;
 }
-bool readRecord(std::string_view text, user& record, std::string_view context) {
-  return readInto(text, record, context);
+
+bool readRecord(std::string_view text, envData& record, std::string_view context, RecordReport* report) {
+  return readInto(text, record, context, report);
 }
-bool readRecord(std::string_view text, missionData& record, std::string_view context) {
-  return readInto(text, record, context);
+bool readRecord(std::string_view text, user& record, std::string_view context, RecordReport* report) {
+  return readInto(text, record, context, report);
+}
+bool readRecord(std::string_view text, missionData& record, std::string_view context, RecordReport* report) {
+  return readInto(text, record, context, report);
 }
 
 }  // namespace game

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace game {
 
@@ -127,14 +128,36 @@ std::string recordText(const envData& record);
 std::string recordText(const user& record);
 std::string recordText(const missionData& record);
 
+// What a reader found in a record text and what it mended; every mend is also logged. Member
+// lists name the record's fields in declaration order.
+struct RecordReport {
+  bool object = false;                  // the text is a JSON object; false: nothing was read
+  std::string notObject;                // why not ("not valid JSON", "not a JSON object")
+  std::vector<std::string> found;       // members of the record the text holds
+  std::vector<std::string> missing;     // members it lacks: they keep their defaults
+  std::vector<std::string> wrongType;   // members of the wrong type or out of range: defaults kept
+  std::vector<std::string> badEntries;  // arrays with entries of the wrong type: those keep defaults
+  std::vector<std::string> nulls;       // floats (or float entries) written as null, the writer's
+                                        // form of a non-finite value: defaults kept
+  std::vector<std::string> fitted;      // arrays of another length, fitted to the record's
+  std::size_t unknown = 0;              // members the record does not have, ignored
+
+  // Whether anything was mended (a missing member, a wrong type, a fitted array, an unknown
+  // member); a text that is no object counts as mended too.
+  bool repaired() const;
+};
+
 // Reads `text` into `record`, which the caller makes with its defaults. False (record untouched)
 // when the text is not a JSON object. Otherwise true: members found replace the defaults;
 // a missing member keeps its default, an unknown one is ignored, one of the wrong type keeps
 // its default; arrays of another length fill what they hold and drop the surplus. Each
-// irregularity is logged with `context` (the store key) in the message.
-bool readRecord(std::string_view text, envData& record, std::string_view context = {});
-bool readRecord(std::string_view text, user& record, std::string_view context = {});
-bool readRecord(std::string_view text, missionData& record, std::string_view context = {});
+// irregularity is logged with `context` (the store key) in the message, and listed in `report`
+// when one is given.
+bool readRecord(std::string_view text, envData& record, std::string_view context = {},
+                RecordReport* report = nullptr);
+bool readRecord(std::string_view text, user& record, std::string_view context = {}, RecordReport* report = nullptr);
+bool readRecord(std::string_view text, missionData& record, std::string_view context = {},
+                RecordReport* report = nullptr);
 
 namespace detail {
 // The double to give the JSON writer for a finite float: it prints short ("0.1") and reads back

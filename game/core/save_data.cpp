@@ -133,6 +133,7 @@ SaveData::SaveDataBase& SaveData::Savedatabase() {
 }
 
 eng::PrefsSaveResult SaveData::Save() { return Savedatabase().Save(); }
+std::string SaveData::keepAside(std::string_view key) { return Savedatabase().keepAside(key); }
 void SaveData::SetString(std::string_view key, std::string_view value) { Savedatabase().SetString(key, value); }
 std::string SaveData::GetString(std::string_view key, std::string_view def) {
   return Savedatabase().GetString(key, def);
@@ -252,20 +253,29 @@ const SaveLoadResult& SaveData::SaveDataBase::Load() {
   if (parse.outcome == Outcome::Loaded) return load_;
 
   load_.reason = std::move(parse.reason);
-  keepAside(text);
+  load_.keptAs = keepAsideAs(entry + ".damaged", text);
   eng::logWarning("save store: the preference entry \"%s\" is damaged (%s); %zu pairs kept, its text is kept under \"%s\"",
                   entry.c_str(), load_.reason.c_str(), saveDictionary_.size(), load_.keptAs.c_str());
   return load_;
 }
 
-void SaveData::SaveDataBase::keepAside(const std::string& text) {
+std::string SaveData::SaveDataBase::keepAsideAs(const std::string& base, const std::string& text) {
   // A preference key rather than a file: the copy reaches the disk in the same atomic write as
   // the next entry, so the old text is never lost before the new one is stored.
-  const std::string base = path_ + fileName_ + ".damaged";
   std::string name = base;
   for (int n = 2; prefs_->hasKey(name) && prefs_->getString(name) != text; ++n) name = base + "." + std::to_string(n);
   prefs_->setString(name, text);
-  load_.keptAs = prefs_->hasKey(name) ? name : std::string();
+  return prefs_->hasKey(name) ? name : std::string();
+}
+
+std::string SaveData::SaveDataBase::keepAside(std::string_view key) {
+  keyCheck(key);
+  const std::string* text = find(key);
+  if (!text) return {};
+  const std::string kept = keepAsideAs(path_ + fileName_ + "." + std::string(key) + ".damaged", *text);
+  eng::logWarning("save store: the text under \"%.*s\" cannot be read; it is kept under \"%s\"",
+                  static_cast<int>(key.size()), key.data(), kept.c_str());
+  return kept;
 }
 
 eng::PrefsSaveResult SaveData::SaveDataBase::Save() {

@@ -12,6 +12,11 @@
 // missing) is logged and its text kept aside under the preference key "Save_Data.damaged"
 // (".damaged.2", ".3" ... when that key already holds other text), written with the next save;
 // the store keeps what can be read of it. The game then starts with default records.
+//
+// A record text under one key that cannot be read (GetClass finds no JSON object there, or a
+// reader refuses it through keepAside) is kept the same way under "Save_Data.<key>.damaged"
+// (".2", ".3" ... when taken by other text); the key's own text stays in the map until a writer
+// replaces it, and the copy goes to disk with the same save that writes the replacement.
 #include <concepts>
 #include <cstddef>
 #include <memory>
@@ -76,9 +81,13 @@ class SaveData {
   template <SaveRecord T>
   static void SetClass(std::string_view key, const T& record);
   // A new record read from the text under `key`, or `def` itself (moved) when the key is absent
-  // or its text is no JSON object.
+  // or its text is no JSON object (that text is then kept aside, see above).
   template <SaveRecord T>
   static T GetClass(std::string_view key, T def);
+  // Keeps the text under `key` aside as "Save_Data.<key>.damaged" (or the next free ".n") in the
+  // preferences, unless that copy exists already; answers the preference key holding it, empty
+  // when `key` is absent. Key check as above.
+  static std::string keepAside(std::string_view key);
   // Writes the whole map to the entry and saves the preferences file at once.
   static eng::PrefsSaveResult Save();
 
@@ -131,14 +140,18 @@ class SaveData::SaveDataBase {
     put(key, recordText(record));
   }
   template <SaveRecord T>
-  T GetClass(std::string_view key, T def) const {
+  T GetClass(std::string_view key, T def) {
     keyCheck(key);
     const std::string* text = find(key);
     if (!text) return def;
     T fresh;
-    if (!readRecord(*text, fresh, key)) return def;
+    if (!readRecord(*text, fresh, key)) {
+      keepAside(key);
+      return def;
+    }
     return fresh;
   }
+  std::string keepAside(std::string_view key);
 
   template <class T>
   void SetList(std::string_view key, const std::vector<T>& list);
@@ -164,7 +177,9 @@ class SaveData::SaveDataBase {
   const std::string* find(std::string_view key) const;
   // A replaced value keeps the position of the key's first insertion.
   void put(std::string_view key, std::string value);
-  void keepAside(const std::string& text);
+  // Puts `text` under `base` in the preferences, or under base.2, base.3 ... when taken by
+  // another text; answers the key used (empty when the preferences refused it).
+  std::string keepAsideAs(const std::string& base, const std::string& text);
 
   eng::Preferences* prefs_;  // not owned: the world's service
   std::string path_;

@@ -231,6 +231,26 @@ TEST(FrameOrderTest, StartIsDeferredPastTheCreatorsWritesAndComesBeforeTheFirstU
   EXPECT_EQ(log, (std::vector<std::string>{"start child", "update child", "late child"}));
 }
 
+TEST(FrameOrderTest, StartNowRunsTheStartOnceAndThenTheUsualFrame) {
+  eng::World world;
+  std::vector<std::string> log;
+  auto& r = addRecorder(world, log, "r");
+  EXPECT_TRUE(world.startNow(r));
+  EXPECT_EQ(log, (std::vector<std::string>{"start r"}));
+  EXPECT_FALSE(world.startNow(r)) << "started already";
+  world.step();
+  EXPECT_EQ(log, (std::vector<std::string>{"start r", "update r", "late r"}));
+
+  // An inactive one waits for the start pass after its activation, as ever.
+  auto& idle = addRecorder(world, log, "idle");
+  idle.object().setActive(false);
+  EXPECT_FALSE(world.startNow(idle));
+  idle.object().setActive(true);
+  log.clear();
+  world.step();
+  EXPECT_EQ(log, (std::vector<std::string>{"start idle", "update r", "update idle", "late r", "late idle"}));
+}
+
 TEST(FrameOrderTest, InactiveObjectsRunNoHooksAndStartWhenActivated) {
   eng::World world;
   std::vector<std::string> log;

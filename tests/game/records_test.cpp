@@ -281,6 +281,56 @@ TEST(RecordRepair, TextThatIsNoObjectLeavesTheRecordUntouched) {
   }
 }
 
+TEST(RecordRepair, TheReportListsWhatTheReaderMended) {
+  using Names = std::vector<std::string>;
+  ordered_json withNull = ordered_json::parse(recordText(user{}));
+  withNull["reputation"][0] = nullptr;
+  const std::string nullRep = withNull.dump();
+  struct Case {
+    const char* name;
+    std::string text;
+    Names missing, wrongType, badEntries, nulls, fitted;
+    size_t unknown;
+    bool repaired;
+  };
+  const Case cases[] = {
+      {"as written", recordText(user{}), {}, {}, {}, {}, {}, 0, false},
+      {"a short array and an unknown member", withMember(withMember(recordText(user{}), "money", "[1,2]"), "x", "1"),
+       {}, {}, {}, {}, {"money"}, 1, true},
+      {"members of the wrong type", withMember(withMember(recordText(user{}), "day", "\"3\""), "lover", "7"),
+       {}, {"day", "lover"}, {}, {}, {}, 0, true},
+      {"an entry of the wrong type", withMember(recordText(user{}), "isDead", "[true,1]"),
+       {}, {}, {"isDead"}, {}, {"isDead"}, 0, true},
+      {"a non-finite value", nullRep, {}, {}, {}, {"reputation"}, {}, 0, true},
+      {"only two members", "{\"day\":1,\"model\":2}",
+       {"ZombieSpawn", "noZombie", "type", "fname", "lname", "reputation", "isDead", "isExit", "money", "inteli",
+        "lover", "sex", "hairNo", "rev", "hairColor", "megane", "eyeColor", "cosNo", "clubNo"},
+       {}, {}, {}, {}, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    eng::LogCapture log;
+    user u;
+    RecordReport r;
+    ASSERT_TRUE(readRecord(c.text, u, "p1", &r));
+    EXPECT_TRUE(r.object);
+    EXPECT_EQ(r.missing, c.missing);
+    EXPECT_EQ(r.wrongType, c.wrongType);
+    EXPECT_EQ(r.badEntries, c.badEntries);
+    EXPECT_EQ(r.nulls, c.nulls);
+    EXPECT_EQ(r.fitted, c.fitted);
+    EXPECT_EQ(r.unknown, c.unknown);
+    EXPECT_EQ(r.found.size() + r.missing.size(), 21u);
+    EXPECT_EQ(r.repaired(), c.repaired);
+  }
+  user u;
+  RecordReport r;
+  EXPECT_FALSE(readRecord("[1]", u, "p1", &r));
+  EXPECT_FALSE(r.object);
+  EXPECT_EQ(r.notObject, "not a JSON object");
+  EXPECT_TRUE(r.repaired());
+}
+
 // ---- identities ------------------------------------------------------------------------------
 
 TEST(RecordIdentity, UuidIsVersionFourAndNewOnEveryConstruction) {
