@@ -16,6 +16,7 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 #include "game/world/doors.h"
+#include "game/world/world_snapshot.h"
 
 namespace game {
 namespace {
@@ -393,6 +394,44 @@ TEST(HingedDoor, MissingALeafItIsInertAndSaysWhich) {
     EXPECT_NEAR(yaw(a), 30.0f, 1e-3f);
     EXPECT_TRUE(t.log.contains(c.missing));
   }
+}
+
+// ---- the snapshot ----------------------------------------------------------------------------
+
+TEST(DoorSnapshot, WritesEachDoorByPathWithItsStateAndItsLeaves) {
+  SlidingWorld t;
+  t.build(0.0f, -0.25f);
+  auto& gym = t.world.createObject("Gym");
+  auto& a = t.world.createObject("doorL", &gym);
+  auto& b = t.world.createObject("doorR", &gym);
+  b.setLocalPosition(eng::Vec3(1.5f, 0.0f, 0.0f));
+  b.setLocalEulerAngles(eng::Vec3(0.0f, 30.0f, 0.0f));
+  auto& twin = gym.addComponent<DoorOpen3>();
+  twin.doorL = &a;
+  twin.doorR = &b;
+  twin.openAngle = 90.0f;
+  twin.timer = 1.5f;
+  twin.openFlag = true;
+  t.world.createObject("Shed").addComponent<DoorOpen2>();  // no leaf
+  t.frame(0.0f);  // starts them
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  snapshotDoors(t.world, out);
+  const auto& doors = out.at("doors");
+  ASSERT_EQ(doors.size(), 3u);
+  const auto& sliding = doors.at("/Door");
+  EXPECT_EQ(sliding.at("kind"), "DoorOpen");
+  EXPECT_EQ(sliding.at("closeOK"), false);
+  EXPECT_EQ(sliding.at("oldPosR"), nlohmann::json::parse("[-0.25, 1.1, 0]"));
+  EXPECT_EQ(sliding.at("doorR").at("path"), "/Door/RaildoorR/doorR");
+  EXPECT_EQ(sliding.at("doorR").at("localPosition"), nlohmann::json::parse("[-0.25, 1.1, 0]"));
+  EXPECT_EQ(sliding.at("doorL").at("localYaw"), 0.0);
+  const auto& hinged = doors.at("/Gym");
+  EXPECT_EQ(hinged.at("kind"), "DoorOpen3");
+  EXPECT_EQ(hinged.at("openFlag"), true);
+  EXPECT_EQ(hinged.at("openAngle"), 90.0);
+  EXPECT_NEAR(hinged.at("doorR").at("localYaw").get<double>(), 30.0, 1e-3);
+  EXPECT_EQ(hinged.at("doorR").at("localPosition"), nlohmann::json::parse("[1.5, 0, 0]"));
+  EXPECT_TRUE(doors.at("/Shed").at("door").is_null());
 }
 
 }  // namespace

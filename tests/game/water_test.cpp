@@ -3,9 +3,11 @@
 // a trigger and limbs, walked in and out of the volumes by the test; and mines walked into.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/core/resources.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "engine/physics/character_controller.h"
@@ -14,6 +16,7 @@
 #include "game/character/character.h"
 #include "game/combat/combat_counts.h"
 #include "game/combat/explosives.h"
+#include "game/core/game.h"
 #include "game/core/main.h"
 #include "game/world/water.h"
 #include "live_world_fixture.h"
@@ -263,6 +266,45 @@ TEST_F(PoolWorld, AnyoneButThePlayerSetsOffAnArmedMineOnce) {
     c.object().setPosition(kAway + eng::Vec3(x, 0.0f, 0.0f));
     steps(20);  // a blasted mine is gone by now
     x += 10.0f;
+  }
+}
+
+// Every model a character is made from carries one `water`, on its root; the bodies swapped in
+// below a shell carry none, so nobody has two.
+TEST(WaterOnModels, EveryCharacterModelCarriesOneOnItsRoot) {
+  registerComponents();
+  eng::WorldDef def;
+  def.assetRoot = std::filesystem::path(SCHOOL_ASSET_DIR);
+  eng::World world(def);
+  const auto count = [](const eng::SceneObject& root) {
+    int n = 0;
+    std::vector<const eng::SceneObject*> open = {&root};
+    while (!open.empty()) {
+      const eng::SceneObject* o = open.back();
+      open.pop_back();
+      n += static_cast<int>(o->getComponents<water>().size());
+      for (const eng::SceneObject* c : o->children()) open.push_back(c);
+    }
+    return n;
+  };
+  for (const char* model : {"Sorvane/npc", "Sorvane/f02_h_tomoka", "Sorvane/f05_h_satomi", "Sorvane/m01_h_satosi",
+                            "Sorvane/p_Naoko", "Sorvane/p_Sakura", "Mod/shejing", "Sorvane/sakura", "Sorvane/naoko",
+                            "Sorvane/f02_h", "Sorvane/m01_h", "Sorvane/ZomOyaji"}) {
+    eng::SceneObject* o = world.resources().instantiate(model);
+    ASSERT_NE(o, nullptr) << model;
+    EXPECT_NE(o->getComponent<water>(), nullptr) << model;
+    EXPECT_EQ(count(*o), 1) << model;
+  }
+  for (const char* body : {"Sorvane/f02_h_noRag", "Sorvane/f02_h_rag", "Sorvane/m01_h_noRag", "Sorvane/m01_h_rag",
+                           "Sorvane/ZomOyaji_noRag", "Sorvane/ZomOyaji_rag"}) {
+    eng::SceneObject* o = world.resources().instantiate(body);
+    ASSERT_NE(o, nullptr) << body;
+    EXPECT_EQ(count(*o), 0) << body;
+  }
+  for (const char* mine : {"Mine", "BigMine"}) {
+    eng::SceneObject* o = world.resources().instantiate(mine);
+    ASSERT_NE(o, nullptr) << mine;
+    EXPECT_NE(o->getComponent<waterTouch>(), nullptr) << mine;
   }
 }
 
