@@ -124,7 +124,7 @@ TEST_F(SchoolScene, DoorsHaveZonesThatSightLinesPassAndLeavesThatBlockNobody) {
     ASSERT_NE(zone, nullptr);
     EXPECT_TRUE(zone->isTrigger());
     // A walker is inside at least a metre before it comes to a leaf, from either side.
-    EXPECT_GE(zone->size().z / 2.0f, 1.4f);
+    EXPECT_GE(zone->size().z / 2.0f, 1.0f);
     for (const eng::SceneObject* l : leaves) {
       ASSERT_NE(l, nullptr);
       EXPECT_EQ(l->getComponentInChildren<eng::Collider>(true), nullptr) << l->path();
