@@ -299,14 +299,9 @@ void Main::setUpPoliceOrMaid(Character& c) {
 }
 
 void Main::moveIntoFlat(int i, eng::SceneObject& o) {
-  eng::World& w = world();
-  const std::string n = std::to_string(i);
-  eng::SceneObject* flat = w.find("/OneRooms/OneRoomM" + n);
-  if (!flat) flat = w.find("/OneRooms/OneRoomL" + n);
-  if (!flat) flat = w.find("/OneRooms/OneRoomR" + n);
-  const OneRoom* room = flat ? flat->getComponent<OneRoom>() : nullptr;
-  if (room && room->home) o.setPosition(room->home->position());
-  else eng::logWarning("setCharaStatus: no flat with a home for character %d", i);
+  // Without a flat the character stays where it was made.
+  const OneRoom* room = flatOf(world(), i);
+  if (eng::SceneObject* at = room ? room->home.get() : nullptr) o.setPosition(at->position());
 }
 
 void Main::setFixedHair() {

@@ -33,16 +33,6 @@ bool studyBonusApplies(const Main& m) {
   return eng::distance(player->object().position(), desk->position()) <= 2.0f;
 }
 
-// The place at home of characters 4 to 7: the home object of the first of their flats found.
-eng::SceneObject* flatHome(eng::World& w, int no) {
-  for (const char* side : {"M", "L", "R"}) {
-    eng::SceneObject* flat = w.find("/OneRooms/OneRoom" + std::string(side) + std::to_string(no));
-    if (!flat) continue;
-    if (const OneRoom* room = flat->getComponent<OneRoom>()) return room->home.get();
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 namespace day_phases {
@@ -65,8 +55,8 @@ void placeAtDayStart(Main& m, int no, Character& c) {
     placeAtPoint(16);
   } else if (no >= 4 && no <= 7) {
     // Without a flat the character starts the day where it stands.
-    if (eng::SceneObject* h = flatHome(w, no)) root.setPosition(h->position());
-    else eng::logWarningOnce("dayStart.flat." + std::to_string(no), "day start: no flat for %d", no);
+    const OneRoom* flat = flatOf(w, no);
+    if (eng::SceneObject* h = flat ? flat->home.get() : nullptr) root.setPosition(h->position());
   } else {
     eng::SceneObject* at = w.random().range(0, 10000) < 5000 ? m.Spawn.get() : m.Spawn2.get();
     if (at) {

@@ -23,11 +23,13 @@
 #include "game/world/cart.h"
 #include "game/world/chair.h"
 #include "game/world/desk.h"
+#include "game/world/doors.h"
 #include "game/world/incinerator.h"
 #include "game/world/item_getter.h"
 #include "game/world/item_records.h"
 #include "game/world/one_room.h"
 #include "game/world/point.h"
+#include "game/world/water.h"
 
 namespace game {
 
@@ -39,6 +41,8 @@ void registerComponents() {
   eng::registerRenderComponents();
   eng::registerUiComponents();
   registerOneRoom();
+  registerDoors();
+  registerWater();
   chair::registerComponent();
   TimeBomb::registerComponent();
   Mime::registerComponent();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/core/scene_contract.h"
+#include "game/world/one_room.h"
 
 namespace game::scene_contract {
 
@@ -55,10 +56,6 @@ std::vector<std::string> makeWorldObjects() {
     p.push_back(room + "/Teacher");
   }
   for (int k = 0; k < 7; ++k) p.push_back("/School/TeacherRoom/" + numbered("Chair", k));
-  for (int n = 4; n <= 7; ++n) {
-    const std::string flat = "/OneRooms/OneRoomM" + std::to_string(n);
-    for (const char* part : {"", "/home", "/chair", "/bed", "/toilet"}) p.push_back(flat + part);
-  }
   p.push_back("/CLASSROOMS/CLASSROOM/clock01/long");
   p.push_back("/CLASSROOMS/CLASSROOM/clock01/short");
   for (int l = 0; l <= 8; ++l)
@@ -80,6 +77,15 @@ std::span<const std::string_view> worldObjects() {
   static const std::vector<std::string> paths = makeWorldObjects();
   static const std::vector<std::string_view> list = views(paths);
   return list;
+}
+
+std::span<const std::array<std::string, 3>> worldObjectChoices() {
+  static const std::vector<std::array<std::string, 3>> flats = [] {
+    std::vector<std::array<std::string, 3>> f;
+    for (int n = 4; n <= 7; ++n) f.push_back(flatPaths(n));
+    return f;
+  }();
+  return flats;
 }
 
 std::span<const std::string_view> worldTags() {

@@ -98,6 +98,8 @@ void Main::warp(Character* c, eng::Vec3 pos) {
   if (c->isBus && c->busName == "bus") root.setParent(nullptr);
   c->isJump = false;
   if (eng::Animator* a = c->anim.get()) a->setInteger("FlyMove", 0);
+  // A student taken out of the pool area changes back, as on leaving it.
+  if (c->inPool && c->IsTypeE0()) costumeEyeChange(c->no, c->cosNo, c->eyeColor, 0);
   c->inPool = false;
   c->inWater = false;
   c->isSwim = false;

@@ -1216,6 +1216,7 @@ nlohmann::ordered_json worldSnapshot(const eng::World& world, const SnapshotOpti
     f("home", r->home);
     f("chair", r->chair);
     f("bed", r->bed);
+    f("toilet", r->toilet);
     flats.push_back(f.take());
   });
   out.add("oneRooms", std::move(flats));

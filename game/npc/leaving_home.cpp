@@ -164,16 +164,6 @@ eng::SceneObject* point(const Character& c, size_t i) {
   return m->points[i].get();
 }
 
-const OneRoom* flatOf(eng::World& w, int no) {
-  for (const char* side : {"M", "L", "R"}) {
-    const eng::SceneObject* flat = w.find("/OneRooms/OneRoom" + std::string(side) + std::to_string(no));
-    if (!flat) continue;
-    if (const OneRoom* room = flat->getComponent<OneRoom>()) return room;
-  }
-  eng::logWarningOnce("home.flat." + std::to_string(no), "home: no flat for character %d; it has no home goal", no);
-  return nullptr;
-}
-
 eng::SceneObject* homeGoal(Character& c) {
   eng::World& w = c.world();
   switch (c.no) {

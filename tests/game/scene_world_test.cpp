@@ -16,11 +16,15 @@
 #include "engine/navigation/navigation.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
+#include "engine/core/layers.h"
 #include "engine/core/scene_file.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "game/core/game.h"
 #include "game/core/scene_contract.h"
+#include "game/world/doors.h"
+#include "game/world/one_room.h"
+#include "game/world/water.h"
 
 namespace {
 
@@ -80,6 +84,55 @@ TEST_F(SchoolScene, EveryPathTheGameUsesExists) {
     EXPECT_NE(world.findIncludingInactive(path), nullptr) << path;
   // The canvas is a file of its own.
   EXPECT_EQ(world.findIncludingInactive("/Canvas"), nullptr);
+  // Of each group the first that exists is used: it must carry every anchor.
+  for (const auto& group : game::scene_contract::worldObjectChoices()) {
+    const eng::SceneObject* first = nullptr;
+    for (const std::string& path : group)
+      if ((first = world.findIncludingInactive(path))) break;
+    ASSERT_NE(first, nullptr) << group[0];
+    const auto* room = first->getComponent<game::OneRoom>();
+    ASSERT_NE(room, nullptr) << first->path();
+    for (const auto* anchor : {&room->home, &room->chair, &room->bed, &room->toilet})
+      EXPECT_NE(anchor->get(), nullptr) << first->path();
+    EXPECT_NE(room->bed->name().find("bed"), std::string::npos);
+  }
+}
+
+TEST_F(SchoolScene, DoorsHaveZonesThatSightLinesPassAndLeavesThatBlockNobody) {
+  int sliding = 0, single = 0, twin = 0;
+  world.forEachObject([&](eng::SceneObject& o) {
+    std::vector<const eng::SceneObject*> leaves;
+    if (const auto* d = o.getComponent<game::DoorOpen>()) {
+      leaves = {d->doorL.get(), d->doorR.get()};
+      ++sliding;
+      for (const eng::SceneObject* l : leaves) {
+        ASSERT_NE(l, nullptr) << o.path();
+        EXPECT_EQ(l->localPosition().x, 0.0f) << l->path() << ": shut at local x 0";
+      }
+    } else if (const auto* d2 = o.getComponent<game::DoorOpen2>()) {
+      leaves = {d2->door.get()};
+      ++single;
+    } else if (const auto* d3 = o.getComponent<game::DoorOpen3>()) {
+      leaves = {d3->doorL.get(), d3->doorR.get()};
+      ++twin;
+    } else {
+      return;
+    }
+    SCOPED_TRACE(o.path());
+    EXPECT_EQ(o.layer(), eng::layerFromName("Ignore Raycast"));
+    const auto* zone = o.getComponent<eng::BoxCollider>();
+    ASSERT_NE(zone, nullptr);
+    EXPECT_TRUE(zone->isTrigger());
+    // A walker is inside at least a metre before it comes to a leaf, from either side.
+    EXPECT_GE(zone->size().z / 2.0f, 1.0f);
+    for (const eng::SceneObject* l : leaves) {
+      ASSERT_NE(l, nullptr);
+      EXPECT_EQ(l->getComponentInChildren<eng::Collider>(true), nullptr) << l->path();
+    }
+  });
+  EXPECT_EQ(sliding, 1);       // the entrance hall
+  EXPECT_EQ(single, 6 + 6);    // the class rooms and the rooms of the north row
+  EXPECT_EQ(twin, 1);          // the gym
 }
 
 TEST_F(SchoolScene, EveryTagTheGameUsesIsCarried) {
@@ -169,6 +222,20 @@ TEST_F(SchoolScene, WaterSitsWhereTheRulesExpectIt) {
   EXPECT_LT(deepHi.y, -1.972f);
   EXPECT_GT(shallowHi.y, -1.972f);
   EXPECT_LT(shallowHi.y, -0.4f);
+  // The pool area holds the water and the water its deep part, so whoever leaves them goes out
+  // of the inner one first; each tells the characters' water.
+  const char* nested[] = {"/SCHOOL_ALL/pool/swimCollider", "/SCHOOL_ALL/pool/waterCollider", "/SCHOOL_ALL/pool/poolInTrigger"};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NE(at(nested[k]).getComponent<game::waterTouch>(), nullptr) << nested[k];
+    if (k == 2) break;
+    eng::Vec3 innerLo, innerHi, outerLo, outerHi;
+    boxOf(nested[k], innerLo, innerHi);
+    boxOf(nested[k + 1], outerLo, outerHi);
+    for (int a = 0; a < 3; ++a) {
+      EXPECT_GE(innerLo[a], outerLo[a]) << nested[k];
+      EXPECT_LE(innerHi[a], outerHi[a]) << nested[k];
+    }
+  }
   // The school shop's clerk sits within 2 m of the counter.
   EXPECT_LT(glm::length(at("/School/shopChair").position() - at("/School/shop2").position()), 2.0f);
 }

@@ -295,9 +295,10 @@ TEST_F(SnapshotTest, FlatsShowTheirAnchors) {
   auto& room = flat.addComponent<game::OneRoom>();
   room.home = &world.createObject("home", &flat);
   room.bed = &world.createObject("bed", &flat);
+  room.toilet = &world.createObject("toilet", &flat);
   EXPECT_EQ(worldSnapshot(world).at("oneRooms"),
             Json::parse(R"j([{"path": "/OneRooms/OneRoomM4", "home": "/OneRooms/OneRoomM4/home", "chair": null,
-                              "bed": "/OneRooms/OneRoomM4/bed"}])j"));
+                              "bed": "/OneRooms/OneRoomM4/bed", "toilet": "/OneRooms/OneRoomM4/toilet"}])j"));
 }
 
 TEST_F(SnapshotTest, CombatShowsShotsPoolsExplosivesAndCounts) {
