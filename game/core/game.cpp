@@ -18,6 +18,7 @@
 #include "game/combat/projectiles.h"
 #include "game/core/main.h"
 #include "game/interface/joypad.h"
+#include "game/interface/mod_manager.h"
 #include "game/interface/joystick.h"
 #include "game/interface/touch_regions.h"
 #include "game/world/cart.h"
@@ -69,6 +70,8 @@ void registerComponents() {
   Joypad::registerComponent();
   registerTouchRegions();
   registerJoysticks();
+  // The player-model registry is filled once, before the first scene is loaded.
+  ModManager::Init();
 }
 
 }  // namespace game
