@@ -445,9 +445,9 @@ class Main : public eng::Behaviour {
   // here and the record keeps what it holds.
   void setupHair(int no, int hairNo, bool rev, int hairColor, int eyeColor, int megane, int cosNo);
   // Body mesh and materials of a costume with eyes (looks.cpp), for character `no` or for a
-  // record; the record keeps its numbers, and its shownCosNo becomes cosNo. `lod` 1 and 2 take
-  // the girls' reduced bodies (costumes 2 to 7, 11 and 12 always take the full one); any other
-  // value but 0 keeps the mesh. Vetoed characters and bodies not yet bound keep their look.
+  // record; the record keeps its numbers, and its shownCosNo becomes cosNo. `lod` 0 takes the
+  // full body, 1 and 2 the girls' reduced ones (costumes 2 to 7, 11 and 12 always the full one);
+  // any other value keeps the mesh. Vetoed characters and bodies not yet bound keep their look.
   void costumeEyeChange(int no, int cosNo, int eyeColor, int lod);
   void costumeEyeChange2(Character* ob, int cosNo, int eyeColor, int lod);
   // The character editor's look, applied `delay` seconds of frame time from now (at once for 0)
