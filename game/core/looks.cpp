@@ -25,7 +25,8 @@ namespace {
 // table leaves that slot or mesh as it is, with one warning per table and index.
 template <class Ptr>
 Ptr at(const std::vector<Ptr>& table, const char* name, int i) {
-  if (i >= 0 && i < static_cast<int>(table.size()) && table[static_cast<size_t>(i)]) return table[static_cast<size_t>(i)];
+  if (i >= 0 && i < static_cast<int>(table.size()) && table[static_cast<size_t>(i)])
+    return table[static_cast<size_t>(i)];
   eng::logWarningOnce(std::string("looks.") + name + "[" + std::to_string(i) + "]",
                       "looks: %s has no entry %d (%d entries); that part of the look stays as it is", name, i,
                       static_cast<int>(table.size()));
@@ -296,7 +297,8 @@ eng::RoutineHandle Main::ChangeElements(float delay) {
 eng::Routine Main::changeElementsSteps(float delay) {
   // Frame time, not game time: the editor's look does not follow the game speed.
   if (delay > 0.0f) co_await eng::seconds(delay);
-  if (const Character* c = cc.get()) setupHair(c->no, c->hairNo, c->rev, c->hairColor, c->eyeColor, c->megane, c->cosNo);
+  if (const Character* c = cc.get())
+    setupHair(c->no, c->hairNo, c->rev, c->hairColor, c->eyeColor, c->megane, c->cosNo);
   co_await eng::seconds(0.4f);
 }
 

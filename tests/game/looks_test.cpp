@@ -12,6 +12,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/texture_painter.h"
 #include "game/interface/mod_manager.h"
+#include "engine/core/scene_file.h"
 #include "model_fixture.h"
 
 namespace game::testing {
@@ -82,6 +83,62 @@ struct LooksTest : ModelFixture {
     return c;
   }
 };
+
+// The school scene gives the manager every look table in index order, each entry the render
+// asset named by its table and index, with the shader the outline setting swaps.
+TEST(LookTables, TheSchoolSceneNamesEveryEntryByTableAndIndex) {
+  registerComponents();
+  Main::resetAllStatics();
+  eng::WorldDef def;
+  def.assetRoot = assetRoot();
+  eng::World world(def);
+  eng::loadScene(world, assetRoot() / "scenes" / "school.json");
+  const Main* found = world.find("/Main")->getComponent<Main>();
+  ASSERT_NE(found, nullptr);
+  const Main& m = *found;
+  struct MaterialTable {
+    const char* name;
+    const std::vector<eng::MaterialPtr>* table;
+    size_t size;
+    const char* shader;
+  };
+  const MaterialTable materials[] = {
+      {"hairMaterials", &m.hairMaterials, 10, "Toon/Regular"},
+      {"NakahairMaterials", &m.NakahairMaterials, 10, "Toon/Regular"},
+      {"hair01", &m.hair01, 10, "Toon/Regular"},
+      {"hair02", &m.hair02, 10, "Toon/Regular"},
+      {"faceMaterials", &m.faceMaterials, 7, "Toon/Face"},
+      {"costuneMaterials", &m.costuneMaterials, 32, "Toon/Regular"},
+      {"maleHairFace", &m.maleHairFace, 5, "Toon/HairEyeDecal"},
+      {"maleCos", &m.maleCos, 7, "Toon/Regular"},
+  };
+  for (const MaterialTable& t : materials) {
+    ASSERT_EQ(t.table->size(), t.size) << t.name;
+    for (size_t i = 0; i < t.size; ++i) {
+      EXPECT_EQ((*t.table)[i]->name(), std::string(t.name) + "[" + std::to_string(i) + "]");
+      EXPECT_EQ((*t.table)[i]->shader(), t.shader) << t.name << i;
+    }
+  }
+  struct MeshTable {
+    const char* name;
+    const std::vector<eng::MeshPtr>* table;
+    size_t size;
+  };
+  const MeshTable meshes[] = {
+      {"maleMesh", &m.maleMesh, 7},           {"humanoidMeshes", &m.humanoidMeshes, 13},
+      {"humanoidMeshes2", &m.humanoidMeshes2, 13}, {"humanoidMeshesLOD", &m.humanoidMeshesLOD, 7},
+      {"humanoidMeshesLOD2", &m.humanoidMeshesLOD2, 7},
+  };
+  for (const MeshTable& t : meshes) {
+    ASSERT_EQ(t.table->size(), t.size) << t.name;
+    for (size_t i = 0; i < t.size; ++i)
+      EXPECT_EQ((*t.table)[i]->name, std::string(t.name) + "[" + std::to_string(i) + "]");
+  }
+  ASSERT_TRUE(m.LODMESH && m.LODMESH_L && m.LODFaceMat);
+  EXPECT_EQ(m.LODMESH_L->name, "LODMESH_L");
+  EXPECT_EQ(m.LODFaceMat->name(), "LODFaceMat");
+  Main::resetAllStatics();
+}
 
 // Every costume of a girl, as model 0 and as model 1, with eye colour 3 and level 0.
 TEST_F(LooksTest, CostumeTableGivesMeshAndSlotsForBothModels) {
@@ -169,7 +226,8 @@ TEST_F(LooksTest, LevelArgumentPicksTheBodyTable) {
     main->costumeEyeChange(c.no, r.cosNo, 0, r.lod);
     EXPECT_EQ(meshOf(c), r.mesh);
     const std::vector<std::string> slots = slotsOf(c);
-    EXPECT_TRUE(slots[0] == "faceMaterials[0]" || slots[1] == "faceMaterials[0]") << "the materials change at every level";
+    EXPECT_TRUE(slots[0] == "faceMaterials[0]" || slots[1] == "faceMaterials[0]")
+        << "the materials change at every level";
   }
   // The character-number form names the table it took by costume number; the record form is quiet.
   eng::LogCapture log;
@@ -260,7 +318,8 @@ TEST_F(LooksTest, ClampsAndIndexesPastTheTables) {
   EXPECT_EQ(meshOf(girl), "humanoidMeshes[1]");
   EXPECT_EQ(slotsOf(girl), (std::vector<std::string>{"start0", "faceMaterials[2]"}));
   int warnings = 0;
-  for (const std::string& line : log.lines()) warnings += line.find("costuneMaterials has no entry 40") != std::string::npos;
+  for (const std::string& line : log.lines())
+    warnings += line.find("costuneMaterials has no entry 40") != std::string::npos;
   EXPECT_EQ(warnings, 1);
   EXPECT_EQ(girl.shownCosNo, 40) << "the costume asked for is noted";
 }
