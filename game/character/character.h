@@ -100,7 +100,7 @@ class Character : public eng::Behaviour {
   int megane = 0;
   float height = 0.0f;
   int cosNo = 0;
-  int shownCosNo = -1;                  // the costume Main::costumeEyeChange shows, -1 before it
+  int shownCosNo = -1;                  // the costume the last costume change shows, -1 before it
   int hatNo = 0;
   eng::Ref<eng::SkinnedMeshRenderer> skinRender;
   eng::Ref<eng::MeshRenderer> armBand;

@@ -19,6 +19,7 @@
 #include "game/core/main.h"
 #include "game/interface/joypad.h"
 #include "game/interface/joystick.h"
+#include "game/interface/mod_manager.h"
 #include "game/interface/touch_regions.h"
 #include "game/world/cart.h"
 #include "game/world/chair.h"
@@ -73,6 +74,8 @@ void registerComponents() {
   Joypad::registerComponent();
   registerTouchRegions();
   registerJoysticks();
+  // The player-model registry is filled once, before the first scene is loaded.
+  ModManager::Init();
 }
 
 }  // namespace game

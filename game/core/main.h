@@ -444,6 +444,18 @@ class Main : public eng::Behaviour {
   // costume and eyes. Vetoed characters keep their template's look; the values are clamped
   // here and the record keeps what it holds.
   void setupHair(int no, int hairNo, bool rev, int hairColor, int eyeColor, int megane, int cosNo);
+  // Body mesh and materials of a costume with eyes (looks.cpp), for character `no` or for a
+  // record; the record keeps its numbers, and its shownCosNo becomes cosNo. `lod` 0 takes the
+  // full body, 1 and 2 the girls' reduced ones (costumes 2 to 7, 11 and 12 always the full one);
+  // any other value keeps the mesh. Vetoed characters and bodies not yet bound keep their look.
+  void costumeEyeChange(int no, int cosNo, int eyeColor, int lod);
+  void costumeEyeChange2(Character* ob, int cosNo, int eyeColor, int lod);
+  // The character editor's look, applied `delay` seconds of frame time from now (at once for 0)
+  // from cc's numbers as they are then; the routine lasts 0.4 s more. It runs while the game is
+  // paused, since the windows that edit the look pause it.
+  eng::RoutineHandle ChangeElements(float delay);
+  // Wipes the blood painted on the player's model, while both blood settings are on.
+  void fullRestore();
   // The player's look as the settings record holds it (costume, sex, hair, glasses, eyes, club),
   // height 1.
   void dressFromSettings(Character& c) const;
@@ -526,11 +538,8 @@ class Main : public eng::Behaviour {
   void AfterSchool();
   void checkAfterSchool();
   void NextDay();
-  // Looks and missions the day phases call (interface/phase_services.cpp): the costume and
-  // eyes stay those of the model's template, and character no's shownCosNo becomes cosNo (its
-  // own cosNo is left alone); a mission with a row in the table is marked done
-  // and saved, except while the player walks by itself.
-  void costumeEyeChange(int no, int cosNo, int eyeColor, int lod);
+  // Missions the day phases call (interface/phase_services.cpp): a mission with a row in the
+  // table is marked done and saved, except while the player walks by itself.
   void SetMissionComplete(int no2);
   // Pays the lowest-numbered mission whose reward waits: its money to the player, its points
   // to the record's GP, the mission marked received (interface/phase_services.cpp).
@@ -636,6 +645,9 @@ class Main : public eng::Behaviour {
   };
   std::optional<PlayerLook> lastPlayerLook_;
   void notePlayerLook();
+  // The steps of ChangeElements (core/looks.cpp), and the costume rules both costume changes share.
+  eng::Routine changeElementsSteps(float delay);
+  void dressBody(Character* ob, int cosNo, int eyeColor, int lod, bool noteTable);
   void hideCastWhileShielded();
   // The characters of the last loading frame get their models bound (and their first state)
   // before the first day phase, as every student did in its own loading frame.

@@ -696,6 +696,24 @@ void writeFrameValues(Record& f, const Character& c) {
   f("promptPending", c.promptPending);
 }
 
+// What the look shows: the body renderer's mesh and material slots and the hair and glasses
+// objects, by name.
+void writeLook(Record& f, const Character& c) {
+  const eng::SkinnedMeshRenderer* body = c.skinRender.get();
+  const eng::MeshPtr* mesh = body ? &body->sharedMesh() : nullptr;
+  f.add("bodyMesh", mesh && *mesh ? Json((*mesh)->name) : Json(nullptr));
+  if (body) {
+    Json slots = Json::array();
+    for (const eng::MaterialPtr& m : body->sharedMaterials()) slots.push_back(m ? Json(m->name()) : Json(nullptr));
+    f.add("bodyMaterials", std::move(slots));
+  } else {
+    f.add("bodyMaterials", nullptr);
+  }
+  const eng::SceneObject* hair = c.myHair ? &c.myHair->object() : c.myHairObj.get();
+  f.add("hair", hair ? Json(hair->name()) : Json(nullptr));
+  f.add("glasses", c.myMegane ? Json(c.myMegane->object().name()) : Json(nullptr));
+}
+
 // What the record does not hold but a watcher of the day reads off the character.
 void writeDerived(Record& f, const Character& c) {
   f("name", c.getName(c.no));
@@ -707,6 +725,7 @@ void writeDerived(Record& f, const Character& c) {
   f("active", o.activeSelf());
   eng::TexturePainter* painter = o.world().findService<eng::TexturePainter>();
   f("paints", painter ? painter->countOn(o) : 0);
+  writeLook(f, c);
 }
 
 // ---- what is on the screen -------------------------------------------------------------------

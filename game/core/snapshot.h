@@ -11,7 +11,8 @@
 //   characters    one entry per cast slot, null for an emptied one: the record's fields in the
 //                 order of character.h (the state routine `routine` and the animator `anim` as
 //                 the names of what they run, null for none), then name, stateName, position,
-//                 rotation (yaw), active and paints (blood paints on its model)
+//                 rotation (yaw), active, paints (blood paints on its model), and the look
+//                 shown: bodyMesh, bodyMaterials, hair and glasses by name (null for none)
 //   texts         every non-empty text widget and text mesh that is shown: path and text
 //   cameras       every enabled camera that is active: path, position, rotation, field of view
 //                 and whether it is the main camera

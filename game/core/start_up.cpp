@@ -657,6 +657,45 @@ void Main::registerComponent() {
       if (!mat) f.fail("snowMaterials", "names no material of the render assets: " + eng::quoted(name));
       m.snowMaterials.push_back(mat);
     }
+    // The look tables, in index order; a name the render assets lack is a scene error.
+    auto materials = [&](std::string_view field, std::vector<eng::MaterialPtr>& table) {
+      table.clear();
+      for (const std::string& name : f.strings(field)) {
+        eng::MaterialPtr mat = w.service<eng::Render>().findMaterial(name);
+        if (!mat) f.fail(field, "names no material of the render assets: " + eng::quoted(name));
+        table.push_back(std::move(mat));
+      }
+    };
+    auto meshes = [&](std::string_view field, std::vector<eng::MeshPtr>& table) {
+      table.clear();
+      for (const std::string& name : f.strings(field)) {
+        eng::MeshPtr mesh = w.service<eng::Render>().findMesh(name);
+        if (!mesh) f.fail(field, "names no mesh of the render assets: " + eng::quoted(name));
+        table.push_back(std::move(mesh));
+      }
+    };
+    auto mesh = [&](std::string_view field) -> eng::MeshPtr {
+      if (!f.has(field)) return nullptr;
+      eng::MeshPtr found = w.service<eng::Render>().findMesh(f.string(field));
+      if (!found) f.fail(field, "names no mesh of the render assets");
+      return found;
+    };
+    materials("hairMaterials", m.hairMaterials);
+    materials("NakahairMaterials", m.NakahairMaterials);
+    materials("hair01", m.hair01);
+    materials("hair02", m.hair02);
+    materials("faceMaterials", m.faceMaterials);
+    materials("costuneMaterials", m.costuneMaterials);
+    materials("maleHairFace", m.maleHairFace);
+    materials("maleCos", m.maleCos);
+    meshes("maleMesh", m.maleMesh);
+    meshes("humanoidMeshes", m.humanoidMeshes);
+    meshes("humanoidMeshes2", m.humanoidMeshes2);
+    meshes("humanoidMeshesLOD", m.humanoidMeshesLOD);
+    meshes("humanoidMeshesLOD2", m.humanoidMeshesLOD2);
+    m.LODMESH = mesh("LODMESH");
+    m.LODMESH_L = mesh("LODMESH_L");
+    m.LODFaceMat = material("LODFaceMat");
     auto sprite = [&](std::string_view field) -> eng::SpritePtr {
       if (!f.has(field)) return nullptr;
       eng::SpritePtr s = w.service<eng::Render>().findSprite(f.string(field));

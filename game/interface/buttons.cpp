@@ -26,6 +26,7 @@
 #include "game/character/character.h"
 #include "game/core/call_log.h"
 #include "game/core/world_tables.h"
+#include "game/interface/mod_manager.h"
 
 namespace game {
 
@@ -413,6 +414,7 @@ void Main::setButton() {
     setLabel(w, "/Canvas/Ghost/Button/Text", "位置更新");
     setLabel(w, "/Canvas/Ghost/Button (1)/Text", roomLabel(env1.chatRoomNo));
   }
+  ModManager::SetTopMenu(env1);
 }
 
 void Main::setVRmode() {

@@ -1,6 +1,6 @@
-// The look and mission services the school day calls. The costume change keeps the look the
-// model's template brought and notes the costume shown; a mission completed is marked in the
-// mission record and both records are saved; a reward collected pays the player and the record. The balloon, message line and floating texts live in speech.cpp.
+// The mission services the school day calls: a mission completed is marked in the mission
+// record and both records are saved; a reward collected pays the player and the record. The
+// costume change is in core/looks.cpp; the balloon, message line and floating texts live in speech.cpp.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -17,14 +17,6 @@
 #include "game/core/world_tables.h"
 
 namespace game {
-
-void Main::costumeEyeChange(int no, int cosNo, int eyeColor, int lod) {
-  (void)eyeColor;
-  (void)lod;
-  // What shows may differ from the record's costume (the towel while changing, the pyjamas at
-  // home): the record keeps cosNo, the character notes what is shown.
-  if (Character* c = character(no)) c->shownCosNo = cosNo;
-}
 
 void Main::SetMissionComplete(int no2) {
   if (Auto) return;
