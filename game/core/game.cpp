@@ -28,6 +28,8 @@
 #include "game/world/item_records.h"
 #include "game/world/one_room.h"
 #include "game/world/point.h"
+#include "game/world/animals.h"
+#include "game/world/traffic.h"
 
 namespace game {
 
@@ -64,6 +66,13 @@ void registerComponents() {
   IsRendered::registerComponent();
   LODcull::registerComponent();
   point::registerComponent();
+  bus::registerComponent();
+  bikeTear::registerComponent();
+  getAttacked::registerComponent();
+  cat::registerComponent();
+  Goat::registerComponent();
+  fish::registerComponent();
+  ball::registerComponent();
   TPSCamera::registerComponent();
   FPScamera::registerComponent();
   Joypad::registerComponent();
