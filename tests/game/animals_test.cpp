@@ -149,6 +149,60 @@ TEST_F(Animals, AnUnreachableFollowGoalWaitsThreeToTenSecondsThenTheCatWanders) 
   EXPECT_EQ(c.goal.get(), nullptr);
 }
 
+// Every 3 s of walking the cat looks where the followed player is: a move of more than 1 m sends
+// it there, a smaller one does not.
+TEST_F(Animals, ReTargetsAFollowedPlayerEveryThreeSecondsWhenTheGoalMovedMoreThanAMetre) {
+  player->object().setPosition(Vec3(-20.0f, 0.0f, 0.0f));
+  cat& c = makeCat(Vec3(0.0f, 0.0f, 0.0f));
+  frames(2);
+  ASSERT_EQ(c.goal.get(), &player->object());
+  frames(3 * kFps + 2);  // the first look puts the goal beside the player
+  const Vec3 beside = player->object().position() + c.goalBias;
+  ASSERT_LT(eng::distance(c.goalPos, beside), 0.2f);
+  struct Case {
+    float move;
+    bool follows;
+  };
+  for (const Case& k : {Case{0.6f, false}, Case{5.0f, true}}) {
+    SCOPED_TRACE(k.move);
+    ASSERT_FALSE(c.isGoal);
+    player->object().setPosition(player->object().position() + Vec3(0.0f, 0.0f, k.move));
+    const Vec3 before = c.goalPos;
+    frames(3 * kFps + 2);
+    EXPECT_EQ(c.goalPos != before, k.follows);
+  }
+}
+
+// The give-up timer counts down only while the cat walks, is not set back by an arrival, and is
+// set back to 10 s only when it runs out, the cat walking on.
+TEST_F(Animals, TheTenSecondWalkingBudgetIsSharedByWalksAndSetBackOnlyWhenItRunsOut) {
+  player->object().setPosition(Vec3(-14.0f, 0.0f, 0.0f));
+  cat& c = makeCat(Vec3(0.0f, 0.0f, 0.0f));
+  frames(2);
+  ASSERT_FALSE(c.isGoal);
+  int guard = 0;
+  while (!c.isGoal && guard++ < 10 * kFps) frame();
+  ASSERT_TRUE(c.isGoal);
+  const float left = c.giveUpTimer;
+  EXPECT_GT(left, 0.5f);
+  EXPECT_LT(left, 8.0f);
+  frames(kFps / 2);
+  EXPECT_EQ(c.giveUpTimer, left) << "standing spends nothing";
+  player->object().setPosition(Vec3(8.0f, 0.0f, 0.0f));  // the next walk is longer than what is left
+  bool setBack = false;
+  float last = c.giveUpTimer;
+  for (int f = 0; f < 12 * kFps && !setBack; ++f) {
+    frame();
+    setBack = c.giveUpTimer > last;
+    if (setBack) {
+      EXPECT_FLOAT_EQ(c.giveUpTimer, 10.0f);
+      EXPECT_FALSE(c.isGoal) << "the cat walks on";
+    }
+    last = c.giveUpTimer;
+  }
+  EXPECT_TRUE(setBack);
+}
+
 TEST_F(Animals, WithTheCatSettingOffItHidesAndFreezesAndComesBackWhereItStood) {
   player->object().setPosition(Vec3(15.0f, 0.0f, 0.0f));
   cat& c = makeCat(Vec3(0.0f, 0.0f, 0.0f));
