@@ -120,7 +120,9 @@ float impulseFrom(const eng::SceneObject& o) {
 
 }  // namespace
 
-void getAttacked::onStart() { rb = object().getComponent<eng::Rigidbody>(); }
+// The trigger may sit on a child of the prop (so that the prop's resting contacts tell nobody):
+// the body is the one the trigger moves with.
+void getAttacked::onStart() { rb = object().getComponentInParent<eng::Rigidbody>(); }
 
 void getAttacked::onTriggerEnter(eng::Collider& other) {
   eng::SceneObject& vehicle = other.object();
@@ -136,7 +138,7 @@ void getAttacked::onTriggerEnter(eng::Collider& other) {
   touching_.push_back({eng::Ref<eng::SceneObject>(&vehicle), 1});
   eng::Rigidbody* body = rb.get();
   if (!body) return;
-  const eng::Vec3 dir = eng::normalizedOrZero(object().position() - vehicle.position());
+  const eng::Vec3 dir = eng::normalizedOrZero(body->object().position() - vehicle.position());
   body->addForce(dir * impulse, eng::ForceMode::Impulse);
 }
 

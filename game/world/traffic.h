@@ -58,7 +58,8 @@ class bikeTear : public eng::Behaviour {
   static void registerComponent();
 };
 
-// A loose prop: the scooter or the buggy running into its trigger sends it flying.
+// A loose prop: the scooter or the buggy running into its trigger sends it flying. It sits on the
+// prop's trigger, on the prop itself or on a child of it, and pushes the body the trigger moves with.
 class getAttacked : public eng::Behaviour {
  public:
   static constexpr float scooterImpulse = 150.0f;  // N·s

@@ -167,6 +167,8 @@ TEST_F(Bicycle, WithoutItsPedalNothingTurns) {
 
 // ---- knocked props ----
 
+// A cone as the scene has it: the body and its solid on the cone, the trigger and the component on
+// a child standing a little off the cone's origin (the push goes from the cone's own position).
 struct Props : ::testing::Test {
   eng::World world;
   getAttacked* prop = nullptr;
@@ -176,9 +178,11 @@ struct Props : ::testing::Test {
     eng::SceneObject& o = world.createObject("Cone");
     o.setPosition(Vec3(0.0f, 0.0f, 0.0f));
     o.addComponent<eng::BoxCollider>(eng::BoxColliderDef{Vec3(0.4f), Vec3(0.0f), false});
-    o.addComponent<eng::BoxCollider>(eng::BoxColliderDef{Vec3(0.9f), Vec3(0.0f), true});
     body = &o.addComponent<eng::Rigidbody>(eng::RigidbodyDef{.mass = 2.0f, .useGravity = false});
-    prop = &o.addComponent<getAttacked>();
+    eng::SceneObject& hit = world.createObject("hit", &o);
+    hit.setLocalPosition(Vec3(0.0f, 0.0f, 0.3f));
+    hit.addComponent<eng::BoxCollider>(eng::BoxColliderDef{Vec3(0.9f), Vec3(0.0f), true});
+    prop = &hit.addComponent<getAttacked>();
     world.step();
   }
   eng::Collider& other(const char* name, Vec3 at) {
