@@ -31,6 +31,8 @@
 #include "game/world/one_room.h"
 #include "game/world/point.h"
 #include "game/world/water.h"
+#include "game/world/animals.h"
+#include "game/world/traffic.h"
 
 namespace game {
 
@@ -69,6 +71,13 @@ void registerComponents() {
   IsRendered::registerComponent();
   LODcull::registerComponent();
   point::registerComponent();
+  bus::registerComponent();
+  bikeTear::registerComponent();
+  getAttacked::registerComponent();
+  cat::registerComponent();
+  Goat::registerComponent();
+  fish::registerComponent();
+  ball::registerComponent();
   TPSCamera::registerComponent();
   FPScamera::registerComponent();
   Joypad::registerComponent();

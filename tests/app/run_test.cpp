@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -477,6 +479,76 @@ TEST(DefaultDataDir, DataFlagWinsOverTheEnvironment) {
   app::RunOptions o;
   o.dataDir = "/given";
   EXPECT_EQ(app::resolveDataDir(o), fs::path("/given"));
+}
+
+// The world around the school moves by itself: the bus stops at the bus stop from about 31 s for
+// 5 s, the bicycle's wheel turns about 3 degrees a frame after 10 s, goats and fish wander, and
+// the cat follows the player who walked 3 s away from home.
+TEST_F(RunTest, TheBusTheWheelTheAnimalsAndTheCatMoveOnTheDefaultSchool) {
+  const fs::path script = dir_ / "walk.txt";
+  writeFile(script, "@60 axis Vertical 1\n@240 axis Vertical 0\n");
+  ASSERT_EQ(runHere({"--frames", "2220", "--script", script.string(), "--dump-every", "60",
+                     (dir_ / "w-%d.json").string()}),
+            app::kExitOk)
+      << err_.str();
+  auto at = [&](int frame) { return nlohmann::json::parse(readFile(dir_ / ("w-" + std::to_string(frame) + ".json"))); };
+  auto vec = [](const nlohmann::json& v) { return std::array<double, 3>{v[0], v[1], v[2]}; };
+  auto across = [](std::array<double, 3> a, std::array<double, 3> b) { return std::hypot(a[0] - b[0], a[2] - b[2]); };
+  // Positions of the objects at `path`, in hierarchy order.
+  auto positions = [&](const nlohmann::json& j, const std::string& path) {
+    std::vector<std::array<double, 3>> out;
+    for (const auto& o : j.at("objects"))
+      if (o.at("path") == path) out.push_back(vec(o.at("position")));
+    return out;
+  };
+
+  EXPECT_NEAR(at(600).at("world").at("/Mobiles/mountine_bike2").at("angle").get<double>(), 3.0, 0.01);
+
+  EXPECT_GT(at(1860).at("world").at("/bus").at("speed").get<double>(), 0.0);
+  for (int frame = 1920; frame <= 2160; frame += 60) {
+    SCOPED_TRACE(frame);
+    const nlohmann::json j = at(frame);
+    EXPECT_EQ(j.at("world").at("/bus").at("speed").get<double>(), 0.0);
+    EXPECT_LT(across(positions(j, "/bus").at(0), {150.0, 0.0, -227.0}), 0.5);
+  }
+  EXPECT_EQ(at(2220).at("world").at("/bus").at("index"), 2);
+
+  const auto goats0 = positions(at(60), "/Goats/goat"), goats1 = positions(at(2220), "/Goats/goat");
+  ASSERT_EQ(goats0.size(), 3u);
+  for (size_t k = 0; k < goats0.size(); ++k) {
+    EXPECT_GT(across(goats0[k], goats1[k]), 0.5) << "goat " << k;
+    EXPECT_NEAR(goats0[k][1], goats1[k][1], 1e-4) << "goat " << k;
+  }
+  for (const char* kind : {"/Tuna", "/Shark"}) {
+    const auto before = positions(at(1200), kind), after = positions(at(1260), kind);
+    ASSERT_EQ(before.size(), std::string(kind) == "/Tuna" ? 6u : 3u);
+    for (size_t k = 0; k < before.size(); ++k) {
+      if (before[k][1] > -0.8) continue;
+      EXPECT_GT(across(before[k], after[k]), 0.5) << kind << " " << k;
+    }
+  }
+
+  // The cat's next decision after the walk sends it to within 3 m of the player, and it stands
+  // on its goal there.
+  int decided = -1;
+  for (int frame = 300; frame <= 1500 && decided < 0; frame += 60)
+    if (!at(frame).at("world").at("/cat").at("isGoal").get<bool>()) decided = frame;
+  ASSERT_GT(decided, 0);
+  const nlohmann::json d = at(decided);
+  const auto goal = vec(d.at("world").at("/cat").at("goalPos"));
+  const auto player = vec(d.at("characters").at(2).at("position"));
+  EXPECT_LE(across(goal, player), 3.0);
+  bool arrived = false;
+  for (int frame = decided + 60; frame <= 2220 && !arrived; frame += 60) {
+    const nlohmann::json j = at(frame);
+    if (!j.at("world").at("/cat").at("isGoal").get<bool>()) continue;
+    arrived = true;
+    // Re-targeting may have moved the goal to the spot beside the player meanwhile.
+    const auto end = vec(j.at("world").at("/cat").at("goalPos"));
+    EXPECT_LT(across(positions(j, "/cat").at(0), end), 0.01) << "frame " << frame;
+    EXPECT_LE(across(end, vec(j.at("characters").at(2).at("position"))), 3.0) << "frame " << frame;
+  }
+  EXPECT_TRUE(arrived);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The loose bodies of the real school come to rest: every class-room chair and desk, every
-// teacher's desk and every fish stands where it was put, upright on what is under it, and sleeps
-// a few seconds after the load; so does every ball, however it lies.
+// The loose bodies of the real school come to rest: every class-room chair and desk and every
+// teacher's desk stands where it was put, upright on what is under it, and sleeps a few seconds
+// after the load; so does every ball, however it lies. The fish swim instead, upright and carried
+// by their own steps in the water.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -83,11 +84,17 @@ TEST_F(RestingBodies, EveryTeachersDeskStandsOnItsFloorAsleep) {
   expectAtRestOnTheGround(desks, 0.03f);
 }
 
-TEST_F(RestingBodies, EveryFishLiesOnTheSeabedAsleep) {
+TEST_F(RestingBodies, EveryFishSwimsUprightInTheWaterCarriedByItsOwnSteps) {
   std::vector<Piece> fish = named("Tuna", 0.25f);
   for (const Piece& p : named("Shark", 0.45f)) fish.push_back(p);
   ASSERT_EQ(fish.size(), 9u);
-  expectAtRestOnTheGround(fish, 0.03f);
+  for (const Piece& p : fish) {
+    SCOPED_TRACE(p.object->path());
+    EXPECT_TRUE(p.object->getComponent<eng::Rigidbody>()->isKinematic());
+    EXPECT_LE(p.object->position().y, -0.8f);
+    EXPECT_GT(p.object->position().y - p.halfHeight, groundUnder(*game->world, *p.object));
+    EXPECT_GT(glm::dot(p.object->rotation() * eng::Vec3(0.0f, 1.0f, 0.0f), eng::Vec3(0.0f, 1.0f, 0.0f)), 0.99f);
+  }
 }
 
 TEST_F(RestingBodies, EveryBallLiesOnTheGroundAsleep) {

@@ -517,8 +517,13 @@ TEST_F(WitnessesInTheSchool, AStabbingInALessonSendsTheClassFleeingAndARunnerToA
   Character* teacher = Main::character(Main::TeacherStartNo + 4);
   ASSERT_TRUE(teacher);
   ASSERT_EQ(teacher->murderNo, -1);
+  // A runner that has ended its flight (told someone nearer, or reached its goal) hands the
+  // teacher on to another one still fleeing.
   const bool madeFor = runUntil([&] {
     if (runner->goal.get() == &teacher->object()) return true;
+    if (runner->state != st::escape || runner->isGoal)
+      for (int no : runners)
+        if (Character* c = Main::character(no); c && c->state == st::escape && !c->isGoal) runner = c;
     eng::SceneObject& r = runner->object();
     teacher->object().setPosition(r.position() + r.forward() * 1.0f);
     return false;
