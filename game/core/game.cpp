@@ -17,6 +17,7 @@
 #include "game/combat/melee.h"
 #include "game/combat/projectiles.h"
 #include "game/core/main.h"
+#include "game/interface/canvas_fix.h"
 #include "game/interface/joypad.h"
 #include "game/interface/joystick.h"
 #include "game/interface/touch_regions.h"
@@ -64,6 +65,7 @@ void registerComponents() {
   IsRendered::registerComponent();
   LODcull::registerComponent();
   point::registerComponent();
+  CanvasFix::registerComponent();
   TPSCamera::registerComponent();
   FPScamera::registerComponent();
   Joypad::registerComponent();

@@ -451,6 +451,4 @@ void Main::setOutline() {
   put(maleHairFace, on ? "Toon/HairEyeDecalOutline" : "Toon/HairEyeDecal");
 }
 
-void Main::loadMission() { mission.clear(); }
-
 }  // namespace game

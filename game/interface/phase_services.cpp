@@ -1,6 +1,6 @@
-// The look and mission services the school day calls. The costume change keeps the look the
-// model's template brought and notes the costume shown; a mission completed is marked in the
-// mission record and both records are saved; a reward collected pays the player and the record. The balloon, message line and floating texts live in speech.cpp.
+// The look services the school day calls. The costume change keeps the look the model's
+// template brought and notes the costume shown. The missions live in missions.cpp; the balloon,
+// message line and floating texts in speech.cpp.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -24,35 +24,6 @@ void Main::costumeEyeChange(int no, int cosNo, int eyeColor, int lod) {
   // What shows may differ from the record's costume (the towel while changing, the pyjamas at
   // home): the record keeps cosNo, the character notes what is shown.
   if (Character* c = character(no)) c->shownCosNo = cosNo;
-}
-
-void Main::SetMissionComplete(int no2) {
-  if (Auto) return;
-  // Only missions with a row in the mission table can be completed.
-  constexpr int rows = static_cast<int>(tables::missionJ.size()) / 3;
-  if (no2 < 0 || no2 >= missionMax || no2 >= rows) return;
-  int& done = mis1.locked[static_cast<size_t>(no2)];
-  if (done != 0) return;
-  done = 1;
-  missionSave();
-  envSave();
-}
-
-void Main::GetMissionReward() {
-  constexpr int rows = static_cast<int>(tables::missionJ.size()) / 3;
-  const int last = std::min({static_cast<int>(mis1.locked.size()), missionMax, rows});
-  for (int m = 0; m < last; ++m) {
-    int& progress = mis1.locked[static_cast<size_t>(m)];
-    if (progress != 1) continue;
-    progress = 2;
-    // Money and points always come from the Japanese table, whichever language shows.
-    const int yen = std::atoi(missionJ[static_cast<size_t>(3 * m + 1)]);
-    const int gp = std::atoi(missionJ[static_cast<size_t>(3 * m + 2)]);
-    if (Character* player = character(codes::playerNo)) player->money += yen;
-    mis1.GP += gp;
-    missionSave();
-    return;
-  }
 }
 
 }  // namespace game
