@@ -236,6 +236,7 @@ void Main::onGameButton(int b) {
         pause = true;
         allWindowFalse();
         SetActive(canvas.get(), b == 4 ? "Mission" : "SmartPhone", true);
+        if (b == 4) setMissionLang();
       }
       break;
     case 6: {  // help; a paused game stays paused

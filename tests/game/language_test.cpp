@@ -32,6 +32,7 @@ TEST(LanguageCycle, ThreePressesPassEveryStateAndComeBack) {
   Main::SetActive(Main::canvas.get(), "SetupMenu", true);
   Main::SetActive(Main::canvas.get(), "TopMenu", false);
   const std::string editorGlasses = caption(g, "/Canvas/TopMenu/Button9/Text");
+  Main::BloodOk = true;
   Character& student = *Main::character(0);
   student.type = 0;
   student.StatusText = &g.world->createObject("label0").addComponent<eng::TextMesh>();

@@ -10,6 +10,7 @@
 
 #include "engine/animation/animator.h"
 #include "engine/audio/audio.h"
+#include "engine/core/log.h"
 #include "engine/core/scene_file.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
@@ -90,7 +91,7 @@ TEST_F(MissionsFixture, TheListHasARowPerMissionInTheRecordsState) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Main::mission.clear();
-    for (eng::SceneObject* o : world.find("/Canvas/Mission/ScrollView/Content")->children()) world.destroy(o);
+    for (eng::SceneObject* o : world.findIncludingInactive("/Canvas/Mission/ScrollView/Content")->children()) world.destroy(o);
     Main::English = c.english;
     main->mis1.locked[static_cast<size_t>(c.m)] = c.locked;
     main->loadMission();
@@ -253,7 +254,9 @@ TEST_F(MissionsFixture, OpeningTheWindowRewritesTheRowsInTheCurrentLanguage) {
   main->loadMission();
   EXPECT_EQ(row(17), "#18.  [未完成] 奖励:$0 0点数") << "before the window opens";
   main->mis1.locked[9] = 1;
-  main->setMissionLang();
+  Main::SetActive(Main::canvas.get(), "Mission", false);
+  main->onButtonClick(0, 4);  // the game screen's missions button
+  EXPECT_TRUE(world.find("/Canvas/Mission"));
   EXPECT_EQ(heading(), "在教师办公室从校长那里领取奖励");
   EXPECT_EQ(row(15), "[此条暂无任务]");
   EXPECT_EQ(row(17), "[此条暂无任务]");
@@ -271,8 +274,10 @@ TEST(MissionStartUp, AnUnreadableMissionRecordStartsFreshWithTheWholeList) {
   eng::Preferences& prefs = g.world->service<eng::Preferences>();
   prefs.setString("Save_Data", SaveData::entryText({{"mis1", "not json"}}));
   ASSERT_TRUE(prefs.save().written());
+  eng::LogCapture log;
   g.main->sceneStart();
   EXPECT_EQ(g.main->mis1.GP, 50);
+  EXPECT_TRUE(log.contains("mis1")) << "the log names the record it could not read";
   ASSERT_EQ(Main::mission.size(), 25u);
   EXPECT_EQ(g.at("/Canvas/Mission/ScrollView/Content")->children().size(), 25u);
   EXPECT_EQ(Main::mission[0]->getComponentInChildren<eng::Text>(true)->text(), "#1. 坐在自己的座位上 [未完成] 奖励:$5 5点数");
