@@ -18,8 +18,15 @@ void Behaviour::receiveContacts() {
   if (registered_) world().addContactReceiver(*this);
 }
 
+void Behaviour::receiveEnable() {
+  if (receivesEnable_) return;
+  receivesEnable_ = true;
+  if (registered_) world().enableReceivers_.push_back(this);
+}
+
 void Behaviour::setEnabled(bool on) {
-  if (on && !enabled_ && registered_) world().startsDirty_ = true;
+  // A waiting start and an enable receiver are looked at again by the next start pass.
+  if (registered_ && on != enabled_ && (on || receivesEnable_)) world().startsDirty_ = true;
   enabled_ = on;
 }
 

@@ -63,6 +63,11 @@ class Behaviour : public Component {
   virtual void lateUpdate() { defaultLateUpdate_ = true; }
   virtual void onAnimatorIK(int layer) { (void)layer; }
   virtual void onWillRenderObject() {}  // a camera is about to draw this object
+  // Called in the start pass of the frame (step 3) whenever the behaviour has become active and
+  // enabled since that pass last looked, the first time just before onStart; only on behaviours
+  // that call receiveEnable() in their constructor. Switched off and on again between two passes
+  // is no change.
+  virtual void onEnable() {}
   virtual void onTriggerEnter(Collider& other) { (void)other; }
   virtual void onTriggerStay(Collider& other) { (void)other; }
   virtual void onTriggerExit(Collider& other) { (void)other; }
@@ -103,10 +108,14 @@ class Behaviour : public Component {
   // Its contact hooks are to be called; once set it stays. A behaviour already on its object
   // starts receiving at the next physics step.
   void receiveContacts();
+  // Its onEnable is to be called; once set it stays.
+  void receiveEnable();
 
  private:
   friend class World;
   bool receivesContacts_ = false;
+  bool receivesEnable_ = false;
+  bool enableSeen_ = false;          // active and enabled when the start pass last looked
   bool enabled_ = true;
   bool started_ = false;
   bool registered_ = false;

@@ -205,6 +205,7 @@ void World::registerBehaviour(Behaviour& b) {
   pendingStart_.push_back(&b);
   startsDirty_ = true;
   if (b.receivesContacts_) contactReceivers_.push_back(&b);
+  if (b.receivesEnable_) enableReceivers_.push_back(&b);
 }
 
 void World::addContactReceiver(Behaviour& b) {
@@ -219,6 +220,7 @@ void World::unregisterBehaviour(Behaviour& b) {
   b.registered_ = false;
   std::erase(behaviours_, &b);
   if (b.receivesContacts_) std::erase(contactReceivers_, &b);
+  if (b.receivesEnable_) std::erase(enableReceivers_, &b);
   std::replace(pendingStart_.begin(), pendingStart_.end(), &b, static_cast<Behaviour*>(nullptr));
   std::replace(snapshot_.begin(), snapshot_.end(), &b, static_cast<Behaviour*>(nullptr));
 }
@@ -489,6 +491,14 @@ void World::runStarts() {
   // tested again by the next pass if this one has already gone past it.
   startsDirty_ = false;
   startsSeenActivity_ = activityVersion_;
+  // Enable hooks first, so a behaviour starting in this pass sees its onEnable before onStart.
+  for (size_t i = 0; i < enableReceivers_.size(); ++i) {
+    Behaviour* b = enableReceivers_[i];
+    const bool on = b->isActiveAndEnabled();
+    if (on == b->enableSeen_) continue;
+    b->enableSeen_ = on;
+    if (on) b->onEnable();
+  }
   // Starting may create more behaviours; they start in this same pass.
   for (size_t i = 0; i < pendingStart_.size(); ++i) {
     Behaviour* b = pendingStart_[i];

@@ -223,6 +223,7 @@ class World {
   uint64_t startsSeenActivity_ = 0;
   std::vector<Behaviour*> snapshot_;
   std::vector<Behaviour*> contactReceivers_;
+  std::vector<Behaviour*> enableReceivers_;  // Behaviour::receiveEnable, in registration order
   uint64_t nextCreationSeq_ = 1;
 
   bool paused_ = false;

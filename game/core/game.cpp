@@ -17,6 +17,7 @@
 #include "game/combat/melee.h"
 #include "game/combat/projectiles.h"
 #include "game/core/main.h"
+#include "game/interface/canvas_fix.h"
 #include "game/interface/joypad.h"
 #include "game/interface/joystick.h"
 #include "game/interface/mod_manager.h"
@@ -78,6 +79,7 @@ void registerComponents() {
   Goat::registerComponent();
   fish::registerComponent();
   ball::registerComponent();
+  CanvasFix::registerComponent();
   TPSCamera::registerComponent();
   FPScamera::registerComponent();
   Joypad::registerComponent();

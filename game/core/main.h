@@ -366,16 +366,26 @@ class Main : public eng::Behaviour {
   // The snowfall's rise of the snow level on the ground; for now it only notes its call.
   void makeSnow();
   // Captions of the windows in one language (interface/captions.cpp), and the translation
-  // table read from assets/text/MultiLang.txt.
+  // table read from assets/text/MultiLang.txt: lines of at least three comma-separated fields
+  // (key, unused, translation), the first line of a key winning; lines starting with '#' are
+  // the table's own notes; shorter lines are skipped with one warning; nothing throws.
   void setupEnglish();
   void setupJapanese();
   void loadMultiLang();
+  // The settings window's language button: state A (English and Spanish) -> B (English) -> C
+  // (neither) -> A, the captions rewritten in the new language, every character's label
+  // refreshed and the settings labels put back by setButton; the settings window stays shown.
+  void cycleLanguage();
   // The labels of the settings, chat and ghost windows (written only into windows shown), with
-  // quality and shadows applied; the outline shaders of the shared character materials; and
-  // the mission rows, emptied (interface/buttons.cpp).
+  // quality and shadows applied; and the outline shaders of the shared character materials
+  // (interface/buttons.cpp).
   void setButton();
   void setOutline();
+  // Missions (interface/missions.cpp). loadMission builds the 25 rows of the missions window
+  // once at start-up (appended to `mission`, which the start-up empties first) and shows the
+  // window; setMissionLang rewrites heading and rows in the current language.
   void loadMission();
+  void setMissionLang();
   // The one dispatcher of every wired button as (group, number). Ignores everything until
   // loadComplete. Handles the game screen (0), the confirm window (3), the missions window (4),
   // the title's item list (8), chat (10) and ghosts (11) itself, and hands the title, the phone
@@ -538,11 +548,13 @@ class Main : public eng::Behaviour {
   void AfterSchool();
   void checkAfterSchool();
   void NextDay();
-  // Missions the day phases call (interface/phase_services.cpp): a mission with a row in the
-  // table is marked done and saved, except while the player walks by itself.
+  // Mission no2 reached (interface/missions.cpp): marked done with its reward waiting, with
+  // sound, row, message and floating text, and both records saved. Ignored while the player
+  // walks by itself, for a number without a row and for a mission not open.
   void SetMissionComplete(int no2);
   // Pays the lowest-numbered mission whose reward waits: its money to the player, its points
-  // to the record's GP, the mission marked received (interface/phase_services.cpp).
+  // to the record's GP, the mission marked received, the principal's greeting when he is there
+  // (interface/missions.cpp). Nothing at all when none waits.
   void GetMissionReward();
   // Everybody living at school changes its opinion of no2 by v, unclamped (npc/social.cpp).
   void setAllReputation(int no2, float v);

@@ -237,6 +237,7 @@ void Main::onGameButton(int b) {
         pause = true;
         allWindowFalse();
         SetActive(canvas.get(), b == 4 ? "Mission" : "SmartPhone", true);
+        if (b == 4) setMissionLang();
       }
       break;
     case 6: {  // help; a paused game stays paused
@@ -452,7 +453,5 @@ void Main::setOutline() {
   put(faceMaterials, on ? "Toon/FaceOutline" : "Toon/Face");
   put(maleHairFace, on ? "Toon/HairEyeDecalOutline" : "Toon/HairEyeDecal");
 }
-
-void Main::loadMission() { mission.clear(); }
 
 }  // namespace game

@@ -1,5 +1,8 @@
-// The captions of the confirm, title, settings and move windows in one language, and the
-// translation table that the second language passes its texts through.
+// The captions of the confirm, title, settings and move windows in one language, the settings
+// window's language cycle, and the translation table that the second language passes its texts
+// through.
+#include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -9,6 +12,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/ui/ui_widgets.h"
 #include "engine/core/world.h"
+#include "game/character/character.h"
 #include "game/core/call_log.h"
 #include "game/core/main.h"
 
@@ -150,23 +154,26 @@ void Main::loadMultiLang() {
   }
   std::stringstream all;
   all << in.rdbuf();
-  const std::string content = all.str();
+  std::string_view content = all.view();
+  // A byte-order mark written by an editor is no part of the first key.
+  if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
   qq.clear();
   // Lines end at LF, CR or CR LF; a final break makes no empty line.
-  std::vector<std::string> lines;
-  std::string line;
+  std::vector<std::string_view> lines;
+  size_t from = 0;
   for (size_t i = 0; i < content.size(); ++i) {
     const char c = content[i];
-    if (c == '\n' || c == '\r') {
-      lines.push_back(std::move(line));
-      line.clear();
-      if (c == '\r' && i + 1 < content.size() && content[i + 1] == '\n') ++i;
-    } else {
-      line += c;
-    }
+    if (c != '\n' && c != '\r') continue;
+    lines.push_back(content.substr(from, i - from));
+    if (c == '\r' && i + 1 < content.size() && content[i + 1] == '\n') ++i;
+    from = i + 1;
   }
-  if (!line.empty()) lines.push_back(std::move(line));
-  for (const std::string& l : lines) {
+  if (from < content.size()) lines.push_back(content.substr(from));
+
+  int malformed = 0;
+  std::string firstMalformed;  // the first few line numbers, for the warning
+  for (size_t n = 0; n < lines.size(); ++n) {
+    const std::string_view l = lines[n];
     // Our table's own heading and notes start with '#'; no caption does.
     if (l.empty() || l.front() == '#') continue;
     std::vector<std::string> fields(1);
@@ -174,14 +181,50 @@ void Main::loadMultiLang() {
       if (c == ',') fields.emplace_back();
       else fields.back() += c;
     }
-    if (fields.size() < 3) continue;
+    if (fields.size() < 3) {
+      if (++malformed <= 5) firstMalformed += (firstMalformed.empty() ? "" : ", ") + std::to_string(n + 1);
+      continue;
+    }
     std::string key = withBreaks(fields[0]);
-    while (!key.empty() && (key.back() == ' ' || key.back() == '\t' || key.back() == '\n' || key.back() == '\r'))
-      key.pop_back();
-    qq.push_back(fields);
+    while (!key.empty() && std::isspace(static_cast<unsigned char>(key.back()))) key.pop_back();
+    std::string translation = withBreaks(fields[2]);
+    qq.push_back(std::move(fields));
     // The first line of a key wins, also over a reload of the scene.
-    MultiLang.emplace(std::move(key), withBreaks(fields[2]));
+    MultiLang.emplace(std::move(key), std::move(translation));
   }
+  if (malformed > 0)
+    eng::logWarning("%s: %d line%s with fewer than three fields skipped (line%s %s%s)", file.string().c_str(), malformed,
+                    malformed == 1 ? "" : "s", malformed == 1 ? "" : "s", firstMalformed.c_str(),
+                    malformed > 5 ? ", ..." : "");
+}
+
+void Main::cycleLanguage() {
+  const char* caption = nullptr;
+  if (Spanish) {
+    English = true;
+    Spanish = false;
+    caption = "English";
+    setupEnglish();
+  } else if (English) {
+    English = Spanish = false;
+    caption = "小日子";
+    setupJapanese();
+    SetActive(canvas.get(), "SetupMenu", true);
+  } else {
+    English = Spanish = true;
+    caption = "大中文";
+    setupEnglish();
+    SetActive(canvas.get(), "SetupMenu", true);
+  }
+  // Written once the settings window is shown again, so the button is found.
+  if (eng::SceneObject* o = world().find("/Canvas/SetupMenu/Button23/Text"))
+    if (eng::Text* t = o->getComponent<eng::Text>()) t->setText(caption);
+  // Names and roles are written in the chosen language.
+  for (int no = 0; no < castSize(); ++no)
+    if (Character* c = character(no)) c->StatusNameUpdate();
+  // The captions wrote some settings labels in their fixed form; the labels follow the
+  // settings again.
+  setButton();
 }
 
 }  // namespace game

@@ -328,6 +328,48 @@ TEST(FrameOrderTest, ABehaviourActivatedByAnEarlierPendingOnesStartStartsInTheNe
   EXPECT_EQ(log, (std::vector<std::string>{"start sleeper", "update sleeper", "late sleeper"}));
 }
 
+// onEnable comes before the first start and again each time the behaviour is found active and
+// enabled after it was not, by each way of switching it off and on; a flicker between two start
+// passes is no change.
+TEST(FrameOrderTest, EnableHooksComeWithTheStartAndAfterEachReturn) {
+  struct Watcher : eng::Behaviour {
+    std::vector<std::string>* log = nullptr;
+    Watcher() { receiveEnable(); }
+    void onEnable() override { log->push_back("enable"); }
+    void onStart() override { log->push_back("start"); }
+  };
+  struct Case {
+    const char* name;
+    void (*off)(Watcher&);
+    void (*on)(Watcher&);
+  };
+  const Case cases[] = {
+      {"its object", [](Watcher& w) { w.object().setActive(false); }, [](Watcher& w) { w.object().setActive(true); }},
+      {"its parent", [](Watcher& w) { w.object().parent()->setActive(false); },
+       [](Watcher& w) { w.object().parent()->setActive(true); }},
+      {"the behaviour", [](Watcher& w) { w.setEnabled(false); }, [](Watcher& w) { w.setEnabled(true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    eng::World world;
+    std::vector<std::string> log;
+    auto& parent = world.createObject("parent");
+    auto& w = world.createObject("w", &parent).addComponent<Watcher>();
+    w.log = &log;
+    world.run(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"enable", "start"}));
+    c.off(w);
+    world.run(2);
+    c.on(w);
+    world.step();
+    EXPECT_EQ(log, (std::vector<std::string>{"enable", "start", "enable"}));
+    c.off(w);
+    c.on(w);
+    world.run(2);
+    EXPECT_EQ(log.size(), 3u);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -423,7 +423,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UiAssets, TitleMenuCanvasLoadsAndItsStartButtonClicks) {
   eng::registerUiComponents();
   // The in-game controls are the game's own components: here they are known by name only.
-  for (const char* type : {"Joypad", "Joystick", "JoystickR", "TouchEventHandler", "TouchEventHandlerR"})
+  for (const char* type : {"Joypad", "Joystick", "JoystickR", "TouchEventHandler", "TouchEventHandlerR", "CanvasFix"})
     if (!eng::componentTypeRegistered(type))
       eng::registerComponentType(type, [](eng::SceneObject&, const eng::FieldReader& f) {
         for (const char* field : {"touchEventHandler", "_cursor", "_radius"}) (void)f.has(field);

@@ -199,7 +199,9 @@ TEST_F(Romance, AnAcceptedConfessionMakesLoversAndTheNewLoverFollows) {
   EXPECT_FALSE(player().isCommunicate);
   EXPECT_FLOAT_EQ(player().emotion, 40.0f);
   EXPECT_FLOAT_EQ(t.emotion, 25.0f);
-  EXPECT_EQ(floating(), (std::vector<std::string>{"+30情感", "+30情感"}));
+  // The player's joy comes right after the floating text of the mission for the new lover,
+  // inside the spacing of its floating texts: only the partner's shows.
+  EXPECT_EQ(floating(), (std::vector<std::string>{"+30情感"}));
   EXPECT_EQ(message->text(), player().getName(kPlayer) + " 和 " + player().getName(kPartner) + "成为了恋人");
   EXPECT_FALSE(t.freeze);
   EXPECT_FALSE(player().freeze);
@@ -214,6 +216,9 @@ TEST_F(Romance, ARefusedConfessionSaddensTheActor) {
   player().emotion = 10.0f;
   rolls = {2500};
   player().start(player().LoveYou(kPartner));
+  // The confession's mission took the player's floating-text spacing; the player's own frame,
+  // which counts it down, does not run here.
+  player().pointTimer = 0.0f;
   EXPECT_EQ(player().preTalkText, "好きです");
   runFor(3.9f);
   EXPECT_NE(t.preTalkText, "ごめんなさい") << "the answer after 4 s";
@@ -398,13 +403,15 @@ TEST_F(Witnesses, AJealousLoverBreaksUpWhenTheLossTakesTheOpinionToZero) {
     const char* message;
   };
   const Case cases[] = {{false, 60, true, 22, " 不再爱你了"},
-                        {false, 59, false, 22, ""},
+                        {false, 59, false, 22, nullptr},
                         {true, 99, true, 23, "和你分手了"}};
   Main::English = true;
   giveAnimator(partner());
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.kissing ? "kiss, loss " : "confession, loss ") + std::to_string(k.loss));
     main->mis1.locked.fill(0);
+    // The kiss's own mission, already reported, would announce itself over the break-up.
+    main->mis1.locked[19] = 2;
     message->setText("");
     lover().lover = kPlayer;
     lover().reputation[kPlayer] = 60.0f;
@@ -416,7 +423,9 @@ TEST_F(Witnesses, AJealousLoverBreaksUpWhenTheLossTakesTheOpinionToZero) {
     EXPECT_TRUE(missionDone(k.mission));
     EXPECT_EQ(lover().lover == -1, k.breaksUp);
     EXPECT_EQ(player().lover, -1) << "the actor's own lover stays as it was";
-    EXPECT_EQ(message->text(), k.breaksUp ? player().getName(11) + k.message : std::string());
+    // Without a break-up the line keeps the mission's announcement.
+    EXPECT_EQ(message->text(), k.breaksUp ? player().getName(11) + k.message
+                                          : std::string("你完成了 23号任务\"在恋人面前向其他人表白\"\n你可以从校长那里获得奖励"));
     h.stop();
     world.step();
   }
@@ -510,7 +519,7 @@ TEST_F(Romance, ContactIdsNeedTheOwnOpinionAStaffPartnerAndTheRoll) {
     } else {
       EXPECT_EQ(t.preTalkText, "怎么办呐");
       EXPECT_FLOAT_EQ(player().emotion, -30.0f);
-      EXPECT_EQ(message->text(), "");
+      EXPECT_EQ(message->text(), "你完成了 19号任务\"表白\"\n你可以从校长那里获得奖励") << "only the mission's announcement";
     }
   }
 }

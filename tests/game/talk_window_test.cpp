@@ -341,6 +341,9 @@ TEST_F(TalkWindow, TheClerkPaysByTheFood) {
       clerk.money = 500;
       clerk.preTalkText.clear();
       const std::vector<std::string> before = floating();
+      // The first sale also completes the mission of giving food, whose floating text comes
+      // first and takes the spacing of the player's floating texts.
+      const bool reportsMission = !missionDone(4);
       press(kA);
       EXPECT_EQ(player->money, 1000 + c.price);
       EXPECT_EQ(clerk.money, 500 - c.price);
@@ -348,9 +351,8 @@ TEST_F(TalkWindow, TheClerkPaysByTheFood) {
       EXPECT_EQ(player->holdItem.get(), nullptr);
       EXPECT_EQ(clerk.preTalkText, english ? "谢谢你!\n买到了" : "ありがとう\n買い取った");
       const std::vector<std::string> after = floating();
-      EXPECT_EQ(std::count(after.begin(), after.end(), english ? c.dollars : c.yen) -
-                    std::count(before.begin(), before.end(), english ? c.dollars : c.yen),
-                1);
+      const std::string shownText = reportsMission ? (english ? "5号任务完成" : "#5 ミッション達成") : (english ? c.dollars : c.yen);
+      EXPECT_EQ(std::count(after.begin(), after.end(), shownText) - std::count(before.begin(), before.end(), shownText), 1);
       EXPECT_FALSE(player->isCommunicate);
       EXPECT_FALSE(panel->enabled());
       EXPECT_TRUE(missionDone(4));
