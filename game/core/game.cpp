@@ -20,6 +20,7 @@
 #include "game/interface/joypad.h"
 #include "game/interface/joystick.h"
 #include "game/interface/touch_regions.h"
+#include "game/world/auto_city.h"
 #include "game/world/cart.h"
 #include "game/world/chair.h"
 #include "game/world/desk.h"
@@ -59,6 +60,7 @@ void registerComponents() {
   desk::registerComponent();
   incinerator::registerComponent();
   Cart::registerComponent();
+  AutoCity::registerComponent();
   Main::registerComponent();
   IK::registerComponent();
   IsRendered::registerComponent();
