@@ -800,7 +800,8 @@ void walk(const eng::SceneObject& o, const std::string& parentPath, bool parentA
   r("active", o.activeSelf());
   r("activeInHierarchy", active);
   r("position", o.position());
-  r("rotation", o.eulerAngles());
+  // Plus zero folds the -0 of an unturned axis into 0.
+  r("rotation", o.eulerAngles() + eng::Vec3(0.0f));
   parts.objects.push_back(r.take());
   if (active) {
     for (const auto& component : o.components()) {

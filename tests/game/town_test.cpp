@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/resources.h"
@@ -23,6 +25,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "game/core/game.h"
+#include "game/core/snapshot.h"
 #include "game/world/auto_city.h"
 
 namespace game {
@@ -524,6 +527,20 @@ TEST_F(TownInSchool, TheTownStandsOnceTheSceneIsLoadedAndItsStaticsCostNoPhysics
                                  after.aabbUpdates - before.aabbUpdates, after.activeObjects - before.activeObjects,
                                  after.syncVisits - before.syncVisits};
   };
+  // The snapshot names the town by its parent and shows every copy's world rotation.
+  const nlohmann::ordered_json snap = worldSnapshot(world);
+  const nlohmann::ordered_json& town = snap.at("world").at("/AutoCity/Road");
+  EXPECT_EQ(town.at("kind"), "AutoCity");
+  EXPECT_EQ(town.at("roads"), 51);
+  EXPECT_EQ(town.at("houses").get<int>() + town.at("buildings").get<int>(), road->childCount() - 51);
+  EXPECT_GT(town.at("buildings").get<int>(), 0);
+  for (const nlohmann::ordered_json& o : snap.at("objects"))
+    if (o.at("path") == "/AutoCity/Road/CrossT(Clone)") {
+      const auto e = o.at("rotation").get<std::vector<float>>();
+      EXPECT_LT(eng::angle(eng::euler(e[0], e[1], e[2]), eng::euler(-90.0f, -90.0f, 0.0f)), 0.01f);
+      break;
+    }
+
   const std::vector<uint64_t> withTown = workOfSteps();
   road->setActive(false);
   physics.step(0.03f);  // the town's colliders leave
