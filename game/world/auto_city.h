@@ -4,7 +4,9 @@
 // all made once as children of "/AutoCity/Road". The town is built while the scene loads, before
 // the navigation mesh, so the mesh runs through the streets and round the houses; it draws from
 // its own generator seeded with 2, so it is the same town at every start, whatever the game's
-// seed, and the rest of the game draws as if there were no town.
+// seed, and the rest of the game draws as if there were no town. Its models are static boxes
+// without a renderer (the window draws static boxes from their colliders): a thousand copies
+// cost the visibility pass of a frame nothing.
 #include <array>
 #include <string>
 
