@@ -7,7 +7,8 @@
 //                 world position and rotation (Euler degrees)
 //   main          the manager's record (statics first, then the instance fields, in the order
 //                 of main.h), with the live records env1 and mis1 in the text form the save
-//                 store writes, and the snow materials as name, shader and "_Snow"; "reputation" (70 rows of 70 opinions) only when asked for
+//                 store writes, and the snow materials as name, shader and "_Snow";
+//                 "reputation" (70 rows of 70 opinions) only when asked for
 //   characters    one entry per cast slot, null for an emptied one: the record's fields in the
 //                 order of character.h (the state routine `routine` and the animator `anim` as
 //                 the names of what they run, null for none), then name, stateName, position,

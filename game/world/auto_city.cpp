@@ -1,6 +1,8 @@
 #include "game/world/auto_city.h"
 
-#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
