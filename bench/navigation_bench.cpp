@@ -14,6 +14,7 @@
 #include "engine/core/world.h"
 #include "game/core/game.h"
 #include "game/core/main.h"
+#include "game/world/auto_city.h"
 
 namespace {
 
@@ -131,6 +132,30 @@ void BM_NavBuildSchoolCold(benchmark::State& state) {
   game::Main::resetAllStatics();
 }
 BENCHMARK(BM_NavBuildSchoolCold)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The town's generation as the scene load runs it: the models read and about 1,155 copies made
+// under "/AutoCity/Road", each with its renderer and static box, in a fresh world.
+void BM_TownGeneration(benchmark::State& state) {
+  eng::setLogThreshold(eng::LogLevel::Error);
+  game::registerComponents();
+  int made = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    eng::WorldDef def;
+    def.assetRoot = bench::assets();
+    auto world = std::make_unique<eng::World>(def);
+    eng::SceneObject& road = world->createObject("Road", &world->createObject("AutoCity"));
+    auto& city = road.addComponent<game::AutoCity>();
+    state.ResumeTiming();
+    city.build();
+    state.PauseTiming();
+    made = road.childCount();
+    world.reset();
+    state.ResumeTiming();
+  }
+  state.counters["objects"] = made;
+}
+BENCHMARK(BM_TownGeneration)->Unit(benchmark::kMillisecond);
 
 // A start of the school on a data folder that holds the mesh's cache: a new world, the scene and
 // the canvas loaded, the mesh read from the cache and the first frame run. The world's teardown

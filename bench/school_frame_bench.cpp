@@ -179,6 +179,27 @@ void BM_SchoolFrameTwentyZombies(benchmark::State& state) {
 }
 BENCHMARK(BM_SchoolFrameTwentyZombies)->Unit(benchmark::kMicrosecond);
 
+// The crowded frame with the town standing (1) and with the town taken away before the school
+// settles (0): the town's static houses and streets should cost a frame nothing.
+void BM_SchoolFrameTownStandingOrGone(benchmark::State& state) {
+  LessonSchool school(20);
+  if (!school.ok()) {
+    state.SkipWithError("the school did not load");
+    return;
+  }
+  if (state.range(0) == 0) {
+    if (eng::SceneObject* road = school.world().find("/AutoCity/Road"))
+      for (eng::SceneObject* o : road->children()) school.world().destroy(o);
+    school.world().run(kSettleFrames);
+  }
+  FrameRecorder rec(state, school);
+  for (auto _ : state) rec.frame([&] { school.world().step(); });
+  rec.report(state);
+  const eng::SceneObject* road = school.world().find("/AutoCity/Road");
+  state.counters["townObjects"] = road ? static_cast<double>(road->childCount()) : 0.0;
+}
+BENCHMARK(BM_SchoolFrameTownStandingOrGone)->Unit(benchmark::kMicrosecond)->Arg(1)->Arg(0);
+
 // A frame in which every NPC runs its fast tick (nearest-character queries, errands).
 void BM_SchoolFrameEveryFastTick(benchmark::State& state) {
   LessonSchool school(20);

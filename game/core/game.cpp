@@ -22,6 +22,7 @@
 #include "game/interface/joystick.h"
 #include "game/interface/mod_manager.h"
 #include "game/interface/touch_regions.h"
+#include "game/world/auto_city.h"
 #include "game/world/cart.h"
 #include "game/world/chair.h"
 #include "game/world/desk.h"
@@ -67,6 +68,7 @@ void registerComponents() {
   desk::registerComponent();
   incinerator::registerComponent();
   Cart::registerComponent();
+  AutoCity::registerComponent();
   Main::registerComponent();
   IK::registerComponent();
   IsRendered::registerComponent();

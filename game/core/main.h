@@ -363,8 +363,13 @@ class Main : public eng::Behaviour {
   bool webCmdSend(std::string_view myName, std::string_view targetName, std::string_view command);
   // Snow on the materials of snowMaterials (world/snow.cpp): 0 the plain shader.
   void setSnow(float snow);
-  // The snowfall's rise of the snow level on the ground; for now it only notes its call.
-  void makeSnow();
+  // The snowfall's rise of the snow cover, returned unstarted: every 2 s (plain seconds) the
+  // level grows by 0.02 and setSnow shows 0.6 of it, for 50 steps (0.6 after 100 s). Nothing
+  // stops it early; a second one raises the cover in turn from its own level.
+  eng::Routine makeSnow();
+  // The stone fence around "/Fence2": four rows of "StoneFence_Wall_LOD2" sections 3 m apart
+  // (166 in all), named without "(Clone)". Both lookups are logged; without either, no fence.
+  void setFence();
   // Captions of the windows in one language (interface/captions.cpp), and the translation
   // table read from assets/text/MultiLang.txt: lines of at least three comma-separated fields
   // (key, unused, translation), the first line of a key winning; lines starting with '#' are

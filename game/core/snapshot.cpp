@@ -183,6 +183,21 @@ void writeMainFields(Record& f, const Main& m) {
   f("ClockShort", m.ClockShort);
   f("ClockLong2", m.ClockLong2);
   f("ClockShort2", m.ClockShort2);
+  {
+    Json snow = Json::array();
+    for (const eng::MaterialPtr& mat : m.snowMaterials) {
+      if (!mat) {
+        snow.push_back(nullptr);
+        continue;
+      }
+      Record r;
+      r("name", mat->name());
+      r("shader", mat->shader());
+      r("_Snow", mat->getFloat("_Snow"));
+      snow.push_back(r.take());
+    }
+    f.add("snowMaterials", std::move(snow));
+  }
   f("StatusText", m.StatusText);
   f("text", m.text);
   f("fpsText", m.fpsText);
@@ -815,6 +830,8 @@ void walk(const eng::SceneObject& o, const std::string& parentPath, bool parentA
   r("active", o.activeSelf());
   r("activeInHierarchy", active);
   r("position", o.position());
+  // Plus zero folds the -0 of an unturned axis into 0.
+  r("rotation", o.eulerAngles() + eng::Vec3(0.0f));
   parts.objects.push_back(r.take());
   if (active) {
     for (const auto& component : o.components()) {

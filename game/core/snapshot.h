@@ -4,10 +4,11 @@
 //
 //   frame, time   the frame count and the frame time in seconds
 //   objects       every object depth first: path, own active flag, activity in the hierarchy,
-//                 world position
+//                 world position and rotation (Euler degrees)
 //   main          the manager's record (statics first, then the instance fields, in the order
 //                 of main.h), with the live records env1 and mis1 in the text form the save
-//                 store writes; "reputation" (70 rows of 70 opinions) only when asked for
+//                 store writes, and the snow materials as name, shader and "_Snow";
+//                 "reputation" (70 rows of 70 opinions) only when asked for
 //   characters    one entry per cast slot, null for an emptied one: the record's fields in the
 //                 order of character.h (the state routine `routine` and the animator `anim` as
 //                 the names of what they run, null for none), then name, stateName, position,
@@ -21,7 +22,7 @@
 //   oneRooms      every one-room flat and its anchors
 //   combat        shots in flight, blood pools, bombs and mines, and the scene's combat counts
 //   itemComponents, items   the item and furniture behaviours, every catalogued item
-//   world         the doors, the bus, the wheels, the animals, the ball, the snow and the town
+//   world         the doors, the bus, the wheels, the animals, the ball, the town and the fence
 //
 // Numbers and flags are written as they are, floats by their shortest decimal that reads back
 // to the same float (a non-finite one as null), vectors as [x, y, z], references to objects and

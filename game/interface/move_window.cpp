@@ -129,7 +129,7 @@ void Main::setWeather(int b) {
   if (b == 53) whether2 = effect(kLightning);
   RainInner = startedSystem(fall, b == 57 ? "SnowInner" : "RainInner");
   RainOuter = startedSystem(fall, b == 57 ? "SnowOuter" : "RainOuter");
-  if (b == 57) makeSnow();
+  if (b == 57) start(makeSnow(), "makeSnow");
 }
 
 }  // namespace game

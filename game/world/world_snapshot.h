@@ -13,7 +13,7 @@ namespace game {
 void snapshotDoors(const eng::World& world, nlohmann::ordered_json& out);
 // The bus, the bicycle wheels, the cat, the goats, the fish and the ball.
 void snapshotMovers(const eng::World& world, nlohmann::ordered_json& out);
-// The snow cover and the town.
+// The town and the stone fence (the snow cover is on the manager's snowMaterials).
 void snapshotTownAndSnow(const eng::World& world, nlohmann::ordered_json& out);
 
 }  // namespace game

@@ -203,7 +203,7 @@ TEST(SnapshotWithoutGame, SceneWithoutManagerGivesObjectsAndStatics) {
   const Json& objects = j.at("objects");
   ASSERT_EQ(objects.size(), 3u);
   EXPECT_EQ(objects[1], Json::parse(R"({"path": "/Hall/Desk", "active": true, "activeInHierarchy": false,
-                                        "position": [11.0, 2.0, 3.0]})"));
+                                        "position": [11.0, 2.0, 3.0], "rotation": [0.0, 0.0, 0.0]})"));
   EXPECT_EQ(objects[2].at("position").dump(), "[0.1,0.0,0.0]");
   const Json& m = j.at("main");
   EXPECT_TRUE(m.contains("speed4"));

@@ -177,7 +177,8 @@ TEST_F(WindowTest, SchoolAfterStartShowsTheSkyOfTheHourAboveAndTheGroundBelow) {
     skyAtTop += pixel(px, x, kHeight - 2).near(skyColor, 1);
     skyAtBottom += pixel(px, x, 1).near(skyColor, 1);
   }
-  EXPECT_GT(skyAtTop, kWidth / 8 / 2) << "of " << kWidth / 8 << " pixels of the top row";
+  // The town's tower blocks west of home fill part of the top row.
+  EXPECT_GT(skyAtTop, kWidth / 8 / 3) << "of " << kWidth / 8 << " pixels of the top row";
   EXPECT_EQ(skyAtBottom, 0);
 }
 
