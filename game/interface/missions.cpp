@@ -94,7 +94,8 @@ void Main::loadMission() {
       eng::logWarning("loadMission: the row resource 'Node' is missing; the missions window lists %d rows", m);
       return;
     }
-    std::string line = "#" + numbered(*this, m);
+    std::string line = "#";
+    line += numbered(*this, m);
     line += status(mis1.locked[static_cast<size_t>(m)], kWaiting);
     line += reward(*this, m);
     if (eng::Text* t = row->getComponentInChildren<eng::Text>(true)) t->setText(line);
@@ -156,10 +157,10 @@ void Main::GetMissionReward() {
     } else {
       player->showMessage("#" + n + "ミッション『" + t + "』\nの達成報酬" + std::to_string(yen) + "円と" +
                           std::to_string(gp) + "GPを受け取りました");
-      player->pointText("+" + std::to_string(yen) + "円", kYellow);
+      player->pointText(std::string("+").append(std::to_string(yen)).append("円"), kYellow);
     }
     // Falls inside the spacing of floating texts: only the money shows.
-    player->pointText("+" + std::to_string(gp), kGreen);
+    player->pointText(std::string("+").append(std::to_string(gp)), kGreen);
     player->money += yen;
   }
   mis1.GP += gp;
