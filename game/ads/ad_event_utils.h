@@ -2,10 +2,22 @@
 // Requests to the advertising platform. Our builds have no advert SDK: a request is noted in the
 // call log (call_log.h) and nothing is shown.
 
+#include <vector>
+
 namespace game {
 
 class AdEventUtils {
  public:
+  // The requests made since the program started (or the last reset), for the world snapshot.
+  struct Requests {
+    int interstitial = 0;
+    int treasureBox = 0;
+    int events = 0;
+    std::vector<int> rewardedModes;  // the mode of each rewarded video asked for, in order
+  };
+  static const Requests& requests() { return requests_; }
+  static void resetRequests() { requests_ = {}; }
+
   // Asks for an interstitial advert; nothing waits for it.
   static void ShowInterstitialAd();
   // The advert component's interval advert, whose body is empty in every store build.
@@ -19,6 +31,9 @@ class AdEventUtils {
   static void PostEvent();
   // Asks for the treasure box of a new game; noted only.
   static void BaoXiang();
+
+ private:
+  static Requests requests_;
 };
 
 }  // namespace game

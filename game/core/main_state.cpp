@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/scene_object.h"
+#include "game/ads/ad_event_utils.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
 #include "game/combat/combat_counts.h"
@@ -60,6 +61,7 @@ void Main::resetSceneStatics() {
 }
 
 void Main::resetAllStatics() {
+  AdEventUtils::resetRequests();
   Lang = 0;
   English = false;
   Spanish = false;

@@ -19,6 +19,7 @@
 #include "engine/render/texture_painter.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_widgets.h"
+#include "game/ads/ad_event_utils.h"
 #include "game/camera/fps_camera.h"
 #include "game/camera/tps_camera.h"
 #include "game/character/character.h"
@@ -255,6 +256,15 @@ void writeMainFields(Record& f, const Main& m) {
     f("resolution", std::vector<int>{render.resolutionWidth(), render.resolutionHeight()});
     f("fixedDeltaTime", w.time().fixedDeltaTime());
     f("resourcesReleased", w.resources().releasedCount());
+  }
+  {
+    const AdEventUtils::Requests& ads = AdEventUtils::requests();
+    Record r;
+    r("interstitial", ads.interstitial);
+    r("treasureBox", ads.treasureBox);
+    r("events", ads.events);
+    r("rewarded", ads.rewardedModes);
+    f.add("adverts", r.take());
   }
   f("socialText", m.socialText);
   f("socialURL", m.socialURL);

@@ -13,6 +13,7 @@
 #include "engine/render/render.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_widgets.h"
+#include "game/ads/ad_event_utils.h"
 #include "game/ads/receiver.h"
 #include "game/character/character.h"
 #include "game/core/call_log.h"
@@ -77,6 +78,7 @@ TEST(TitleStart, EveryStartButtonLeavesTheTitleFromHome) {
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(main->rect(), (eng::ViewportRect{0.0f, 0.0f, 0.5f, 1.0f}));
     EXPECT_EQ(t.game.calls.count(Call::BaoXiang), 1);
+    EXPECT_EQ(AdEventUtils::requests().treasureBox, 1);  // as the snapshot tells it
   }
 }
 
