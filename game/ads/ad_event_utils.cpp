@@ -5,13 +5,10 @@
 
 namespace game {
 
-AdRequests& AdEventUtils::requests() {
-  static AdRequests r;
-  return r;
-}
+AdEventUtils::Requests AdEventUtils::requests_;
 
 void AdEventUtils::ShowInterstitialAd() {
-  ++requests().interstitials;
+  ++requests_.interstitial;
   noteCall(Call::ShowInterstitialAd, -1);
 }
 
@@ -20,17 +17,17 @@ void AdEventUtils::ShowIntervalAd() { noteCall(Call::ShowIntervalAd, -1); }
 bool AdEventUtils::RewardedVideoReady() { return PlatformOptions::rewardedVideoReady; }
 
 void AdEventUtils::ShowRewardedAd(int mode) {
-  requests().rewardedModes.push_back(mode);
+  requests_.rewardedModes.push_back(mode);
   noteCall(Call::ShowRewardedAd, -1, {mode});
 }
 
 void AdEventUtils::PostEvent() {
-  ++requests().events;
+  ++requests_.events;
   noteCall(Call::PostEvent, -1);
 }
 
 void AdEventUtils::BaoXiang() {
-  ++requests().treasureBoxes;
+  ++requests_.treasureBox;
   noteCall(Call::BaoXiang, -1);
 }
 

@@ -1,21 +1,23 @@
 #pragma once
 // Requests to the advertising platform. Our builds have no advert SDK: a request is noted in the
-// call log (call_log.h) and nothing is shown; the requests of the present scene are also
+// call log (call_log.h) and nothing is shown; the requests of the present game are also
 // counted for the snapshot.
 #include <vector>
 
 namespace game {
 
-// What the scene has asked of the advertising platform since it started.
-struct AdRequests {
-  int interstitials = 0;
-  int treasureBoxes = 0;
-  int events = 0;
-  std::vector<int> rewardedModes;  // the mode of each rewarded video asked for, in order
-};
-
 class AdEventUtils {
  public:
+  // The requests made since the program started (or the last reset), for the world snapshot.
+  struct Requests {
+    int interstitial = 0;
+    int treasureBox = 0;
+    int events = 0;
+    std::vector<int> rewardedModes;  // the mode of each rewarded video asked for, in order
+  };
+  static const Requests& requests() { return requests_; }
+  static void resetRequests() { requests_ = {}; }
+
   // Asks for an interstitial advert; nothing waits for it.
   static void ShowInterstitialAd();
   // The advert component's interval advert, whose body is empty in every store build.
@@ -30,8 +32,8 @@ class AdEventUtils {
   // Asks for the treasure box of a new game; noted only.
   static void BaoXiang();
 
-  // The requests counted since the last reset (each scene start resets them).
-  static AdRequests& requests();
+ private:
+  static Requests requests_;
 };
 
 }  // namespace game

@@ -409,9 +409,27 @@ class Main : public eng::Behaviour {
   void setGameAlpha(float a);
   // The split view for viewers: vr on draws the main camera left and the sub-camera right.
   void setVRmode();
-  // The title menu's two start buttons, (1, 1) and (1, 12): the player goes home, the game's
-  // windows replace the title and the settings are saved; without zombies every zombie leaves.
+  // The title menu and its editor, group 1 (interface/title_menu.cpp). The new games, (1, 1) and
+  // (1, 12): the first-play hint, the player at home, the title exit, the settings saved, every
+  // zombie gone without zombies, and the treasure-box request. The continues, (1, 2) and (1, 16):
+  // the title exit and the slot restored; a damaged slot keeps the title up and says so.
+  void onTitleButton(int b);
   void startGame(bool withoutZombies);
+  void continueGame(int slot);
+  // The figure at "WayPoint/home", turned to 100 degrees.
+  void goHome();
+  // The title gives way to the game screen: overlay canvas, windows, pause and title flags, the
+  // split view applied.
+  void titleExit();
+  // Every zombie of type 50 or 54 stopped, destroyed and its slots emptied.
+  void removeZombies();
+  // The next of the five hats, or none after the fifth; the hat is never saved.
+  void nextHat();
+  // The settings window, group 2 (interface/setup_window.cpp): auto walk on or off, and every
+  // dead or gone human brought back.
+  void onSetupButton(int b);
+  void toggleAuto();
+  void reviveAll();
   // The window groups the dispatcher hands a click to: the move window's buttons (group 12,
   // interface/move_window.cpp), the phone's buttons (group 5) and its rows, (6, c) call, (7, c)
   // timeline and (9, c) delete contact (interface/phone_window.cpp).
@@ -597,6 +615,9 @@ class Main : public eng::Behaviour {
   // at the end of the frame, and every holder of the player's object or record (the cast lists,
   // the cameras, rb, cc) takes the new one, whose record starts at once. Answers the new record.
   Character& replacePlayerObject(eng::SceneObject& fresh, int model, int sex);
+  // Whether save slot no holds a text that a load would refuse (damaged, or a record of another
+  // kind); an absent slot is not damaged.
+  bool slotDamaged(int no) const;
 
   // Translation: the translated text while Spanish is set and the table has it.
   static std::string transLang(std::string_view text);

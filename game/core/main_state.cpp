@@ -58,10 +58,10 @@ void Main::resetSceneStatics() {
   mission.clear();
   isDebug = false;
   combatCounts() = {};
-  AdEventUtils::requests() = {};
 }
 
 void Main::resetAllStatics() {
+  AdEventUtils::resetRequests();
   Lang = 0;
   English = false;
   Spanish = false;

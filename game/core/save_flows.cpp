@@ -146,6 +146,17 @@ void Main::copyChcc2user() {
 
 // ---- loading -----------------------------------------------------------------------------------
 
+bool Main::slotDamaged(int no) const {
+  const std::string_view key = slotKey(no);
+  const std::string* slotText = SaveData::Savedatabase().GetJsonString(key);
+  if (!slotText) return false;
+  user stored;
+  RecordReport report;
+  eng::LogCapture quiet;  // the load that follows names the fault
+  const bool object = readRecord(*slotText, stored, key, &report);
+  return !slotFault(object, report).empty();
+}
+
 bool Main::playLoad(int no) {
   const std::string_view key = slotKey(no);
   user stored;

@@ -273,10 +273,10 @@ void writeMainFields(Record& f, const Main& m) {
     f("resourcesReleased", w.resources().releasedCount());
   }
   {
-    const AdRequests& ads = AdEventUtils::requests();
+    const AdEventUtils::Requests& ads = AdEventUtils::requests();
     Record r;
-    r("interstitials", ads.interstitials);
-    r("treasureBoxes", ads.treasureBoxes);
+    r("interstitials", ads.interstitial);
+    r("treasureBoxes", ads.treasureBox);
     r("events", ads.events);
     r("rewardedModes", ads.rewardedModes);
     f.add("adverts", r.take());

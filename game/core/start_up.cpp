@@ -119,7 +119,10 @@ void Main::onStart() {
     return;
   }
   // A reload brings back the school only; its interface is a file of its own.
-  if (std::exchange(reloading_, false) && !w.findIncludingInactive("/Canvas")) {
+  const bool reload = std::exchange(reloading_, false);
+  // A new game scene counts the advert requests from zero; a reload goes on counting them.
+  if (!reload) AdEventUtils::resetRequests();
+  if (reload && !w.findIncludingInactive("/Canvas")) {
     const fs::path canvasFile = w.assetRoot() / "ui" / "canvas.json";
     std::error_code ec;
     if (fs::exists(canvasFile, ec)) eng::loadScene(w, canvasFile);

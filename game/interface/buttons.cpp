@@ -183,9 +183,8 @@ void Main::onButtonClick(int a, int b) {
   if (b >= 0 && (a == 6 || a == 7 || a == 9)) onPhoneRow(a, b);
   switch (a) {
     case 0: onGameButton(b); break;
-    case 1:
-      if (b == 1 || b == 12) startGame(b == 12);
-      break;
+    case 1: onTitleButton(b); break;
+    case 2: onSetupButton(b); break;
     case 4:
       if (b == 1) {
         pause = false;
@@ -318,36 +317,6 @@ void Main::onItemButton(int b) {
     playSound(se22);
     setLockItems(b);
   }
-}
-
-void Main::startGame(bool withoutZombies) {
-  noZombie = withoutZombies;
-  if (eng::SceneObject* player = characterObject(playerNo)) {
-    if (eng::SceneObject* homePoint = world().find("WayPoint/home")) {
-      player->setPosition(homePoint->position());
-      player->setRotation(eng::euler(0.0f, 100.0f, 0.0f));
-    }
-  }
-  if (canvas) {
-    SetActive(canvas.get(), "TopMenu", false);
-    SetActive(canvas.get(), "StartMenu", false);
-    SetActive(canvas.get(), "Game", true);
-  }
-  pause = false;
-  isTopMenu = false;
-  gameStartFrame = world().time().frameCount();
-  if (withoutZombies) {
-    // Zombies that arrived while the title menu showed leave the school for good; their numbers
-    // stay taken.
-    for (int no = 0; no < castSize(); ++no) {
-      Character* c = character(no);
-      if (!c || (c->type != 50 && c->type != 54)) continue;
-      c->stopAll();
-      if (eng::SceneObject* o = characterObject(no)) world().destroy(o);
-      clearCharacterSlot(no);
-    }
-  }
-  envSave();
 }
 
 void Main::setButton() {
