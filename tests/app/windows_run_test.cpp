@@ -28,13 +28,16 @@ class WindowsRun : public testing::Test {
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
   }
-  // Runs `frames` frames of the school in a fresh data folder with `script`; the dump at the end.
-  Json run(const std::string& name, const std::string& script, int frames) {
+  // Runs `frames` frames of the school in the data folder `data` (fresh unless an earlier run
+  // used it) with `script`; the dump at the end.
+  Json run(const std::string& name, const std::string& script, int frames, const std::string& data = {},
+           bool title = false) {
     const fs::path s = dir_ / (name + ".script"), dump = dir_ / (name + ".json");
     std::ofstream(s) << script;
     std::ostringstream out, err;
-    const std::vector<std::string> args{"run",      "--frames", std::to_string(frames), "--data", (dir_ / name).string(),
-                                        "--script", s.string(), "--dump",               dump.string()};
+    std::vector<std::string> args{"run",      "--frames", std::to_string(frames), "--data", (dir_ / (data.empty() ? name : data)).string(),
+                                  "--script", s.string(), "--dump",               dump.string()};
+    if (title) args.push_back("--title");
     EXPECT_EQ(app::runSchool(args, out, err), 0) << err.str();
     std::ifstream f(dump);
     return Json::parse(f);
@@ -83,6 +86,21 @@ TEST_F(WindowsRun, TheMoveWindowTakesThePlayerToTheRoadAndAsksForOneInterstitial
   double d2 = 0.0;
   for (int i = 0; i < 3; ++i) d2 += std::pow(player.at(i).get<double>() - at.at(i).get<double>(), 2.0);
   EXPECT_LT(std::sqrt(d2), 1.0);
+}
+
+TEST_F(WindowsRun, AGameSavedFromTheSettingsContinuesFromTheTitleAtSevenOfItsDay) {
+  const Json saved = run("save", "@60 click /Canvas/Game/Button1\n@62 click /Canvas/SetupMenu/Button1\n", 64);
+  EXPECT_FALSE(saved.at("main").at("pause").get<bool>());
+  const Json j = run("continue", "@60 click /Canvas/StartMenu/Button2\n", 64, "save", true);
+  const Json& m = j.at("main");
+  EXPECT_FALSE(m.at("isTopMenu").get<bool>());
+  EXPECT_EQ(m.at("state"), 12);
+  EXPECT_NEAR(m.at("datetime").get<double>(), 7 * 3600.0, 5.0);
+  EXPECT_EQ(m.at("day"), saved.at("main").at("day"));
+  for (const Json& c : j.at("characters"))
+    if (!c.is_null() && c.at("type").get<int>() < 50) {
+      EXPECT_GE(c.at("money").get<int>(), 1000) << c.at("no");
+    }
 }
 
 }  // namespace
