@@ -19,14 +19,7 @@ bool Main::envSave() {
   env1.isCat = isCat;
   // Before the player exists (a save during start-up) only the statics are taken.
   if (const Character* player = character(playerNo)) {
-    env1.clubNo = player->clubNo;
-    env1.sex = player->sex;
-    env1.hairNo = player->hairNo;
-    env1.rev = player->rev;
-    env1.hairColor = player->hairColor;
-    env1.megane = player->megane;
-    env1.eyeColor = player->eyeColor;
-    env1.cosNo = player->cosNo;
+    copyPlayerLook(env1, *player);
     // The record keeps the best count ever reached; a new game starts counting from 0 again.
     if (env1.zombieKillerCount < player->zombieKillCount) env1.zombieKillerCount = player->zombieKillCount;
   }

@@ -167,4 +167,17 @@ double floatForJson(float f);
 bool floatFromJson(double v, float& out);
 }  // namespace detail
 
+// The player's club and look as the settings record and a save slot both keep them.
+template <class Record, class Player>
+void copyPlayerLook(Record& r, const Player& p) {
+  r.clubNo = p.clubNo;
+  r.sex = p.sex;
+  r.hairNo = p.hairNo;
+  r.rev = p.rev;
+  r.hairColor = p.hairColor;
+  r.megane = p.megane;
+  r.eyeColor = p.eyeColor;
+  r.cosNo = p.cosNo;
+}
+
 }  // namespace game

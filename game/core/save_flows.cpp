@@ -115,14 +115,7 @@ void Main::copyChcc2user() {
   s.ZombieSpawn = ZombieSpawn;
   s.noZombie = noZombie;
   if (const Character* player = character(playerNo)) {
-    s.sex = player->sex;
-    s.hairNo = player->hairNo;
-    s.rev = player->rev;
-    s.hairColor = player->hairColor;
-    s.megane = player->megane;
-    s.eyeColor = player->eyeColor;
-    s.cosNo = player->cosNo;
-    s.clubNo = player->clubNo;
+    copyPlayerLook(s, *player);
     s.model = player->model;
   }
   const int count = std::min(kRecordNumbers, static_cast<int>(ch.size()));
