@@ -23,6 +23,10 @@
 #include "game/core/clock_time.h"
 #include "game/core/game.h"
 #include "game/core/main.h"
+#include "game/world/animals.h"
+#include "game/world/doors.h"
+#include "game/world/traffic.h"
+#include "game/world/water.h"
 
 namespace {
 
@@ -199,6 +203,40 @@ void BM_SchoolFrameTownStandingOrGone(benchmark::State& state) {
   state.counters["townObjects"] = road ? static_cast<double>(road->childCount()) : 0.0;
 }
 BENCHMARK(BM_SchoolFrameTownStandingOrGone)->Unit(benchmark::kMicrosecond)->Arg(1)->Arg(0);
+
+// The crowded frame with every world object at work (1) and with them all put out before the
+// school settles (0): the doors and the cones taken away, the town's houses and streets too, and
+// the behaviours of the bus, the wheel, the animals, the ball and the water switched off, so the
+// bus, the cat and the goats stand and the fish lie where they are.
+void BM_SchoolFrameWorldObjectsAtWorkOrOut(benchmark::State& state) {
+  LessonSchool school(20);
+  if (!school.ok()) {
+    state.SkipWithError("the school did not load");
+    return;
+  }
+  if (state.range(0) == 0) {
+    eng::World& w = school.world();
+    for (const char* path : {"/Doors", "/Props"})
+      if (eng::SceneObject* o = w.find(path)) w.destroy(o);
+    if (eng::SceneObject* road = w.find("/AutoCity/Road"))
+      for (eng::SceneObject* o : road->children()) w.destroy(o);
+    w.forEachObject([](eng::SceneObject& o) {
+      if (auto* b = o.getComponent<game::bus>()) b->setEnabled(false);
+      if (auto* b = o.getComponent<game::bikeTear>()) b->setEnabled(false);
+      if (auto* b = o.getComponent<game::cat>()) b->setEnabled(false);
+      if (auto* b = o.getComponent<game::Goat>()) b->setEnabled(false);
+      if (auto* b = o.getComponent<game::fish>()) b->setEnabled(false);
+      if (auto* b = o.getComponent<game::ball>()) b->setEnabled(false);
+      if (auto* b = o.getComponent<game::water>()) b->setEnabled(false);
+      if (auto* b = o.getComponent<game::waterTouch>()) b->setEnabled(false);
+    });
+    w.run(kSettleFrames);
+  }
+  FrameRecorder rec(state, school);
+  for (auto _ : state) rec.frame([&] { school.world().step(); });
+  rec.report(state);
+}
+BENCHMARK(BM_SchoolFrameWorldObjectsAtWorkOrOut)->Unit(benchmark::kMicrosecond)->Arg(1)->Arg(0);
 
 // A frame in which every NPC runs its fast tick (nearest-character queries, errands).
 void BM_SchoolFrameEveryFastTick(benchmark::State& state) {
