@@ -227,6 +227,9 @@ void Main::onGameButton(int b) {
       KakuninMode = 1;
       setLabel(w, "/Canvas/Kakunin/Text", pick(English, "真的要返回顶部菜单吗?", "本当にTopMenuに戻りますか？"));
       break;
+    case 5:  // the blood washed off the player's model
+      fullRestore();
+      break;
     case 4:  // missions
     case 7:  // phone; its list is filled by its own button
       if (pause) {

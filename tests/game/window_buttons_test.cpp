@@ -12,6 +12,7 @@
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
 #include "engine/render/render.h"
+#include "engine/render/texture_painter.h"
 #include "engine/ui/ui_widgets.h"
 #include "game/character/character.h"
 #include "game/core/call_log.h"
@@ -46,6 +47,16 @@ struct WindowButtons : ::testing::Test {
 
   StartedGame game;
 };
+
+TEST_F(WindowButtons, TheWashButtonTakesTheBloodOffThePlayer) {
+  eng::TexturePainter& painter = game.world->service<eng::TexturePainter>();
+  eng::SceneObject& body = *Main::characterObject(Main::playerNo);
+  painter.paint(body, eng::Vec3(0.0f), eng::kIdentity, "blood");
+  Main::BloodOk = true;
+  game.main->env1.BloodOK2 = true;
+  click(0, 5);
+  EXPECT_EQ(painter.countOn(body), 0);
+}
 
 TEST_F(WindowButtons, NothingActsBeforeTheWorldIsBuilt) {
   game.main->loadComplete = false;
