@@ -276,14 +276,7 @@ void Main::copyUser2chcc() {
     p.lname = kPlayerLname;
     p.type = 0;
     p.model = s.model;
-    p.sex = s.sex;
-    p.cosNo = s.cosNo;
-    p.hairNo = s.hairNo;
-    p.eyeColor = s.eyeColor;
-    p.hairColor = s.hairColor;
-    p.megane = s.megane;
-    p.rev = s.rev;
-    p.clubNo = s.clubNo;
+    copyPlayerLook(p, s);
     p.height = 1.0f;
     p.hp = world().random().range(50.0f, 100.0f);
     p.hpMax = p.hp;

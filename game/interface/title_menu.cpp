@@ -61,14 +61,7 @@ void nextModel(Main& m) {
   c.hpMax = m.world().random().range(50.0f, 100.0f);
   c.hp = c.hpMax;
   c.urine = 0.0f;
-  c.cosNo = 0;
-  c.rev = m.env1.rev;
-  c.hairNo = m.env1.hairNo;
-  c.eyeColor = m.env1.eyeColor;
-  c.hairColor = m.env1.hairColor;
-  c.megane = m.env1.megane;
-  c.clubNo = m.env1.clubNo;
-  c.height = 1.0f;
+  m.dressFromSettings(c);  // the look of the settings, whose costume is now 0
   m.setupHair(Main::playerNo, c.hairNo, c.rev, c.hairColor, c.eyeColor, c.megane, c.cosNo);
   c.StatusNameUpdate();
   m.envSave();
