@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "engine/core/log.h"
 
@@ -175,6 +176,13 @@ ParsedCommand helpCommand() {
   return c;
 }
 
+// "--name=value" as the flag's name and its value; a flag without "=" has no value of its own.
+std::pair<std::string_view, std::optional<std::string_view>> splitFlag(std::string_view arg) {
+  const size_t eq = arg.find('=');
+  if (eq == std::string_view::npos) return {arg, std::nullopt};
+  return {arg.substr(0, eq), arg.substr(eq + 1)};
+}
+
 ParsedCommand parseRun(const std::vector<std::string>& args, const std::filesystem::path& defaultAssetRoot) {
   if (helpAsked(args)) return helpCommand();
 
@@ -187,12 +195,7 @@ ParsedCommand parseRun(const std::vector<std::string>& args, const std::filesyst
     std::string_view arg = args[i];
     if (!arg.starts_with("-") || arg == "-") return fail("unexpected argument " + eng::quoted(arg) + kTryHelp);
 
-    std::string_view name = arg;
-    std::optional<std::string_view> inlineValue;
-    if (const size_t eq = arg.find('='); eq != std::string_view::npos) {
-      name = arg.substr(0, eq);
-      inlineValue = arg.substr(eq + 1);
-    }
+    const auto [name, inlineValue] = splitFlag(arg);
     const Flag* flag = findFlag(name);
     if (!flag) return fail("unknown flag " + eng::quoted(name) + " for run" + kTryHelp);
     for (std::string_view s : seen)
@@ -254,12 +257,7 @@ ParsedCommand parsePlay(const std::vector<std::string>& args, const std::filesys
   for (size_t i = 1; i < args.size(); ++i) {
     std::string_view arg = args[i];
     if (!arg.starts_with("-") || arg == "-") return fail("unexpected argument " + eng::quoted(arg) + kTryHelp);
-    std::string_view name = arg;
-    std::optional<std::string_view> inlineValue;
-    if (const size_t eq = arg.find('='); eq != std::string_view::npos) {
-      name = arg.substr(0, eq);
-      inlineValue = arg.substr(eq + 1);
-    }
+    const auto [name, inlineValue] = splitFlag(arg);
     const bool isSwitch = std::find(std::begin(kSwitches), std::end(kSwitches), name) != std::end(kSwitches);
     const bool isValued = std::find(std::begin(kValued), std::end(kValued), name) != std::end(kValued);
     if (!isSwitch && !isValued) return fail("unknown flag " + eng::quoted(name) + " for play" + kTryHelp);

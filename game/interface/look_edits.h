@@ -47,7 +47,4 @@ inline void applyLookEdit(const LookEdit& e, Character& c) {
   c.*e.field = v;
 }
 
-// The edited record shown on the figure (Main::cc); nothing is saved.
-void editedLook(Main& m);
-
 }  // namespace game

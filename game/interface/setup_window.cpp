@@ -33,11 +33,6 @@ constexpr LookEdit kSetupEdits[] = {
     {11, &Character::megane, 1, {{{Cmp::AtLeast, 4, 0}, {}}}, {{{Cmp::AtLeast, 4, 0}, {}}}},
 };
 
-// Saves the game into slot n.
-void saveSlot(Main& m, int slot) { m.playSave(slot); }
-
-// The next language of the cycle (cycleLanguage ends with setButton).
-void nextLanguage(Main& m) { m.cycleLanguage(); }
 
 // The volume steps 1, 0.7, 0.3, 0 and back to 1; a value off the steps stays.
 float nextVolume(float v) {
@@ -86,7 +81,7 @@ void Main::onSetupButton(int b) {
   switch (b) {
     case 1:
     case 40:
-      saveSlot(*this, b == 1 ? 1 : 2);
+      playSave(b == 1 ? 1 : 2);
       pause = false;
       setGameAlpha(1.0f);
       AdEventUtils::ShowInterstitialAd();
@@ -138,7 +133,7 @@ void Main::onSetupButton(int b) {
       ZombieSpawn = zombieSpawnNow() + 1 > 4 ? 0 : zombieSpawnNow() + 1;
       labelsAndSave();
       break;
-    case 23: nextLanguage(*this); break;
+    case 23: cycleLanguage(); break;  // it ends with setButton
     case 25:
       axis = axisSetting() + 1 > 2 ? 0 : axisSetting() + 1;
       labelsAndSave();
@@ -201,7 +196,7 @@ void Main::onSetupButton(int b) {
       if (const LookEdit* e = findLookEdit(kSetupEdits, b)) {
         if (Character* p = cc.get()) {
           applyLookEdit(*e, *p);
-          editedLook(*this);
+          ChangeElements(0.0f);
         }
       }
       break;

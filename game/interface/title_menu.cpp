@@ -112,7 +112,7 @@ void Main::onTitleButton(int b) {
         if (b == 4 || b == 15)
           if (eng::Animator* a = p->anim.get())
             a->setTrigger(kCostumeGestures[eng::random().range(0, 4)]);
-        editedLook(*this);
+        ChangeElements(0.0f);  // the edited record on the figure; nothing is saved
       }
       break;
   }
@@ -184,7 +184,7 @@ void Main::continueGame(int slot) {
 
 void Main::nextHat() {
   Character* p = character(playerNo);
-  if (!p || ModManager::find({p->model, p->sex})) return;
+  if (!p || ModManager::IsModRegion(*p)) return;
   playSound(se22);
   p->hatNo = p->hatNo + 1 > 5 ? 0 : p->hatNo + 1;
   eng::SceneObject* figure = characterObject(playerNo);
@@ -202,7 +202,5 @@ void Main::nextHat() {
   Tools::StripClone(copy);
   p->AcceEquip(copy);
 }
-
-void editedLook(Main& m) { m.ChangeElements(0.0f); }
 
 }  // namespace game

@@ -67,10 +67,7 @@ eng::SceneObject* topObject(const eng::Collider& collider) {
 
 // ---- the cat -------------------------------------------------------------------------------------
 
-eng::SceneObject* cat::player() const {
-  if (Main::ch.size() <= static_cast<size_t>(Main::playerNo)) return nullptr;
-  return Main::ch[static_cast<size_t>(Main::playerNo)].get();
-}
+eng::SceneObject* cat::player() const { return Main::characterObject(Main::playerNo); }
 
 void cat::measure(const eng::SceneObject& p) {
   const eng::Vec3 at = object().position();
