@@ -145,6 +145,10 @@ class FrameRecorder {
     state.counters["aabbUpdates"] = perStep(w.aabbUpdates, workBefore_.aabbUpdates);
     state.counters["activeObjects"] = perStep(w.activeObjects, workBefore_.activeObjects);
     state.counters["contactEvents"] = perStep(w.contactEvents, workBefore_.contactEvents);
+    state.counters["fullSyncs"] = perStep(w.fullSyncs, workBefore_.fullSyncs);
+    state.counters["syncVisits"] = perStep(w.syncVisits, workBefore_.syncVisits);
+    state.counters["waitRescans"] = perStep(w.waitRescans, workBefore_.waitRescans);
+    state.counters["waitWoken"] = perStep(w.waitWoken, workBefore_.waitWoken);
   }
 
  private:

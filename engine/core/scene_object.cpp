@@ -16,6 +16,7 @@ SceneObject::~SceneObject() {
   // Components go while the object is whole, so their destructors may still read it.
   while (!components_.empty()) components_.pop_back();
   if (poseQueued_) std::erase(world_->moved_, this);
+  if (activityQueued_) std::erase(world_->activityChanged_, this);
 }
 
 bool SceneObject::activeInHierarchy() const {
@@ -32,6 +33,7 @@ void SceneObject::setActive(bool active) {
   const bool was = activeInHierarchy();
   active_ = active;
   ++world_->activityVersion_;
+  world_->noteActivityChange(*this);
   if (was && !activeInHierarchy()) onHierarchyActivityChanged(true);
 }
 
@@ -49,6 +51,7 @@ void SceneObject::detachFromParent() {
   if (it != list.end()) list.erase(it);
   parent_ = nullptr;
   ++world_->activityVersion_;
+  world_->noteActivityChange(*this);
 }
 
 void SceneObject::setParent(SceneObject* parent, bool keepWorldPose) {
@@ -70,6 +73,7 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorldPose) {
   detachFromParent();
   parent_ = parent;
   ++world_->activityVersion_;
+  world_->noteActivityChange(*this);
   (parent ? parent->children_ : world_->roots_).push_back(this);
   markWorldDirty();
   if (keepWorldPose) {

@@ -206,6 +206,7 @@ class SceneObject final : public Object {
   uint64_t poseVersion_ = 1;
   int poseFollowEntry_ = -1;
   bool poseQueued_ = false;  // in World::moved_
+  bool activityQueued_ = false;  // in World::activityChanged_
   void markWorldDirty();
   void queueForFollower();
   void refreshWorld() const;

@@ -129,6 +129,28 @@ void World::takeMovedObjects(std::vector<SceneObject*>& out) {
   for (SceneObject* o : out) o->poseQueued_ = false;
 }
 
+void World::noteActivityChange(SceneObject& o) {
+  if (!activityTaken_ || o.activityQueued_ || activityOverflow_) return;
+  if (activityChanged_.size() == kActivityListCap) {
+    activityOverflow_ = true;
+    for (SceneObject* q : activityChanged_) q->activityQueued_ = false;
+    activityChanged_.clear();
+    return;
+  }
+  o.activityQueued_ = true;
+  activityChanged_.push_back(&o);
+}
+
+void World::takeActivityChanges(std::vector<SceneObject*>& out, bool& wide) {
+  wide = !activityTaken_ || activityOverflow_;
+  activityTaken_ = true;
+  activityOverflow_ = false;
+  out.clear();
+  out.swap(activityChanged_);
+  for (SceneObject* o : out) o->activityQueued_ = false;
+  if (activityChanged_.capacity() < kActivityListCap) activityChanged_.reserve(kActivityListCap);
+}
+
 void World::destroy(SceneObject* object, float delay) {
   if (!object || object->destroyPending_) return;
   if (delay <= 0.0f) {

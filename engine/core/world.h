@@ -137,6 +137,11 @@ class World {
   // The followed objects (SceneObject::setPoseFollowEntry) whose world pose or layer changed
   // since the last take, each once, in the order of their first change; `out` is replaced.
   void takeMovedObjects(std::vector<SceneObject*>& out);
+  // The objects whose activity or parent changed since the last take, each once, in the order of
+  // their first change (what changed is each one's whole subtree); `out` is replaced. They are
+  // kept only once something takes them: `wide` is set on the first take, and whenever more
+  // changed than a short list holds, for the taker to look at everything instead.
+  void takeActivityChanges(std::vector<SceneObject*>& out, bool& wide);
 
   // Runs the start of `b` at once instead of in the next start pass, for a behaviour that must be
   // whole before the frame goes on (one taking over from another in mid-frame). False, and
@@ -213,6 +218,11 @@ class World {
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<SceneObject*> roots_;
   uint64_t activityVersion_ = 1;  // moves on whenever an object's activity or parent changes
+  void noteActivityChange(SceneObject& o);
+  static constexpr size_t kActivityListCap = 256;
+  std::vector<SceneObject*> activityChanged_;  // each once; outlives them
+  bool activityTaken_ = false;                 // something takes the list: keep it
+  bool activityOverflow_ = false;              // more changed than the list holds
 
   std::vector<Behaviour*> behaviours_;  // started, sorted by (updateOrder, creationSeq)
   bool behavioursDirty_ = false;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <malloc.h>
@@ -217,6 +218,14 @@ const SceneObject* topOf(const SceneObject* o) {
   return o;
 }
 
+// A trigger on a body's object or below it moves with that body and is part of it: it tells
+// nothing of its own body (a cone's hit box sits on a child of the cone).
+bool triggerOfBody(const btCollisionObject* trigger, const btCollisionObject* other) {
+  if (trigger->getUserIndex() != detail::kKindCollider || other->getUserIndex() != detail::kKindBody) return false;
+  const auto* s = static_cast<const detail::BodyState*>(other->getUserPointer());
+  return s->owner && static_cast<const Collider*>(trigger->getUserPointer())->attachedRigidbody() == s->owner;
+}
+
 // Pairs that can neither push anything nor tell anybody anything never reach the narrow phase.
 // A crowd of animated people carries a kinematic trigger on every limb, and their touching
 // limbs would otherwise cost more than the rest of a frame together.
@@ -230,6 +239,7 @@ struct PairFilter final : btOverlapFilterCallback {
     if (!o0 || !o1) return true;
     const bool trigger0 = (o0->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
     const bool trigger1 = (o1->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+    if (trigger0 != trigger1 && triggerOfBody(trigger0 ? o0 : o1, trigger0 ? o1 : o0)) return false;
     const bool dynamic = !o0->isStaticOrKinematicObject() || !o1->isStaticOrKinematicObject();
     // A dynamic body against a solid is pushed, whether anybody listens or not.
     if (dynamic && !trigger0 && !trigger1) return true;
@@ -939,11 +949,29 @@ void Physics::queueBody(Rigidbody& b, bool evenParked) {
 }
 
 void Physics::sync(bool poses) {
-  // A parent change anywhere moves the world's activity version on.
+  // A parent change anywhere moves the world's activity version on. The objects whose activity
+  // or parent changed come with their subtrees: only what is on those is looked at, unless too
+  // much changed to list.
   const bool activity = world_.activityVersion() != activitySeen_;
-  if (activity)
-    for (size_t i = 0; i < colliders_.size() && !attachDirty_; ++i)
-      if (colliders_[i]->object().parent() != colliders_[i]->state_->parentSeen) attachDirty_ = true;
+  bool activityWide = false;
+  activityColliders_.clear();
+  activityBodies_.clear();
+  if (activity && poses) {
+    world_.takeActivityChanges(activityChanged_, activityWide);
+    if (!activityWide) {
+      for (SceneObject* o : activityChanged_) collectSubtree(*o);
+      activityChanged_.clear();
+    }
+  }
+  if (activity) {
+    if (activityWide || !poses) {
+      for (size_t i = 0; i < colliders_.size() && !attachDirty_; ++i)
+        if (colliders_[i]->object().parent() != colliders_[i]->state_->parentSeen) attachDirty_ = true;
+    } else {
+      for (const Collider* c : activityColliders_)
+        if (c->object().parent() != c->state_->parentSeen) attachDirty_ = true;
+    }
+  }
   const bool structure = structureDirty_ || attachDirty_;
   if (attachDirty_) syncAttachments();
   const bool receiversChanged = syncReceivers(structure);
@@ -952,11 +980,12 @@ void Physics::sync(bool poses) {
   const bool mayWait = !structure && !receiversChanged;
   if (!mayWait) refreshWaiting(kAllLayers, true);
   if (poses) world_.takeMovedObjects(moved_);
-  const bool full = !poses || structure || activity;
+  const bool full = !poses || structure || (activity && activityWide);
   if (full) {
     // Something may have changed that no pose shows (activity, shapes, attachments): every
     // collider and body is looked at.
     lazyLayers_ = 0;
+    ++work_.fullSyncs;
     work_.syncVisits += colliders_.size() + bodies_.size();
     for (Collider* c : colliders_) syncCollider(*c, poses, mayWait);
     for (Rigidbody* b : bodies_) syncBody(*b, poses);
@@ -985,8 +1014,16 @@ void Physics::sync(bool poses) {
       }
       for (Rigidbody* b : f.bodies) queueBody(*b);
     }
+    // What sits under an object whose activity or parent changed may have come or gone.
+    for (Collider* c : activityColliders_) {
+      movedColliders_.push_back(c);
+      if (c->state_->body) queueBody(*c->state_->body, true);
+    }
+    for (Rigidbody* b : activityBodies_) queueBody(*b, true);
+    if (activity) activitySeen_ = world_.activityVersion();
     auto byId = [](const auto* x, const auto* y) { return x->state_->id < y->state_->id; };
     std::sort(movedColliders_.begin(), movedColliders_.end(), byId);
+    movedColliders_.erase(std::unique(movedColliders_.begin(), movedColliders_.end()), movedColliders_.end());
     for (Collider* c : movedColliders_) {
       syncCollider(*c, true, mayWait);
       // Reshaped, a solid child asks its body for a rebuild.
@@ -1020,6 +1057,15 @@ void Physics::sync(bool poses) {
     for (Joint* j : joints_) syncJoint(*j);
   }
   structureDirty_ = false;
+}
+
+void Physics::collectSubtree(SceneObject& o) {
+  if (const int entry = o.poseFollowEntry(); entry >= 0) {
+    const Follow& f = follows_[static_cast<size_t>(entry)];
+    activityColliders_.insert(activityColliders_.end(), f.colliders.begin(), f.colliders.end());
+    activityBodies_.insert(activityBodies_.end(), f.bodies.begin(), f.bodies.end());
+  }
+  for (SceneObject* child : o.children()) collectSubtree(*child);
 }
 
 void Physics::prepareQuery() {
@@ -1088,19 +1134,69 @@ void Physics::refreshWaitingNearReceivers() {
   for (size_t i = 0; i < count && !receiversMoved; ++i)
     for (int k = 0; k < 3; ++k)
       if (seen[i * 6 + k] != bounds[i].min[k] || seen[i * 6 + 3 + k] != bounds[i].max[k]) receiversMoved = true;
+  ReceiverGrid& grid = receiverGrid_;
   if (receiversMoved) {
+    ++work_.waitRescans;
     seen.resize(count * 6);
     for (size_t i = 0; i < count; ++i)
       for (int k = 0; k < 3; ++k) {
         seen[i * 6 + k] = bounds[i].min[k];
         seen[i * 6 + 3 + k] = bounds[i].max[k];
       }
+    // The grid is laid anew over the receivers' united bounds, at most 64 cells a side and no
+    // cell under 4 m; its storage is kept from look to look.
+    grid.nx = grid.nz = 0;
+    if (count > 0) {
+      btVector3 lo = bounds[0].min, hi = bounds[0].max;
+      for (size_t i = 1; i < count; ++i) {
+        lo.setMin(bounds[i].min);
+        hi.setMax(bounds[i].max);
+      }
+      constexpr int kMaxCells = 64;
+      const float extent = std::max(hi.x() - lo.x(), hi.z() - lo.z());
+      grid.cell = std::max(4.0f, extent / static_cast<float>(kMaxCells));
+      grid.x0 = lo.x();
+      grid.z0 = lo.z();
+      grid.nx = std::min(kMaxCells, static_cast<int>((hi.x() - lo.x()) / grid.cell) + 1);
+      grid.nz = std::min(kMaxCells, static_cast<int>((hi.z() - lo.z()) / grid.cell) + 1);
+      grid.cells.assign(static_cast<size_t>(grid.nx) * static_cast<size_t>(grid.nz), 0);
+    }
   }
+  // The cells a box covers, clipped to the grid; false when it lies wholly outside.
+  auto cellRange = [&](const btVector3& mn, const btVector3& mx, int& ax, int& bx, int& az, int& bz) {
+    if (grid.nx == 0) return false;
+    const float fx0 = (mn.x() - grid.x0) / grid.cell, fx1 = (mx.x() - grid.x0) / grid.cell;
+    const float fz0 = (mn.z() - grid.z0) / grid.cell, fz1 = (mx.z() - grid.z0) / grid.cell;
+    // Also false for boxes with non-finite corners.
+    if (!(fx1 >= 0.0f && fz1 >= 0.0f && fx0 < static_cast<float>(grid.nx) && fz0 < static_cast<float>(grid.nz)))
+      return false;
+    ax = std::max(0, static_cast<int>(fx0));
+    bx = std::min(grid.nx - 1, static_cast<int>(fx1));
+    az = std::max(0, static_cast<int>(fz0));
+    bz = std::min(grid.nz - 1, static_cast<int>(fz1));
+    return true;
+  };
+  if (receiversMoved)
+    for (size_t i = 0; i < count; ++i) {
+      int ax, bx, az, bz;
+      if (!cellRange(bounds[i].min, bounds[i].max, ax, bx, az, bz)) continue;
+      for (int z = az; z <= bz; ++z)
+        for (int x = ax; x <= bx; ++x) grid.cells[static_cast<size_t>(z * grid.nx + x)] |= uint64_t{1} << i;
+    }
   auto reaches = [&](const btVector3& mn, const btVector3& mx) {
-    for (size_t i = 0; i < count; ++i)
-      if (mn.x() <= bounds[i].max.x() && mx.x() >= bounds[i].min.x() && mn.y() <= bounds[i].max.y() &&
-          mx.y() >= bounds[i].min.y() && mn.z() <= bounds[i].max.z() && mx.z() >= bounds[i].min.z())
+    int ax, bx, az, bz;
+    if (!cellRange(mn, mx, ax, bx, az, bz)) return false;
+    uint64_t candidates = 0;
+    for (int z = az; z <= bz; ++z)
+      for (int x = ax; x <= bx; ++x) candidates |= grid.cells[static_cast<size_t>(z * grid.nx + x)];
+    while (candidates) {
+      const int i = std::countr_zero(candidates);
+      candidates &= candidates - 1;
+      const Bounds& b = bounds[static_cast<size_t>(i)];
+      if (mn.x() <= b.max.x() && mx.x() >= b.min.x() && mn.y() <= b.max.y() && mx.y() >= b.min.y() &&
+          mn.z() <= b.max.z() && mx.z() >= b.min.z())
         return true;
+    }
     return false;
   };
   auto near = [&](const ColliderState& s) {
@@ -1114,6 +1210,7 @@ void Physics::refreshWaitingNearReceivers() {
       if (!s.lazy || !near(s)) continue;
       s.lazy = false;
       any = true;
+      ++work_.waitWoken;
       syncCollider(*c, true, false);
     }
     waitMoved_.clear();
@@ -1129,6 +1226,7 @@ void Physics::refreshWaitingNearReceivers() {
       continue;
     }
     s.lazy = false;
+    ++work_.waitWoken;
     syncCollider(*c, true, false);
   }
   lazy_.resize(kept);
@@ -1163,6 +1261,7 @@ void Physics::step(float dt) {
   gStepStamp = detail::stepStamp(steps_ + 1);
   gNarrowPhases = 0;
   auto& w = *bullet_->world;
+  w.stepStamp = gStepStamp;
   const uint64_t ownAabbsBefore = w.ownAabbUpdates;
   // No substeps: one Bullet step per fixed step, whatever the frame rate.
   w.stepSimulation(dt, 0, dt);

@@ -40,6 +40,9 @@ struct PhysicsWork {
   uint64_t activeObjects = 0;   // objects whose bounds Bullet's own pass recomputes each step
   uint64_t contactEvents = 0;   // enter, stay and exit events built
   uint64_t syncVisits = 0;      // colliders and bodies the step's sync looked at
+  uint64_t fullSyncs = 0;       // syncs that looked at every collider and body (structure or wide activity changes)
+  uint64_t waitRescans = 0;     // steps whose receivers had moved, so every waiting trigger was looked at
+  uint64_t waitWoken = 0;       // waiting triggers brought up to date because they came near a receiver
 };
 
 // Rays longer than this are cut to it (Bullet needs a finite end point).
@@ -130,6 +133,8 @@ class Physics final : public Service {
   void follow(SceneObject& o, Collider* c, Rigidbody* b);
   void unfollow(SceneObject& o, const Collider* c, const Rigidbody* b);
   void queueBody(Rigidbody& b, bool evenParked = false);
+  // Adds the colliders and bodies on `o` and below it to the activity lists.
+  void collectSubtree(SceneObject& o);
 
   struct Follow {
     std::vector<Collider*> colliders;
@@ -150,8 +155,19 @@ class Physics final : public Service {
   std::vector<Behaviour*> tellScratch_;
   std::vector<Collider*> receivingColliders_;  // with a receiver, at the last receiver pass
   std::vector<Rigidbody*> listeningBodies_;    // with a receiving solid, at the last receiver pass
+  std::vector<SceneObject*> activityChanged_;   // objects whose activity or parent changed
+  std::vector<Collider*> activityColliders_;   // on them or below them
+  std::vector<Rigidbody*> activityBodies_;
   std::vector<Collider*> waitMoved_;           // waiting triggers whose bounds this step noted
   std::vector<float> receiverBoundsSeen_;      // receivers' reach at the last look, 6 per receiver
+  // The receivers' reach on the ground: a grid over their united bounds (x and z), each cell the
+  // set of receivers (bit i: the i-th of the last look) whose reach touches it.
+  struct ReceiverGrid {
+    float x0 = 0, z0 = 0, cell = 1;
+    int nx = 0, nz = 0;
+    std::vector<uint64_t> cells;
+  };
+  ReceiverGrid receiverGrid_;
   std::vector<Collider*> lazy_;  // triggers whose pose waits for a query that can see them
   bool lazyStale_ = false;
   LayerMask lazyLayers_ = 0;  // the layers (0..31) of the waiting triggers at the last step

@@ -307,6 +307,30 @@ TEST_F(PhysicsTrigger, AFallingBoxReportsItsImpactToBothSides) {
   EXPECT_EQ(groundLog.collisions.front().rigidbody, crate.getComponent<Rigidbody>());
 }
 
+// A trigger on a body's child moves with the body and is part of it: it hears of other bodies,
+// never of its own.
+TEST_F(PhysicsTrigger, ATriggerOnABodysChildHearsOfOthersButNotOfItsOwnBody) {
+  SceneObject& cone = box("Cone", {0.0f, 1.0f, 0.0f}, Vec3(0.5f));
+  cone.addComponent<Rigidbody>(RigidbodyDef{.useGravity = false});
+  SceneObject& hit = world.createObject("Hit", &cone);
+  hit.addComponent<BoxCollider>(BoxColliderDef{Vec3(1.0f), Vec3(0.0f), true});
+  auto& log = hit.addComponent<Recorder>();
+  log.physics = &physics();
+  steps(10);
+  EXPECT_TRUE(log.events.empty()) << "its own cone";
+  SceneObject& ball = world.createObject("Ball");
+  ball.setPosition({-2.0f, 1.0f, 0.0f});
+  ball.addComponent<SphereCollider>(SphereColliderDef{0.1f});
+  ball.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+  for (int k = 1; k <= 4; ++k) {
+    ball.setPosition({-2.0f + 0.4f * static_cast<float>(k), 1.0f, 0.0f});
+    steps(1);
+  }
+  ASSERT_FALSE(log.events.empty());
+  EXPECT_EQ(log.events.front(), (Event{"trigger enter", "Ball", log.events.front().step}));
+  for (const Event& e : log.events) EXPECT_EQ(e.other, "Ball");
+}
+
 TEST_F(PhysicsTrigger, ABodysObjectHearsOfItsChildCollidersContacts) {
   SceneObject& zone = box("Zone", {0.0f, 1.0f, 0.0f}, Vec3(1.0f), true);
   (void)zone;
@@ -500,6 +524,43 @@ TEST_F(PhysicsReceivers, WaitingLimbsPairWithAReceiverAsIfTheyKeptUp) {
   EXPECT_TRUE(log.events.empty());
 }
 
+// Receivers spread over two kilometres, and one that moves: a waiting limb pairs with whichever
+// it comes near, wherever it stands.
+TEST_F(PhysicsReceivers, WaitingLimbsFindReceiversFarApart) {
+  SceneObject& walker = world.createObject("W");
+  walker.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+  SceneObject& hand = world.createObject("WHand", &walker);
+  hand.setLocalPosition({0.0f, 1.0f, 0.0f});
+  hand.addComponent<SphereCollider>(SphereColliderDef{0.1f, Vec3(0.0f), true});
+  std::vector<Recorder*> logs;
+  for (const Vec3 at : {Vec3(0.0f, 1.0f, 0.0f), Vec3(2000.0f, 1.0f, 0.0f), Vec3(-300.0f, 1.0f, 1500.0f)}) {
+    SceneObject& zone = box("Zone", at, Vec3(1.0f), true);
+    zone.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+    logs.push_back(&zone.addComponent<Recorder>());
+    logs.back()->physics = &physics();
+  }
+  walker.setPosition({1000.0f, 0.0f, 0.0f});
+  steps(2);
+  for (const Recorder* log : logs) ASSERT_TRUE(log->events.empty());
+  auto walkTo = [&](Vec3 at) {
+    walker.setPosition(at);
+    steps(1);
+  };
+  walkTo({2000.0f, 0.0f, 0.0f});
+  EXPECT_EQ(logs[1]->count("trigger enter"), 1);
+  walkTo({-300.0f, 0.0f, 1500.0f});
+  EXPECT_EQ(logs[1]->count("trigger exit"), 1);
+  EXPECT_EQ(logs[2]->count("trigger enter"), 1);
+  // The first zone is carried onto the hand, which waits where it is.
+  logs[2]->events.clear();
+  walkTo({-300.0f, 0.0f, 1200.0f});
+  EXPECT_EQ(logs[2]->count("trigger exit"), 1);
+  logs[0]->object().setPosition({-300.0f, 1.0f, 1200.0f});
+  steps(1);
+  EXPECT_EQ(logs[0]->count("trigger enter"), 1);
+  EXPECT_EQ(logs[1]->count("trigger enter"), 1);
+}
+
 // A figure's limb triggers, which nobody receives, wait for a query: a walking, animated figure
 // costs no bounds at its steps, and a query that can see the limbs finds each where the
 // animation put it this frame, with no step between, in whichever figure the ray crosses.
@@ -623,9 +684,34 @@ TEST_F(PhysicsSync, AStepLooksOnlyAtWhatMovedSinceTheLast) {
     EXPECT_EQ(visitsOfAStep(), c.visits) << c.what;
     EXPECT_NEAR(hitZ(c.rayFrom), c.faceZ, 1e-3f) << c.what;
   }
+  // An object switched off or on: what is on it and below it is looked at, nothing else.
+  cart.setActive(false);
+  EXPECT_EQ(visitsOfAStep(), 1u);
+  EXPECT_EQ(hitZ({0.0f, 0.5f, 5.0f}), 99.0f) << "the crate went with its cart";
+  cart.setActive(true);
+  EXPECT_EQ(visitsOfAStep(), 1u);
+  EXPECT_NEAR(hitZ({0.0f, 0.5f, 5.0f}), -8.5f, 1e-3f);
+  // Switched off and freed before any step: nothing of it is looked at.
+  SceneObject& gone = box("Gone", {-10.0f, 0.5f, 0.0f}, Vec3(1.0f));
+  steps(1);
+  gone.setActive(false);
+  world.destroy(&gone);
+  world.step();
+  steps(1);
+  EXPECT_EQ(hitZ({-10.0f, 0.5f, 5.0f}), 99.0f);
+  const auto everything = [&] { return static_cast<uint64_t>(physics().colliderCount() + physics().bodyCount()); };
+  // More switched in one step than can be listed: everything is looked at once.
+  std::vector<SceneObject*> lamps;
+  for (int i = 0; i < 300; ++i) lamps.push_back(&world.createObject("Lamp" + std::to_string(i)));
+  steps(1);
+  for (SceneObject* lamp : lamps) lamp->setActive(false);
+  sign.setActive(false);
+  EXPECT_EQ(visitsOfAStep(), everything());
+  EXPECT_EQ(hitZ({10.0f, 0.5f, 5.0f}), 99.0f);
+  EXPECT_EQ(visitsOfAStep(), 0u);
   // A parent change may change what is attached to what: everything is looked at once.
   hand.setParent(nullptr, true);
-  EXPECT_EQ(visitsOfAStep(), static_cast<uint64_t>(physics().colliderCount() + physics().bodyCount()));
+  EXPECT_EQ(visitsOfAStep(), everything());
   EXPECT_EQ(visitsOfAStep(), 0u);
 }
 

@@ -3,8 +3,10 @@
 // may reach a public engine header or game code.
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -153,16 +155,99 @@ struct PreviousTouch {
 
 // Bullet's world, counting the bounds its own per-step pass recomputes (the objects it keeps
 // active) and those the engine refreshes by hand.
+// The per-step passes over objects (bounds, islands, kinematic velocities) look only at the
+// bodies and the colliders that are not static, kept in the order of Bullet's own list: a static
+// collider never moves by itself and sleeps, and the engine refreshes its bounds when it moves
+// one. A town of a thousand houses then costs a step nothing.
+class MovingObjectsIslands final : public btSimulationIslandManager {
+ public:
+  explicit MovingObjectsIslands(const std::vector<btCollisionObject*>& moving) : moving_(moving) {}
+  void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override {
+    int index = 0;
+    for (btCollisionObject* o : moving_) {
+      if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+      o->setCompanionId(-1);
+      o->setHitFraction(btScalar(1));
+    }
+    initUnionFind(index);
+    findUnions(dispatcher, world);
+  }
+  void storeIslandActivationState(btCollisionWorld*) override {
+    int index = 0;
+    for (btCollisionObject* o : moving_) {
+      if (!o->isStaticOrKinematicObject()) {
+        o->setIslandTag(getUnionFind().find(index));
+        getUnionFind().getElement(index).m_sz = o->getWorldArrayIndex();
+        o->setCompanionId(-1);
+        ++index;
+      } else {
+        o->setIslandTag(-1);
+        o->setCompanionId(-2);
+      }
+    }
+  }
+
+ private:
+  const std::vector<btCollisionObject*>& moving_;
+};
+
 class CountingWorld final : public btDiscreteDynamicsWorld {
  public:
-  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  CountingWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                btCollisionConfiguration* config)
+      : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {
+    if (m_ownsIslandManager) {
+      m_islandManager->~btSimulationIslandManager();
+      btAlignedFree(m_islandManager);
+    }
+    m_islandManager = new MovingObjectsIslands(moving_);
+    m_ownsIslandManager = false;
+  }
+  ~CountingWorld() override { delete m_islandManager; m_islandManager = nullptr; }
+
+  void addCollisionObject(btCollisionObject* o, int group, int mask) override {
+    btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
+    // Added last, so the list stays in the order of Bullet's. A kinematic body has no mass,
+    // which Bullet marks static too.
+    if (btRigidBody::upcast(o) || !o->isStaticObject()) moving_.push_back(o);
+  }
+  void removeCollisionObject(btCollisionObject* o) override {
+    if (btRigidBody* b = btRigidBody::upcast(o)) {
+      removeRigidBody(b);
+      return;
+    }
+    forget(o);
+    btCollisionWorld::removeCollisionObject(o);
+  }
+  void removeRigidBody(btRigidBody* b) override {
+    forget(b);
+    btDiscreteDynamicsWorld::removeRigidBody(b);
+  }
+
   void updateAabbs() override {
-    for (int i = 0; i < m_collisionObjects.size(); ++i) {
-      btCollisionObject* o = m_collisionObjects[i];
-      if (m_forceUpdateAllAabbs || o->isActive()) {
+    if (m_forceUpdateAllAabbs) {
+      for (int i = 0; i < m_collisionObjects.size(); ++i) {
+        ++ownAabbUpdates;
+        updateSingleAabb(m_collisionObjects[i]);
+      }
+      return;
+    }
+    for (btCollisionObject* o : moving_)
+      if (o->isActive()) {
         ++ownAabbUpdates;
         updateSingleAabb(o);
       }
+  }
+  // A kinematic body's velocity comes from its move since the last step: one that did not move
+  // and stands still keeps its zero velocity without the sum.
+  void saveKinematicState(btScalar timeStep) override {
+    for (btCollisionObject* o : moving_) {
+      btRigidBody* body = btRigidBody::upcast(o);
+      if (!body || body->getActivationState() == ISLAND_SLEEPING || !body->isKinematicObject()) continue;
+      if (body->getUserIndex3() != stepStamp && body->getLinearVelocity().isZero() &&
+          body->getAngularVelocity().isZero())
+        continue;
+      body->saveKinematicState(timeStep);
     }
   }
   // Bullet predicts the motion of every dynamic body each step, asleep or not. A sleeping body
@@ -183,6 +268,27 @@ class CountingWorld final : public btDiscreteDynamicsWorld {
   }
   uint64_t ownAabbUpdates = 0;
   uint64_t engineAabbUpdates = 0;
+  int stepStamp = 0;  // the step under way, as stampMove writes it
+
+ private:
+  // Takes `o` out of the list. Bullet fills the gap in its own list with its last object, so
+  // that one moves to the gap's place in this list too.
+  void forget(btCollisionObject* o) {
+    const int at = o->getWorldArrayIndex();
+    const int last = m_collisionObjects.size() - 1;
+    if (at < 0 || at > last || m_collisionObjects[at] != o) {
+      std::erase(moving_, o);
+      return;
+    }
+    auto byIndex = [](const btCollisionObject* x, int i) { return x->getWorldArrayIndex() < i; };
+    auto it = std::lower_bound(moving_.begin(), moving_.end(), at, byIndex);
+    if (it != moving_.end() && *it == o) moving_.erase(it);
+    btCollisionObject* moved = m_collisionObjects[last];
+    if (moved == o || moving_.empty() || moving_.back() != moved) return;
+    moving_.pop_back();
+    moving_.insert(std::lower_bound(moving_.begin(), moving_.end(), at, byIndex), moved);
+  }
+  std::vector<btCollisionObject*> moving_;  // bodies and non-static colliders, by their place in m_collisionObjects
 };
 
 // Members in creation order; freed in reverse.
