@@ -56,16 +56,21 @@ std::vector<std::optional<TextureRect>> Texture2D::pack(const std::vector<const 
     const Texture2D* src = sources[i];
     if (!src) continue;
     const int w = src->width(), h = src->height();
-    if (x > 0 && x + w > width_) {
-      x = 0;
-      y += rowHeight + padding;
-      rowHeight = 0;
+    // A texture that does not fit takes no room: the cursor moves only for one that is placed.
+    int atX = x, atY = y, atRow = rowHeight;
+    if (atX > 0 && atX + w > width_) {
+      atX = 0;
+      atY += rowHeight + padding;
+      atRow = 0;
     }
-    if (x + w > width_ || y + h > height_) {
+    if (atX + w > width_ || atY + h > height_) {
       logWarning("Texture2D '%s': '%s' (%d x %d) does not fit at (%d, %d) of %d x %d; left out", name_.c_str(),
-                 src->name().c_str(), w, h, x, y, width_, height_);
+                 src->name().c_str(), w, h, atX, atY, width_, height_);
       continue;
     }
+    x = atX;
+    y = atY;
+    rowHeight = atRow;
     for (int row = 0; row < h; ++row)
       std::copy_n(src->pixels_.begin() + static_cast<ptrdiff_t>(row) * w, w,
                   pixels_.begin() + static_cast<ptrdiff_t>(y + row) * width_ + x);

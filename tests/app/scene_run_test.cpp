@@ -160,7 +160,7 @@ TEST_F(SceneRunTest, TheCrowdSeatsAHundredGhostsAndShowsItsMeter) {
 }
 
 TEST_F(SceneRunTest, TheModelWalksAlongTheCameraAndKeyTwoMakesTheAngryFace) {
-  const Json j = dumpOf("model", 61, "@1 axis Vertical 1\n@61 axis Vertical 0\n@30 key 2 down\n@31 key 2 up\n");
+  const Json j = dumpOf("model", 60, "@1 axis Vertical 1\n@30 key 2 down\n@31 key 2 up\n");
   const Json* e = entryOf(j, "Sorvane::test");
   ASSERT_TRUE(e);
   EXPECT_EQ(e->at("path"), "/halfup_sailor");

@@ -155,10 +155,12 @@ TEST_F(ModelScene, TakesItsBonesCameraAndAgentAndHoldsItsRagdoll) {
 }
 
 TEST_F(ModelScene, WalksByYawAlongTheCameraAtTheSquaredStickSpeed) {
+  // A level camera turned a quarter round: the stick's up walks along world +x.
+  object("/Camera").setEulerAngles(eng::Vec3(0, 90, 0));
   struct Case {
     float ax, ay, yaw;
   };
-  for (const Case& c : {Case{0, 1, 0}, Case{1, 0, 90}, Case{-1, 0, -90}, Case{0.5f, 0.5f, 45}}) {
+  for (const Case& c : {Case{0, 1, 90}, Case{1, 0, 180}, Case{-1, 0, 0}, Case{0.5f, 0.5f, 135}}) {
     SCOPED_TRACE(std::to_string(c.ax) + " " + std::to_string(c.ay));
     input->axes = {{"Horizontal", c.ax}, {"Vertical", c.ay}};
     const eng::Vec3 before = self->position();
@@ -187,6 +189,7 @@ TEST_F(ModelScene, EachPressFlipsTheCrouchAndButtonTwoSwings) {
   EXPECT_TRUE(model->isCrouch);
   EXPECT_TRUE(model->anim->getBool("Crouch"));
   input->buttons.clear();
+  frames(1);
   pressButton("joystick button 1");
   EXPECT_FALSE(model->isCrouch);
   EXPECT_FALSE(model->anim->getBool("Crouch"));
@@ -268,7 +271,7 @@ TEST_F(FaceFixture, PresetsFollowTheObjectsRow) {
       {"ZomOyaji", "angry", angry, {{3, 100}, {44, 100}}},
       {"CamiPink", "joy 0", joy0, {{2, 50}, {6, 50}, {9, 30}, {30, 30}, {33, 20}}},
       {"CamiPink", "joy 7", joy7, {{2, 50}, {6, 50}, {9, 30}, {30, 30}, {33, 20}}},
-      {"Bob", "sad", sad, {{1, 100}}},
+      {"Bob", "sad", sad, {{1, 100}, {22, 50}}},
       {"PonnyGirl", "joy 0", joy0, {{2, 50}, {6, 100}, {9, 100}, {51, 100}}},
       {"Nobody", "angry", angry, {}},
   };
