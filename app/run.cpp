@@ -261,6 +261,8 @@ std::optional<std::string> dumpDestinationProblem(const fs::path& file) {
 }
 
 std::optional<std::string> unknownSceneProblem(const RunOptions& options) {
+  // The school's own file missing is a broken asset folder, told when the school is opened.
+  if (options.scene == kSchoolScene) return std::nullopt;
   const fs::path folder = options.assetRoot / "scenes";
   std::error_code ec;
   if (fs::is_regular_file(folder / (options.scene + ".json"), ec)) return std::nullopt;

@@ -41,8 +41,8 @@ std::optional<std::filesystem::path> resolveDataDir(const RunOptions& options);
 // place; nothing when it can. A pattern of --dump-every is checked as a file name.
 std::optional<std::string> dumpDestinationProblem(const std::filesystem::path& file);
 
-// The line to print when options.scene names no file under <assetRoot>/scenes: it names the
-// scenes there; nothing when the scene file exists.
+// The line to print when options.scene, a scene other than the school, names no file under
+// <assetRoot>/scenes: it names the scenes there; nothing when the scene file exists.
 std::optional<std::string> unknownSceneProblem(const RunOptions& options);
 
 // Watches the school in play frame by frame: tells when its loading has ended (at the start,
