@@ -66,16 +66,17 @@ void switchRagdoll(eng::SceneObject& root, bool kinematic, bool trigger, const R
     eng::logWarning("ragdoll of '%s': the root has no Rigidbody; left out", root.path().c_str());
   switchTrunkBone(root, "Hips", kinematic, trigger, s);
   switchTrunkBone(root, "Spine", kinematic, trigger, s);
-  for (std::string_view limb : kRagdollLimbs) {
-    eng::SceneObject* b = findFor(root, limb, s);
-    if (!b) continue;
-    eng::Rigidbody* body = b->getComponent<eng::Rigidbody>();
-    if (!body) continue;
-    if (s.setDrag) body->setDrag(s.drag);
-    body->setKinematic(kinematic);
-    if (eng::CapsuleCollider* capsule = b->getComponent<eng::CapsuleCollider>()) capsule->setTrigger(trigger);
-    if (eng::SphereCollider* sphere = b->getComponent<eng::SphereCollider>()) sphere->setTrigger(trigger);
-  }
+  for (std::string_view limb : kRagdollLimbs) resetSpring(findFor(root, limb, s), s.setDrag, s.drag, kinematic, trigger);
+}
+
+void resetSpring(eng::SceneObject* bone, bool setDrag, float drag, bool kinematic, bool trigger) {
+  if (!bone) return;
+  eng::Rigidbody* body = bone->getComponent<eng::Rigidbody>();
+  if (!body) return;
+  if (setDrag) body->setDrag(drag);
+  body->setKinematic(kinematic);
+  if (eng::CapsuleCollider* capsule = bone->getComponent<eng::CapsuleCollider>()) capsule->setTrigger(trigger);
+  if (eng::SphereCollider* sphere = bone->getComponent<eng::SphereCollider>()) sphere->setTrigger(trigger);
 }
 
 }  // namespace testscenes

@@ -25,6 +25,7 @@ namespace eng {
 class Animator;
 class LineRenderer;
 class NavMeshAgent;
+class Rigidbody;
 class SceneObject;
 class SkinnedMeshRenderer;
 class Text;
@@ -63,6 +64,9 @@ inline constexpr std::array<std::string_view, 11> kRagdollLimbs = {
 // and their box collider's trigger flag; then each limb bone found with a body: drag, kinematic,
 // the trigger flag of its capsule and of its sphere collider.
 void switchRagdoll(eng::SceneObject& root, bool kinematic, bool trigger, const RagdollSearch& search);
+// One limb bone of the switch: nothing without the bone or its body; else the drag (when
+// asked), the kinematic flag and the trigger flag of its capsule and of its sphere collider.
+void resetSpring(eng::SceneObject* bone, bool setDrag, float drag, bool kinematic, bool trigger);
 
 namespace Sorvane {
 
@@ -79,7 +83,7 @@ class test final : public SceneBehaviour {
   eng::SceneObject* FindDeep(eng::SceneObject& self, std::string_view name) const;
   void restoreRagDoll(bool flag, bool flag2);
   // `parent` is not used: the bone is searched under this behaviour's object.
-  void ResetSpring(std::string_view name, const void* parent, bool flag, bool flag2);
+  void ResetSpring(std::string_view name, const eng::Rigidbody* parent, bool flag, bool flag2);
   eng::SceneObject* GetBone(eng::SceneObject* obj, std::string_view bone) const;
 
   void NormalFace();

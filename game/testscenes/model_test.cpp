@@ -13,8 +13,6 @@
 #include "engine/input/input.h"
 #include "engine/navigation/nav_agent.h"
 #include "engine/navigation/navigation.h"
-#include "engine/physics/collider.h"
-#include "engine/physics/rigidbody.h"
 #include "engine/render/renderer.h"
 #include "game/testscenes/developer_behaviours.h"
 #include "game/testscenes/scene_fields.h"
@@ -178,15 +176,9 @@ void test::restoreRagDoll(bool flag, bool flag2) {
   switchRagdoll(object(), flag, flag2, s);
 }
 
-void test::ResetSpring(std::string_view name, const void* parent, bool flag, bool flag2) {
+void test::ResetSpring(std::string_view name, const eng::Rigidbody* parent, bool flag, bool flag2) {
   (void)parent;
-  eng::SceneObject* b = FindDeep(object(), name);
-  if (!b) return;
-  eng::Rigidbody* body = b->getComponent<eng::Rigidbody>();
-  if (!body) return;
-  body->setKinematic(flag);
-  if (auto* capsule = b->getComponent<eng::CapsuleCollider>()) capsule->setTrigger(flag2);
-  if (auto* sphere = b->getComponent<eng::SphereCollider>()) sphere->setTrigger(flag2);
+  resetSpring(FindDeep(object(), name), false, 0.0f, flag, flag2);
 }
 
 eng::SceneObject* test::GetBone(eng::SceneObject* obj, std::string_view bone) const {

@@ -10,8 +10,6 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
-#include "engine/physics/collider.h"
-#include "engine/physics/rigidbody.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui_widgets.h"
 #include "game/testscenes/developer_behaviours.h"
@@ -26,17 +24,6 @@ const eng::Vec3 kCrowdCentre{-63.0f, 0.2f, 20.0f};
 constexpr float kCrowdSpread = 2.0f;
 constexpr float kCrowdPhysicsStep = 0.03f;
 constexpr float kWidthCap = 800.0f;
-
-// A limb bone of the ragdoll switch by name, as ResetSpring handles it.
-void resetLimb(eng::SceneObject* b, bool setDrag, float drag, bool flag, bool flag2) {
-  if (!b) return;
-  eng::Rigidbody* body = b->getComponent<eng::Rigidbody>();
-  if (!body) return;
-  if (setDrag) body->setDrag(drag);
-  body->setKinematic(flag);
-  if (auto* capsule = b->getComponent<eng::CapsuleCollider>()) capsule->setTrigger(flag2);
-  if (auto* sphere = b->getComponent<eng::SphereCollider>()) sphere->setTrigger(flag2);
-}
 
 void writeMeter(nlohmann::ordered_json& f, const FpsMeter& m) {
   f["fpsText"] = fields::pathOf(m.fpsText);
@@ -81,7 +68,7 @@ void test2::restoreRagDoll(bool flag, bool flag2) {
 void test2::ResetSpring(std::string_view name, bool flag, bool flag2) { ResetSpring(name, object(), flag, flag2); }
 
 void test2::ResetSpring(std::string_view name, eng::SceneObject& pa, bool flag, bool flag2) {
-  resetLimb(FindDeep(pa, name), true, ragDrag, flag, flag2);
+  resetSpring(FindDeep(pa, name), true, ragDrag, flag, flag2);
 }
 
 void test2::writeFields(nlohmann::ordered_json& f) const {
@@ -186,11 +173,11 @@ void test3::restoreRagDoll(eng::SceneObject& ob, bool flag, bool flag2) {
 }
 
 void test3::ResetSpring(eng::SceneObject& ob, std::string_view name, bool flag, bool flag2) {
-  resetLimb(FindDeep(ob, name), true, ragDrag, flag, flag2);
+  resetSpring(FindDeep(ob, name), true, ragDrag, flag, flag2);
 }
 
 void test3::ResetSpring2(eng::SceneObject& ob, std::string_view name, bool flag, bool flag2) {
-  resetLimb(FindDeep2(ob, name), true, ragDrag, flag, flag2);
+  resetSpring(FindDeep2(ob, name), true, ragDrag, flag, flag2);
 }
 
 void test3::writeFields(nlohmann::ordered_json& f) const {
