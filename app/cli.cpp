@@ -42,7 +42,7 @@ std::optional<std::string> parseWhole(std::string_view flag, std::string_view te
   return std::nullopt;
 }
 
-enum class ValueKind { Frames, Days, Until, Speed, Seed, Folder, File, Switch, Every };
+enum class ValueKind { Frames, Days, Until, Speed, Seed, Folder, File, Switch, Every, Scene };
 
 struct Flag {
   std::string_view name;
@@ -55,7 +55,30 @@ constexpr Flag kRunFlags[] = {
     {"--assets", ValueKind::Folder}, {"--dump", ValueKind::File},     {"--script", ValueKind::File},
     {"--title", ValueKind::Switch},  {"--no-zombies", ValueKind::Switch}, {"--auto", ValueKind::Switch},
     {"--dump-every", ValueKind::Every}, {"--dump-reputation", ValueKind::Switch},
+    {"--scene", ValueKind::Scene},
 };
+
+// A scene name is a file name under scenes/: letters, digits, '_' and '-' only.
+std::optional<std::string> parseSceneName(std::string_view flag, std::string_view text, std::string& out) {
+  const auto allowed = [](char ch) {
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' || ch == '-';
+  };
+  if (text.empty() || !std::all_of(text.begin(), text.end(), allowed))
+    return std::string(flag) + " needs a scene name of letters, digits, '_' and '-', got " + eng::quoted(text);
+  out = std::string(text);
+  return std::nullopt;
+}
+
+// A scene other than the school has no school clock, title menu or game speed: the flags that
+// steer them are refused with it.
+std::optional<std::string> sceneConflict(const RunOptions& o, const std::vector<std::string_view>& seen) {
+  if (o.scene == kSchoolScene) return std::nullopt;
+  for (std::string_view flag : {"--days", "--until", "--title", "--no-zombies", "--speed"})
+    if (std::find(seen.begin(), seen.end(), flag) != seen.end())
+      return std::string(flag) + " does not apply to the scene " + eng::quoted(o.scene) +
+             ", which has no school; its span is --frames N (600 by default)";
+  return std::nullopt;
+}
 
 // "HH:MM" with 00 <= HH <= 23 and 00 <= MM <= 59, two digits each.
 std::optional<std::string> parseClock(std::string_view flag, std::string_view text, uint32_t& out) {
@@ -100,6 +123,7 @@ std::string_view valueNoun(ValueKind kind) {
     case ValueKind::Folder: return "a folder";
     case ValueKind::File: return "a file name";
     case ValueKind::Every: return "a frame count and a file pattern";
+    case ValueKind::Scene: return "a scene name";
   }
   return "a value";
 }
@@ -129,6 +153,8 @@ std::optional<std::string> applyFlag(const Flag& flag, std::string_view value, R
     case ValueKind::Every:
       // Both words are taken by parseRun (applyDumpEvery).
       return std::nullopt;
+    case ValueKind::Scene:
+      return parseSceneName(flag.name, value, o.scene);
     case ValueKind::Seed: {
       uint64_t seed = 0;
       if (auto err = parseWhole(flag.name, value, std::numeric_limits<uint32_t>::max(), seed)) return err;
@@ -229,6 +255,8 @@ ParsedCommand parseRun(const std::vector<std::string>& args, const std::filesyst
     }
     if (auto err = applyFlag(*flag, value, c.options)) return fail(std::move(*err));
   }
+  if (auto err = sceneConflict(c.options, seen)) return fail(std::move(*err));
+  if (c.options.scene != kSchoolScene) c.options.span = RunOptions::Span::Frames;
   return c;
 }
 
@@ -252,7 +280,8 @@ ParsedCommand parsePlay(const std::vector<std::string>& args, const std::filesys
   PlayOptions& o = c.play;
   o.run.assetRoot = defaultAssetRoot;
   constexpr std::string_view kSwitches[] = {"--fullscreen", "--mouse-touch", "--start", "--no-zombies"};
-  constexpr std::string_view kValued[] = {"--seed", "--data", "--assets", "--speed", "--size", "--screenshot", "--frames"};
+  constexpr std::string_view kValued[] = {"--seed", "--data", "--assets", "--speed", "--size", "--screenshot", "--frames",
+                                          "--scene"};
   std::vector<std::string_view> seen;
   for (size_t i = 1; i < args.size(); ++i) {
     std::string_view arg = args[i];
@@ -280,6 +309,7 @@ ParsedCommand parsePlay(const std::vector<std::string>& args, const std::filesys
         const Flag* known = findFlag(name);
         const std::string noun = name == "--size" ? "a size as WIDTHxHEIGHT"
                                  : name == "--screenshot" ? "a file name"
+                                 : name == "--scene"      ? "a scene name"
                                  : known ? std::string(valueNoun(known->kind)) : "a whole number";
         return fail(std::string(name) + " needs " + noun);
       }
@@ -301,6 +331,7 @@ ParsedCommand parsePlay(const std::vector<std::string>& args, const std::filesys
     if (err) return fail(std::move(*err));
   }
   if (!o.screenshot.empty() && o.frames == 0) return fail("--screenshot needs --frames N: the frame to picture");
+  if (auto err = sceneConflict(o.run, seen)) return fail(std::move(*err));
   return c;
 }
 
@@ -325,10 +356,10 @@ const std::string& usageText() {
       "usage: school run [--days N | --until HH:MM | --frames N] [--speed S] [--title]\n"
       "                  [--no-zombies] [--auto] [--seed N] [--data DIR] [--dump FILE]\n"
       "                  [--dump-every N PATTERN] [--dump-reputation] [--script FILE]\n"
-      "                  [--assets DIR]\n"
+      "                  [--assets DIR] [--scene NAME]\n"
       "       school play [--seed N] [--data DIR] [--speed S] [--no-zombies] [--start]\n"
       "                   [--size WxH] [--fullscreen] [--mouse-touch] [--assets DIR]\n"
-      "                   [--screenshot FILE --frames N]\n"
+      "                   [--screenshot FILE --frames N] [--scene NAME]\n"
       "       school help\n"
       "\n"
       "run    runs the school headless: loads the cast, starts the game from the title menu and\n"
@@ -356,6 +387,9 @@ const std::string& usageText() {
       "  --script FILE plays the timed input events of FILE (pad, keys, touches, clicks);\n"
       "                a bad line is named with its line number and the run does not start\n"
       "  --assets DIR  the asset folder; the scene is DIR/scenes/school.json\n"
+      "  --scene NAME  runs DIR/scenes/NAME.json instead (default school): a test scene of its\n"
+      "                own runs --frames N (600 by default), without a school; --days, --until,\n"
+      "                --title, --no-zombies and --speed do not apply to it\n"
       "\n"
       "play   opens a window on the school: the title menu, then the game, with the keyboard,\n"
       "       the mouse, touches and game pads (the README has the key map); no sound\n"
@@ -364,6 +398,7 @@ const std::string& usageText() {
       "  --mouse-touch the mouse stands for a finger on the on-screen sticks (F2 switches)\n"
       "  --start       presses the title menu's start button once loading ends\n"
       "  --frames N    closes after N frames\n"
+      "  --scene NAME  opens DIR/scenes/NAME.json instead of the school\n"
       "  --screenshot FILE\n"
       "                with --frames N: draws N frames in a hidden window, writes the last as\n"
       "                a PNG and exits\n"

@@ -21,7 +21,10 @@ struct RunOptions {
   bool autoPlayer = false;    // the player lives under the NPC logic from the start (Main::Auto)
   float speed = 1.0f;         // game speed: 0.5 or 1 to 7
   uint32_t seed = 0;
-  std::filesystem::path assetRoot;  // the scene is <assetRoot>/scenes/school.json
+  std::filesystem::path assetRoot;  // the scene is <assetRoot>/scenes/<scene>.json
+  // The scene to load: "school", or a test scene of its own, which runs without a game manager
+  // for `frames` frames and loads no canvas but what its file holds.
+  std::string scene = "school";
   // Empty: the default folder under $XDG_DATA_HOME (see resolveDataDir).
   std::filesystem::path dataDir;
   // Empty: no dump.
@@ -56,6 +59,8 @@ struct ParsedCommand {
   PlayOptions play;    // for Play
   std::string error;   // for Fail: the whole line to print, "school: ..."
 };
+
+inline constexpr const char* kSchoolScene = "school";
 
 // `args` are the words after the program name. `defaultAssetRoot` is used unless --assets is
 // given.

@@ -13,6 +13,10 @@
 namespace app {
 
 int playGame(const PlayOptions& options, std::ostream& out, std::ostream& err) {
+  if (auto problem = unknownSceneProblem(options.run)) {
+    err << "school: " << *problem << "\n";
+    return kExitUsage;
+  }
   const bool picture = !options.screenshot.empty();
   if (picture) {
     if (auto problem = dumpDestinationProblem(options.screenshot)) {

@@ -16,6 +16,8 @@
 #include <iostream>
 #include <ostream>
 #include <system_error>
+#include <algorithm>
+#include <vector>
 
 #include "engine/input/input_script.h"
 #include "engine/core/log.h"
@@ -258,6 +260,22 @@ std::optional<std::string> dumpDestinationProblem(const fs::path& file) {
   return std::nullopt;
 }
 
+std::optional<std::string> unknownSceneProblem(const RunOptions& options) {
+  // The school's own file missing is a broken asset folder, told when the school is opened.
+  if (options.scene == kSchoolScene) return std::nullopt;
+  const fs::path folder = options.assetRoot / "scenes";
+  std::error_code ec;
+  if (fs::is_regular_file(folder / (options.scene + ".json"), ec)) return std::nullopt;
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder, ec))
+    if (e.is_regular_file(ec) && e.path().extension() == ".json") names.push_back(e.path().stem().string());
+  std::sort(names.begin(), names.end());
+  std::string list;
+  for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+  return "no scene " + eng::quoted(options.scene) + " in " + folder.string() + " (scenes there: " +
+         (list.empty() ? std::string("none") : list) + ")";
+}
+
 std::unique_ptr<eng::World> openSchool(const RunOptions& options, bool headless, std::ostream& err,
                                         const std::function<void(eng::World&)>& beforeScene) {
   const std::optional<fs::path> dataDir = resolveDataDir(options);
@@ -295,18 +313,18 @@ std::unique_ptr<eng::World> openSchool(const RunOptions& options, bool headless,
   }
   if (beforeScene) beforeScene(world);
 
-  const fs::path scene = options.assetRoot / "scenes" / "school.json";
+  const fs::path scene = options.assetRoot / "scenes" / (options.scene + ".json");
   if (!fs::exists(scene, ec)) {
     err << "school: " << scene.string() << ": scene file not found\n";
     return nullptr;
   }
   // The interface lives in its own file next to the school; an asset folder without one (a test
-  // scene) runs without a canvas.
+  // scene) runs without a canvas. A scene of its own holds its own canvas where it needs one.
   const fs::path canvas = options.assetRoot / "ui" / "canvas.json";
   const fs::path* loading = &scene;
   try {
     world.requestSceneLoad(scene);
-    if (fs::exists(canvas, ec)) {
+    if (options.scene == kSchoolScene && fs::exists(canvas, ec)) {
       loading = &canvas;
       eng::loadScene(world, canvas);
     }
@@ -330,6 +348,10 @@ std::unique_ptr<eng::World> openSchool(const RunOptions& options, bool headless,
 }
 
 int runGame(const RunOptions& options, std::ostream& out, std::ostream& err) {
+  if (auto problem = unknownSceneProblem(options)) {
+    err << "school: " << *problem << "\n";
+    return kExitUsage;
+  }
   // Checked first: a day takes minutes, and its snapshot should not be lost at the end.
   for (const fs::path& file : {options.dumpFile, fs::path(options.dumpPattern)}) {
     if (file.empty()) continue;

@@ -41,6 +41,10 @@ std::optional<std::filesystem::path> resolveDataDir(const RunOptions& options);
 // place; nothing when it can. A pattern of --dump-every is checked as a file name.
 std::optional<std::string> dumpDestinationProblem(const std::filesystem::path& file);
 
+// The line to print when options.scene, a scene other than the school, names no file under
+// <assetRoot>/scenes: it names the scenes there; nothing when the scene file exists.
+std::optional<std::string> unknownSceneProblem(const RunOptions& options);
+
 // Watches the school in play frame by frame: tells when its loading has ended (at the start,
 // and again after a game-over screen's A press has loaded it anew), and writes one line to
 // `out` whenever the player's fate changes: "game over: caught at day D HH:MM"
@@ -66,7 +70,8 @@ class GameOverLines {
 // The school as both commands start it: the data folder made, the world built (headless: frames
 // of 1/60 s and a wall clock fixed by the seed; else frames of the measured time), the input
 // script installed, then `beforeScene` (a window attaches there), the scene and its interface
-// loaded and the navigation mesh built. Null after one line on `err`.
+// loaded and the navigation mesh built. A scene other than the school loads only its own file.
+// Null after one line on `err`.
 std::unique_ptr<eng::World> openSchool(const RunOptions& options, bool headless, std::ostream& err,
                                         const std::function<void(eng::World&)>& beforeScene);
 

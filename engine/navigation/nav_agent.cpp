@@ -72,6 +72,10 @@ NavPath NavMeshAgent::calculatePath(Vec3 target) const {
   return world().service<Navigation>().findPath(onMesh_ ? meshPosition_ : object().position(), target, areaMask_);
 }
 
+NavRayHit NavMeshAgent::raycast(Vec3 target) const {
+  return world().service<Navigation>().raycast(onMesh_ ? meshPosition_ : object().position(), target, areaMask_);
+}
+
 void registerNavigationComponents() {
   registerComponent<NavMeshAgent>("NavMeshAgent", [](NavMeshAgent& a, const FieldReader& f) {
     a.setEnabled(f.boolean("enabled", true));

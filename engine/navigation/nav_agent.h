@@ -36,6 +36,9 @@ class NavMeshAgent : public Behaviour {
   Vec3 meshPosition() const { return meshPosition_; }
   // Path from where the agent stands to `target` over its areas (see NavMesh::findPath).
   NavPath calculatePath(Vec3 target) const;
+  // Straight walk along the mesh from where the agent stands to `target` over its areas (see
+  // NavMesh::raycast); blocked when an edge of the mesh comes first.
+  NavRayHit raycast(Vec3 target) const;
 
   void onStart() override;
   void update() override;

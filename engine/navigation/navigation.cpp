@@ -1079,6 +1079,30 @@ NavHit NavMesh::randomPointAround(Random& rng, Vec3 centre, float radius, int ar
   return hit;
 }
 
+NavRayHit NavMesh::raycast(Vec3 from, Vec3 to, int areaMask) const {
+  NavRayHit out;
+  out.position = from;
+  if (!ready()) return out;
+  Impl& m = *impl_;
+  const dtQueryFilter f = m.filter(areaMask);
+  float startPt[3];
+  const dtPolyRef startRef = m.endPoly(from, f, startPt);
+  if (!startRef) return out;
+  const float endPt[3] = {to.x, to.y, to.z};
+  float t = 0.0f;
+  float normal[3];
+  int visited = 0;
+  const dtStatus st =
+      m.query->raycast(startRef, startPt, endPt, &f, &t, normal, m.polys.data(), &visited, kMaxPathPolys);
+  if (dtStatusFailed(st)) return out;
+  out.status = NavStatus::Success;
+  // Detour answers FLT_MAX for a walk that reaches the end point.
+  out.blocked = t <= 1.0f;
+  const Vec3 start = toVec(startPt);
+  out.position = out.blocked ? start + (to - start) * t : to;
+  return out;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Navigation service
 
@@ -1103,6 +1127,10 @@ NavHit Navigation::nearestPoint(Vec3 p, float maxDistance, int areaMask) const {
 
 NavHit Navigation::randomPoint(int areaMask) const {
   return checkReady("randomPoint") ? mesh_.randomPoint(world_.random(), areaMask) : NavHit{};
+}
+
+NavRayHit Navigation::raycast(Vec3 from, Vec3 to, int areaMask) const {
+  return checkReady("raycast") ? mesh_.raycast(from, to, areaMask) : NavRayHit{NavStatus::Failed, false, from};
 }
 
 NavHit Navigation::randomPointAround(Vec3 centre, float radius, int areaMask) const {

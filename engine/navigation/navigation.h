@@ -107,6 +107,14 @@ struct NavHit {
   bool found() const { return status == NavStatus::Success; }
 };
 
+// A straight walk along the mesh surface (NavMesh::raycast).
+struct NavRayHit {
+  NavStatus status = NavStatus::Failed;  // Failed: the start has no mesh within the end box
+  bool blocked = false;                  // a mesh edge (a wall, a gap) stops the walk short
+  Vec3 position{0.0f};                   // where the walk ends: the target's spot, or the edge
+  bool found() const { return status != NavStatus::Failed; }
+};
+
 // One built navigation mesh and its query object. Queries are cheap (microseconds) but not
 // thread-safe; a failed or missing build answers every query with Failed.
 class NavMesh {
@@ -143,6 +151,11 @@ class NavMesh {
   // Failed when the centre has no mesh within the end box or radius < 0.
   NavHit randomPointAround(Random& rng, Vec3 centre, float radius, int areaMask = kNavAllAreas) const;
 
+  // Walks straight from `from` (taken onto the mesh within the end box) towards `to` over the
+  // areas of `areaMask`, along the surface, seen from above: blocked when an edge of those areas
+  // comes first. Reaching `to` across (whatever its height) is not blocked.
+  NavRayHit raycast(Vec3 from, Vec3 to, int areaMask = kNavAllAreas) const;
+
   // Cost per metre of walking an area (default 1; water may cost more). Values below 1 would
   // break the path search's estimate and are raised to 1.
   void setAreaCost(int area, float cost);
@@ -171,6 +184,7 @@ class Navigation : public Service {
   NavHit nearestPoint(Vec3 p, float maxDistance, int areaMask = kNavAllAreas) const;
   NavHit randomPoint(int areaMask = kNavAllAreas) const;
   NavHit randomPointAround(Vec3 centre, float radius, int areaMask = kNavAllAreas) const;
+  NavRayHit raycast(Vec3 from, Vec3 to, int areaMask = kNavAllAreas) const;
 
  private:
   bool checkReady(const char* call) const;

@@ -7,16 +7,22 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/render/render_types.h"
 
 namespace eng {
 
-// A mesh as far as the headless engine needs it: a name and its box in the space of the object
-// that shows it (placeholder geometry has no vertices here).
+// A mesh as far as the headless engine needs it: a name, its box in the space of the object that
+// shows it and, where a tool edits them, vertex positions and the first texture-coordinate
+// channel (placeholder geometry has none). Meshes are shared read-only: an editor copies one
+// (`Mesh copy = *shared;`), edits the copy and shows it as a mesh of its own.
 struct Mesh {
   std::string name;
   Bounds bounds{Vec3(0.0f), Vec3(1.0f)};
+  std::vector<Vec3> vertices{};
+  std::vector<Vec2> uv{};   // empty, or one per vertex
+  int blendShapeCount = 0;  // weights a skinned renderer of this mesh holds (SkinnedMeshRenderer)
 };
 
 // A picture shown flat in the object's x-y plane, centred on the object; size in metres at scale 1.

@@ -53,6 +53,35 @@ void allowOnly(const json& entry, std::initializer_list<std::string_view> keys, 
     if (std::find(keys.begin(), keys.end(), key) == keys.end()) ctx.fail("unknown field '" + key + "'");
 }
 
+std::vector<float> readNumbers(const json& entry, const char* key, size_t group, const EntryContext& ctx) {
+  std::vector<float> out;
+  if (!entry.contains(key)) return out;
+  const json& v = entry.at(key);
+  if (!v.is_array() || v.size() % group != 0 ||
+      !std::all_of(v.begin(), v.end(), [](const json& e) { return e.is_number(); }))
+    ctx.fail(std::string("'") + key + "' must be a flat array of numbers in groups of " + std::to_string(group));
+  for (const json& e : v) out.push_back(e.get<float>());
+  return out;
+}
+
+// The editable part of a mesh: vertex positions, the first texture-coordinate channel and the
+// number of blend shapes.
+void readMeshData(const json& entry, Mesh& m, const EntryContext& ctx) {
+  const std::vector<float> v = readNumbers(entry, "vertices", 3, ctx);
+  for (size_t i = 0; i < v.size(); i += 3) m.vertices.emplace_back(v[i], v[i + 1], v[i + 2]);
+  const std::vector<float> uv = readNumbers(entry, "uv", 2, ctx);
+  for (size_t i = 0; i < uv.size(); i += 2) m.uv.emplace_back(uv[i], uv[i + 1]);
+  if (!m.uv.empty() && m.uv.size() != m.vertices.size())
+    ctx.fail("'uv' must hold one pair per vertex (" + std::to_string(m.vertices.size()) + " vertices, " +
+             std::to_string(m.uv.size()) + " pairs)");
+  if (entry.contains("blendShapeCount")) {
+    const json& n = entry.at("blendShapeCount");
+    if (!n.is_number_integer() || n.get<int>() < 0 || n.get<int>() > 1024)
+      ctx.fail("'blendShapeCount' must be a whole number from 0 to 1024");
+    m.blendShapeCount = n.get<int>();
+  }
+}
+
 const json& section(const json& doc, const char* key, const std::filesystem::path& file) {
   static const json kEmpty = json::array();
   if (!doc.contains(key)) return kEmpty;
@@ -98,6 +127,15 @@ void Render::setResolution(int width, int height) {
   resolutionHeight_ = height;
 }
 
+void Render::setResolution(int width, int height, bool fullScreen) {
+  if (width < 1 || height < 1) {
+    setResolution(width, height);
+    return;
+  }
+  setResolution(width, height);
+  fullScreen_ = fullScreen;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Assets
 
@@ -123,9 +161,9 @@ void Render::ensureAssets() {
     if (doc.is_discarded()) throw SceneLoadError(file.string() + ": not valid JSON");
     if (!doc.is_object()) throw SceneLoadError(file.string() + ": must hold one JSON object");
     for (const auto& [key, value] : doc.items())
-      if (key != "shaders" && key != "meshes" && key != "materials" && key != "sprites")
+      if (key != "shaders" && key != "meshes" && key != "materials" && key != "sprites" && key != "textures")
         throw SceneLoadError(file.string() + ": unknown section '" + key +
-                             "' (sections: shaders, meshes, materials, sprites)");
+                             "' (sections: shaders, meshes, materials, sprites, textures)");
     docs.emplace_back(file, std::move(doc));
   }
 
@@ -154,11 +192,29 @@ void Render::ensureAssets() {
       EntryContext ctx{file, "meshes[" + std::to_string(i) + "]"};
       const std::string name = readName(meshes[i], ctx);
       ctx.where += " '" + name + "'";
-      allowOnly(meshes[i], {"name", "center", "size"}, ctx);
+      allowOnly(meshes[i], {"name", "center", "size", "vertices", "uv", "blendShapeCount"}, ctx);
       claim("mesh", name, ctx);
-      Mesh m{name, {readVec3(meshes[i], "center", Vec3(0.0f), ctx), readVec3(meshes[i], "size", Vec3(1.0f), ctx)}};
+      Mesh m;
+      m.name = name;
+      m.bounds = {readVec3(meshes[i], "center", Vec3(0.0f), ctx), readVec3(meshes[i], "size", Vec3(1.0f), ctx)};
       if (m.bounds.size.x < 0 || m.bounds.size.y < 0 || m.bounds.size.z < 0) ctx.fail("'size' must not be negative");
+      readMeshData(meshes[i], m, ctx);
       meshes_.byName[name] = std::make_shared<const Mesh>(std::move(m));
+    }
+    const json& textures = section(doc, "textures", file);
+    for (size_t i = 0; i < textures.size(); ++i) {
+      EntryContext ctx{file, "textures[" + std::to_string(i) + "]"};
+      const std::string name = readName(textures[i], ctx);
+      ctx.where += " '" + name + "'";
+      allowOnly(textures[i], {"name", "size", "color"}, ctx);
+      claim("texture", name, ctx);
+      const json* size = textures[i].contains("size") ? &textures[i].at("size") : nullptr;
+      if (!size || !size->is_array() || size->size() != 2 || !(*size)[0].is_number_integer() ||
+          !(*size)[1].is_number_integer() || (*size)[0].get<int>() < 1 || (*size)[1].get<int>() < 1 ||
+          (*size)[0].get<int>() > 8192 || (*size)[1].get<int>() > 8192)
+        ctx.fail("'size' must be [width, height] in whole pixels from 1 to 8192");
+      const Color fill = textures[i].contains("color") ? readColor(textures[i].at("color"), "color", ctx) : kWhite;
+      textures_.byName[name] = std::make_shared<Texture2D>(name, (*size)[0].get<int>(), (*size)[1].get<int>(), fill);
     }
     const json& sprites = section(doc, "sprites", file);
     for (size_t i = 0; i < sprites.size(); ++i) {
@@ -250,6 +306,18 @@ SpritePtr Render::findSprite(std::string_view name) {
   return lookup(sprites_.byName, name);
 }
 SpritePtr Render::sprite(std::string_view name) { return loggedMiss(findSprite(name), "sprite", name); }
+
+TexturePtr Render::findTexture(std::string_view name) {
+  ensureAssets();
+  return lookup(textures_.byName, name);
+}
+TexturePtr Render::texture(std::string_view name) { return loggedMiss(findTexture(name), "texture", name); }
+
+TexturePtr Render::addTexture(TexturePtr texture) {
+  ensureAssets();
+  if (texture) textures_.byName[texture->name()] = texture;
+  return texture;
+}
 
 const Shader* Render::findShader(std::string_view name) {
   ensureAssets();

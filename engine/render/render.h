@@ -19,7 +19,10 @@
 //     "meshes":    [ {"name": "desk01", "center": [x,y,z], "size": [x,y,z]} ],   default 1 m cube
 //     "materials": [ {"name": "Wood", "shader": "Standard", "colors": {"_Color": [r,g,b,a]},
 //                     "floats": {"_Snow": 0}, "mainTexture": "wood"} ],
-//     "sprites":   [ {"name": "fukidasi", "size": [w,h]} ] }
+//     "sprites":   [ {"name": "fukidasi", "size": [w,h]} ],
+//     "textures":  [ {"name": "face", "size": [w,h], "color": [r,g,b,a]} ] }         every pixel that colour
+// A mesh may also give "vertices" ([x0,y0,z0, ...]), "uv" ([u0,v0, ...], one pair per vertex) and
+// "blendShapeCount".
 // A name given twice (in one file or two), an unknown shader or a malformed entry is a
 // SceneLoadError naming the file and the entry.
 #include <map>
@@ -34,6 +37,7 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/render_types.h"
 #include "engine/render/renderer.h"
+#include "engine/render/texture.h"
 #include "engine/core/world.h"
 
 namespace eng {
@@ -59,10 +63,14 @@ class Render final : public Service {
   int screenHeight() const { return screenHeight_; }
   void setScreenSize(int width, int height);
   // The drawing resolution: the screen size until a request sets it; the screen size (the
-  // pointer space) never changes by it. Sizes below 1 are logged and refused.
+  // pointer space) never changes by it. Sizes below 1 are logged and refused. The request with
+  // a full-screen flag also records that flag (the window reads it); the other keeps it.
   int resolutionWidth() const { return resolutionSet_ ? resolutionWidth_ : screenWidth_; }
   int resolutionHeight() const { return resolutionSet_ ? resolutionHeight_ : screenHeight_; }
   void setResolution(int width, int height);
+  void setResolution(int width, int height, bool fullScreen);
+  // False until a request asks for full screen.
+  bool fullScreen() const { return fullScreen_; }
 
   RenderSettings& settings() { return settings_; }
   const RenderSettings& settings() const { return settings_; }
@@ -75,6 +83,9 @@ class Render final : public Service {
   MaterialPtr findMaterial(std::string_view name);
   SpritePtr sprite(std::string_view name);
   SpritePtr findSprite(std::string_view name);
+  // Textures are the one asset edited in place (pixels, packing): every holder sees the change.
+  TexturePtr texture(std::string_view name);
+  TexturePtr findTexture(std::string_view name);
   // Null for an unknown shader name (logged once), so a caller can keep the old shader.
   const Shader* findShader(std::string_view name);
   // In-memory assets (tests, generated content); an existing name is replaced (a material
@@ -82,6 +93,7 @@ class Render final : public Service {
   MeshPtr addMesh(Mesh mesh);
   MaterialPtr addMaterial(MaterialDef def);
   SpritePtr addSprite(Sprite sprite);
+  TexturePtr addTexture(TexturePtr texture);
   void addShader(std::string name);
   // Reads the asset files now if not yet read (a start-up check); throws SceneLoadError.
   void loadAssets();
@@ -121,6 +133,7 @@ class Render final : public Service {
   int screenHeight_ = 720;
   bool resolutionSet_ = false;
   int resolutionWidth_ = 0, resolutionHeight_ = 0;
+  bool fullScreen_ = false;
   RenderSettings settings_;
 
   bool assetsRead_ = false;
@@ -128,6 +141,7 @@ class Render final : public Service {
   Library<const Mesh> meshes_;
   Library<Material> materials_;
   Library<const Sprite> sprites_;
+  Library<Texture2D> textures_;
 
   std::vector<Camera*> cameras_;
   std::vector<Renderer*> renderers_;

@@ -154,6 +154,22 @@ Bounds SkinnedMeshRenderer::localBounds() const {
   return mesh_ ? mesh_->bounds : Renderer::localBounds();
 }
 
+bool SkinnedMeshRenderer::shapeInRange(int index, const char* call) const {
+  if (index >= 0 && index < blendShapeCount()) return true;
+  logWarningOnce("skinned." + object().path() + "." + call + "." + std::to_string(index),
+                 "SkinnedMeshRenderer on '%s': %s(%d) but its mesh has %d blend shapes; ignored", object().path().c_str(),
+                 call, index, blendShapeCount());
+  return false;
+}
+
+float SkinnedMeshRenderer::getBlendShapeWeight(int index) const {
+  return shapeInRange(index, "getBlendShapeWeight") ? weights_[static_cast<size_t>(index)] : 0.0f;
+}
+
+void SkinnedMeshRenderer::setBlendShapeWeight(int index, float weight) {
+  if (shapeInRange(index, "setBlendShapeWeight")) weights_[static_cast<size_t>(index)] = weight;
+}
+
 const SceneObject& SkinnedMeshRenderer::boundsSpace() const {
   const SceneObject* bone = rootBone_.get();
   return bone ? *bone : object();

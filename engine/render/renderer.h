@@ -107,11 +107,21 @@ class MeshRenderer final : public Renderer {
 class SkinnedMeshRenderer final : public Renderer {
  public:
   // Swapping the shared mesh (level of detail, costumes) is seen at once by every reader.
+  // A new mesh keeps the weights of the shapes it shares with the old one (by index); further
+  // shapes start at 0.
   const MeshPtr& sharedMesh() const { return mesh_; }
   void setSharedMesh(MeshPtr mesh) {
     mesh_ = std::move(mesh);
+    weights_.resize(mesh_ ? static_cast<size_t>(mesh_->blendShapeCount) : 0, 0.0f);
     localBoundsChanged();
   }
+  // Blend-shape weights, one per shape of the shared mesh (0 to 100 by convention; any value is
+  // kept). An index outside 0..blendShapeCount()-1 is logged once with the object's path and
+  // ignored (it reads 0).
+  int blendShapeCount() const { return static_cast<int>(weights_.size()); }
+  float getBlendShapeWeight(int index) const;
+  void setBlendShapeWeight(int index, float weight);
+  const std::vector<float>& blendShapeWeights() const { return weights_; }
   SkinQuality quality() const { return quality_; }
   void setQuality(SkinQuality q) { quality_ = q; }
   // Bones in the mesh's bone order; entries may read null once their objects are destroyed.
@@ -135,7 +145,10 @@ class SkinnedMeshRenderer final : public Renderer {
   const SceneObject& boundsSpace() const override;
 
  private:
+  bool shapeInRange(int index, const char* call) const;
+
   MeshPtr mesh_;
+  std::vector<float> weights_;
   SkinQuality quality_ = SkinQuality::Auto;
   std::vector<Ref<SceneObject>> bones_;
   Ref<SceneObject> rootBone_;

@@ -43,6 +43,7 @@
 #include "game/world/item_getter.h"
 #include "game/world/item_records.h"
 #include "game/world/one_room.h"
+#include "game/testscenes/scene_fields.h"
 
 namespace game {
 namespace {
@@ -1268,6 +1269,8 @@ nlohmann::ordered_json worldSnapshot(const eng::World& world, const SnapshotOpti
   snapshotMovers(world, worldObjects);
   snapshotTownAndSnow(world, worldObjects);
   out.add("world", std::move(worldObjects));
+  // A scene of its own (no game manager) lists the behaviours of the test scenes.
+  if (!m) out.add("behaviours", testscenes::behavioursSnapshot(world));
   return out.take();
 }
 

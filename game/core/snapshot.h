@@ -23,6 +23,8 @@
 //   combat        shots in flight, blood pools, bombs and mines, and the scene's combat counts
 //   itemComponents, items   the item and furniture behaviours, every catalogued item
 //   world         the doors, the bus, the wheels, the animals, the ball, the town and the fence
+//   behaviours    only without a game manager (a test scene of its own): every behaviour of the
+//                 test scenes with its fields and its object's animator (testscenes/scene_fields.h)
 //
 // Numbers and flags are written as they are, floats by their shortest decimal that reads back
 // to the same float (a non-finite one as null), vectors as [x, y, z], references to objects and

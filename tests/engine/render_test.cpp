@@ -543,8 +543,15 @@ INSTANTIATE_TEST_SUITE_P(
                         {"a.json: sprites[0] 'mark'", "unknown field 'sise'"}},
         BrokenAssetCase{"bad colour", "{}", R"({"materials": [{"name": "M", "colors": {"_Color": [1, 0]}}]})",
                         {"b.json: materials[0] 'M'", "colour '_Color'"}},
-        BrokenAssetCase{"unknown section", R"({"textures": []})", "{}", {"a.json", "unknown section 'textures'"}},
-        BrokenAssetCase{"not JSON", "{", "{}", {"a.json", "not valid JSON"}}),
+        BrokenAssetCase{"unknown section", R"({"animations": []})", "{}", {"a.json", "unknown section 'animations'"}},
+        BrokenAssetCase{"not JSON", "{", "{}", {"a.json", "not valid JSON"}},
+        BrokenAssetCase{"texture without a size", R"({"textures": [{"name": "skin"}]})", "{}",
+                        {"a.json: textures[0] 'skin'", "'size' must be [width, height]"}},
+        BrokenAssetCase{"texture coordinates not one pair a vertex",
+                        R"({"meshes": [{"name": "quad", "vertices": [0, 0, 0, 1, 0, 0], "uv": [0, 0]}]})", "{}",
+                        {"a.json: meshes[0] 'quad'", "'uv' must hold one pair per vertex (2 vertices, 1 pairs)"}},
+        BrokenAssetCase{"vertices not in threes", R"({"meshes": [{"name": "quad", "vertices": [0, 0]}]})", "{}",
+                        {"a.json: meshes[0] 'quad'", "'vertices' must be a flat array of numbers in groups of 3"}}),
     [](const ::testing::TestParamInfo<BrokenAssetCase>& param) { return "case" + std::to_string(param.index); });
 
 TEST_F(RenderFilesTest, SceneNamingAnUnknownAssetFailsWithTheObjectPath) {

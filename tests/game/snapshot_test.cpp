@@ -198,8 +198,9 @@ TEST(SnapshotWithoutGame, SceneWithoutManagerGivesObjectsAndStatics) {
   const Json j = worldSnapshot(world);
   EXPECT_EQ(keysOf(j), (std::vector<std::string>{"frame", "time", "objects", "main", "characters", "texts", "cameras",
                                                  "routines", "chairs", "oneRooms", "combat", "itemComponents",
-                                                 "items", "world"}));
+                                                 "items", "world", "behaviours"}));
   EXPECT_EQ(j.at("chairs"), Json::array());
+  EXPECT_EQ(j.at("behaviours"), Json::array());
   const Json& objects = j.at("objects");
   ASSERT_EQ(objects.size(), 3u);
   EXPECT_EQ(objects[1], Json::parse(R"({"path": "/Hall/Desk", "active": true, "activeInHierarchy": false,
