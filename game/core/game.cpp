@@ -35,6 +35,7 @@
 #include "game/world/water.h"
 #include "game/world/animals.h"
 #include "game/world/traffic.h"
+#include "game/testscenes/demo_controllers.h"
 
 namespace game {
 
@@ -87,6 +88,7 @@ void registerComponents() {
   Joypad::registerComponent();
   registerTouchRegions();
   registerJoysticks();
+  testscenes::registerDemoControllers();
   // The player-model registry is filled once, before the first scene is loaded.
   ModManager::Init();
 }
