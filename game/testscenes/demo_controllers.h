@@ -114,8 +114,9 @@ class Controller final : public SceneBehaviour {
   // The ship's speed, 0 without a body.
   float shipSpeed() const;
   // The named spawn point under "SpawnPoints", or null (logged).
-  eng::SceneObject* spawnPoint(const std::string& name) const;
+  eng::SceneObject* spawnPoint(const std::string& name);
   eng::Ref<eng::Rigidbody> body_;
+  bool spawnReported_ = false;  // a missing spawn point was logged
 };
 
 // Follows an object from a fixed world offset; it also asks the application for 10 frames a
@@ -166,6 +167,9 @@ class SkinnedMeshUpdater final : public SceneBehaviour {
   void update() override;
   void writeFields(nlohmann::ordered_json& fields) const override;
   static void registerComponent();
+
+ private:
+  bool reported_ = false;  // what a swap lacked was logged
 };
 
 // On Space, makes a copy of `testObject` at a random spot, gone 5 s later.

@@ -149,7 +149,8 @@ void LookAt::registerComponent() {
 void SkinnedMeshUpdater::update() {
   if (!world().service<eng::Input>().getKeyDown("Space")) return;
   if (!original) {
-    demo::missing(object(), "SkinnedMeshUpdater", "original (nothing to swap in)");
+    if (!reported_) demo::missing(object(), "SkinnedMeshUpdater", "original (nothing to swap in)");
+    reported_ = true;
     return;
   }
   UpdateMeshRenderer(original.get());
@@ -159,7 +160,8 @@ void SkinnedMeshUpdater::UpdateMeshRenderer(eng::SkinnedMeshRenderer* newMeshRen
   if (!newMeshRenderer) return;
   eng::SkinnedMeshRenderer* mine = object().getComponentInChildren<eng::SkinnedMeshRenderer>(false);
   if (!mine) {
-    demo::missing(object(), "SkinnedMeshUpdater", "an active SkinnedMeshRenderer under it");
+    if (!reported_) demo::missing(object(), "SkinnedMeshUpdater", "an active SkinnedMeshRenderer under it");
+    reported_ = true;
     return;
   }
   mine->setSharedMesh(newMeshRenderer->sharedMesh());

@@ -70,11 +70,14 @@ void Controller::onStart() {
   if (is_big) invokeRepeating("FireF", 0.0f, every, [this] { FireF(); });
 }
 
-eng::SceneObject* Controller::spawnPoint(const std::string& name) const {
+eng::SceneObject* Controller::spawnPoint(const std::string& name) {
   eng::SceneObject* points = object().find("SpawnPoints");
-  if (!points) return nullptr;
+  if (!points) return nullptr;  // said at the start
   eng::SceneObject* at = points->find(name);
-  if (!at) demo::missing(object(), "Controller", "the spawn point 'SpawnPoints/" + name + "'");
+  if (!at && !spawnReported_) {
+    spawnReported_ = true;
+    demo::missing(object(), "Controller", "the spawn point 'SpawnPoints/" + name + "'");
+  }
   return at;
 }
 

@@ -274,6 +274,26 @@ TEST_F(ShipScene, TheMouseTurnsTheTurretOnlyWhileItsButtonIsHeld) {
   }
 }
 
+TEST_F(ShipScene, WithoutItsSpawnPointsAndTurretTheShipSaysSoOnceAndStillSails) {
+  at("/Ship/SpawnPoints").setName("Hold");
+  at("/Ship/gg").setName("Turret");
+  held->keys = {"C", "Z", "X", "UpArrow"};
+  held->mouse[0] = true;
+  const eng::Quat turret = at("/Ship/Turret").localRotation();
+  for (int i = 0; i < 30; ++i) {
+    held->pointerTo = eng::Vec2(100.0f + 10.0f * static_cast<float>(i), 300.0f);
+    frames(1);
+  }
+  EXPECT_TRUE(balls().empty());
+  EXPECT_EQ(at("/Ship/Turret").localRotation(), turret);
+  EXPECT_GT(glm::length(body->velocity()), 0.1f);
+  for (const char* part : {"'SpawnPoints'", "'gg'"}) {
+    int lines = 0;
+    for (const std::string& l : log.lines()) lines += l.find(part) != std::string::npos;
+    EXPECT_EQ(lines, 1) << part;
+  }
+}
+
 // A run of the ship scene with every key held: its controller's fields, where it ended up and
 // how many balls fly.
 std::string shipRun(uint32_t seed) {
