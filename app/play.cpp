@@ -1,8 +1,10 @@
 // `school play`: the school in a window, frame by frame on the wall clock, until the person
 // closes it (or --frames ends it). With --screenshot the frames are the headless ones (1/60 s of
 // game time each), so the same seed draws the same picture.
+#include <chrono>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "app/run.h"
 #include "engine/core/world.h"
@@ -59,6 +61,7 @@ int playGame(const PlayOptions& options, std::ostream& out, std::ostream& err) {
           if (options.start) m->onButtonClick(1, options.run.noZombies ? 12 : 1);
         }
       }
+      const auto frameStart = std::chrono::steady_clock::now();
       world->setNextFrameTime(window->frameSeconds());
       world->step();
       ++frames;
@@ -69,6 +72,10 @@ int playGame(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         }
       }
       window->present();
+      // The application's frame-rate target (a scene may ask for one) paces the window on the
+      // wall clock; the frames of a picture keep their fixed game time.
+      if (const int fps = world->time().targetFrameRate(); fps > 0 && !picture)
+        std::this_thread::sleep_until(frameStart + std::chrono::duration<double>(1.0 / fps));
     }
   } catch (const std::exception& e) {
     err << "school: the game stopped at frame " << world->time().frameCount() << ": " << e.what() << "\n";

@@ -67,6 +67,21 @@ std::string keyName(SDL_Keycode k) {
   return name;
 }
 
+// The second name a key is also held under: letters in upper case and the arrows as "UpArrow",
+// the names the small test and demonstration scenes read. Empty: none.
+std::string keyAlias(SDL_Keycode k, const std::string& name) {
+  switch (k) {
+    case SDLK_UP: return "UpArrow";
+    case SDLK_DOWN: return "DownArrow";
+    case SDLK_LEFT: return "LeftArrow";
+    case SDLK_RIGHT: return "RightArrow";
+    default: break;
+  }
+  if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z')
+    return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(name[0]))));
+  return {};
+}
+
 float stickValue(Sint16 v) { return std::clamp(static_cast<float>(v) / 32767.0f, -1.0f, 1.0f); }
 
 // Writes a held axis; the name is copied into the map only the first time.
@@ -143,9 +158,10 @@ void WindowInput::take(const SDL_Event& e, eng::InputDeviceState& state, std::ve
       const SDL_Keycode k = e.key.keysym.sym;
       if (down && k == SDLK_F2) shared_->mouseTouch = !shared_->mouseTouch;
       const std::string name = keyName(k);
-      if (!name.empty()) {
-        if (down) state.keys.insert(name);
-        else state.keys.erase(name);
+      for (const std::string& n : {name, keyAlias(k, name)}) {
+        if (n.empty()) continue;
+        if (down) state.keys.insert(n);
+        else state.keys.erase(n);
       }
       if (const int slot = stickSlot(k); slot >= 0) padKeys_[static_cast<size_t>(slot)] = down;
       for (const PadKey& pk : kPadButtonKeys)

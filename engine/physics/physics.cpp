@@ -64,10 +64,13 @@ struct ClosestRay final : btCollisionWorld::RayResultCallback {
   bool hitTriggers;
   Collider* collider = nullptr;
   btVector3 normal{0, 0, 0};
+  const btCollisionObject* skip = nullptr;  // a wheel's own body
   ClosestRay(LayerMask m, bool t) : mask(m), hitTriggers(t) {
     m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
   }
-  bool needsCollision(btBroadphaseProxy* proxy) const override { return queryNeeds(proxy, mask, hitTriggers); }
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return objectOf(proxy) != skip && queryNeeds(proxy, mask, hitTriggers);
+  }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
     Collider* c = detail::colliderOf(r.m_collisionObject, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1);
     if (!acceptCollider(c, mask, hitTriggers)) return m_closestHitFraction;
@@ -699,12 +702,14 @@ void Physics::rebuildBody(Rigidbody& b) {
   while (s.compound->getNumChildShapes() > 0) s.compound->removeChildShapeByIndex(s.compound->getNumChildShapes() - 1);
 
   const Pose bodyPose = worldPose(b.object());
+  s.com = toBt(bodyPose.scale * b.centerOfMass());
+  const btTransform toCom(btQuaternion::getIdentity(), -s.com);
   for (Collider* c : colliders_) {
     ColliderState& cs = *c->state_;
     if (cs.body != &b || c->isTrigger() || !cs.shape || cs.shapeDirty) continue;
     if (!c->enabled() || !c->object().activeInHierarchy()) continue;
     const Pose rel = detail::poseUnder(c->object(), b.object());
-    const btTransform t = btTransform(toBt(rel.rotation), toBt(bodyPose.scale * rel.position)) * cs.offset;
+    const btTransform t = toCom * btTransform(toBt(rel.rotation), toBt(bodyPose.scale * rel.position)) * cs.offset;
     s.compound->addChildShape(t, cs.shape.get());
     s.children.push_back(c);
     s.childTransforms.push_back(t);
@@ -744,7 +749,7 @@ void Physics::rebuildBody(Rigidbody& b) {
   if (b.useGravity()) body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
   else body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
 
-  const btTransform t = btTransform(toBt(bodyPose.rotation), toBt(bodyPose.position));
+  const btTransform t = detail::bodyFrame(bodyPose, s.com);
   if (!(body.getWorldTransform() == t)) detail::stampMove(body, steps_ + 1);
   body.setWorldTransform(t);
   body.setInterpolationWorldTransform(t);
@@ -782,7 +787,7 @@ void Physics::syncBody(Rigidbody& b, bool poses) {
   btRigidBody& body = *s.body;
   const bool moved = !s.haveWritten || pose.position != s.written.position || pose.rotation != s.written.rotation;
   if (moved) {
-    const btTransform t = btTransform(toBt(pose.rotation), toBt(pose.position));
+    const btTransform t = detail::bodyFrame(pose, s.com);
     if (!(body.getWorldTransform() == t)) detail::stampMove(body, steps_ + 1);
     body.setWorldTransform(t);
     // A kinematic body's velocity comes from the move (interpolation transform = where it was);
@@ -796,11 +801,12 @@ void Physics::syncBody(Rigidbody& b, bool poses) {
   s.written = pose;
   s.haveWritten = true;
   bool childMoved = false;
+  const btTransform toCom(btQuaternion::getIdentity(), -s.com);
   for (size_t i = 0; i < s.children.size(); ++i) {
     const Collider& c = *s.children[i];
     if (&c.object() == &b.object()) continue;
     const Pose rel = detail::poseUnder(c.object(), b.object());
-    const btTransform t = btTransform(toBt(rel.rotation), toBt(pose.scale * rel.position)) * c.state_->offset;
+    const btTransform t = toCom * btTransform(toBt(rel.rotation), toBt(pose.scale * rel.position)) * c.state_->offset;
     if (t == s.childTransforms[i]) continue;
     s.childTransforms[i] = t;
     s.compound->updateChildTransform(static_cast<int>(i), t, false);
@@ -870,7 +876,7 @@ void Physics::syncJoint(Joint& j) {
   }
   // Our body is B, the connected body (or the world) A, so angles read as our body's turn
   // relative to what it hangs from, whichever way it is joined.
-  const btTransform frameOwn(basis, toBt(j.anchor_ * ownPose.scale));
+  const btTransform frameOwn(basis, toBt(j.anchor_ * ownPose.scale) - own->state_->com);
   btRigidBody& rbOwn = *own->state_->body;
   std::unique_ptr<btGeneric6DofSpring2Constraint> c;
   if (other) {
@@ -1263,6 +1269,7 @@ void Physics::step(float dt) {
   auto& w = *bullet_->world;
   w.stepStamp = gStepStamp;
   const uint64_t ownAabbsBefore = w.ownAabbUpdates;
+  if (!wheels_.empty()) stepWheels(dt);
   // No substeps: one Bullet step per fixed step, whatever the frame rate.
   w.stepSimulation(dt, 0, dt);
   ++steps_;
@@ -1271,6 +1278,106 @@ void Physics::step(float dt) {
   writeBack();
   reportContacts();
   countStep();
+}
+
+void Physics::removeWheel(WheelCollider& wheel) { std::erase(wheels_, &wheel); }
+
+namespace {
+constexpr float kTwoPi = 6.28318530718f;
+// A spin of 1 rad/s in revolutions per minute.
+constexpr float kRpmPerRadPerSecond = 60.0f / kTwoPi;
+
+// `v` along the plane of `normal`, unit; `fallback` when it stands on it.
+btVector3 alongGround(const btVector3& v, const btVector3& normal, const btVector3& fallback) {
+  btVector3 out = v - normal * v.dot(normal);
+  return out.length2() > 1e-8f ? out.normalized() : fallback;
+}
+}  // namespace
+
+void Physics::stepWheels(float dt) {
+  // First every wheel's ray, so the tyres of one body share its mass by how many touch.
+  for (WheelCollider* wheel : wheels_) {
+    WheelCollider& wc = *wheel;
+    wc.grounded_ = false;
+    wc.ground_ = nullptr;
+    Rigidbody* rb = wc.attachedRigidbody();
+    const WheelColliderDef& d = wc.def_;
+    const bool live = wc.enabled_ && wc.object().activeInHierarchy() && rb && !rb->isKinematic() &&
+                      rb->state_->inWorld;
+    if (live) {
+      const SceneObject& o = wc.object();
+      const Vec3 top = o.transformPoint(d.center);
+      const Vec3 down = -o.up();
+      const float length = d.suspensionDistance + d.radius;
+      ClosestRay cb(kDefaultRaycastLayers, false);
+      cb.skip = rb->state_->body.get();
+      castRay(*bullet_, toBt(top), toBt(top + down * length), cb);
+      if (cb.collider) {
+        const float dist = cb.m_closestHitFraction * length;
+        wc.grounded_ = true;
+        wc.ground_ = cb.collider;
+        wc.hit_ = WheelHit{};
+        wc.hit_.point = top + down * dist;
+        wc.hit_.normal = normalizedOrZero(fromBt(cb.normal));
+        wc.hit_.collider = cb.collider;
+        wc.extension_ = std::clamp(dist - d.radius, 0.0f, d.suspensionDistance);
+        continue;
+      }
+    }
+    wc.extension_ = d.suspensionDistance;
+    // In the air the wheel turns freely: the motor spins it up, the brake down to a stop.
+    const float inertia = 0.5f * d.mass * d.radius * d.radius;
+    float spin = wc.rpm_ / kRpmPerRadPerSecond;
+    spin += wc.motorTorque_ / inertia * dt;
+    const float slow = wc.brakeTorque_ / inertia * dt;
+    spin = std::abs(spin) <= slow ? 0.0f : spin - std::copysign(slow, spin);
+    wc.rpm_ = spin * kRpmPerRadPerSecond;
+  }
+  for (WheelCollider* wheel : wheels_) {
+    WheelCollider& wc = *wheel;
+    if (!wc.grounded_) continue;
+    Rigidbody* rb = wc.attachedRigidbody();
+    int touching = 0;
+    for (const WheelCollider* other : wheels_)
+      if (other->grounded_ && other->attachedRigidbody() == rb) ++touching;
+    const WheelColliderDef& d = wc.def_;
+    btRigidBody& body = *rb->state_->body;
+    const SceneObject& o = wc.object();
+    const Quat rot = o.rotation();
+    const btVector3 up = toBt(rot * kUp);
+    const btVector3 n = toBt(wc.hit_.normal);
+    const Quat steer = rot * angleAxis(wc.steerAngle_, kUp);
+    const btVector3 fwd = alongGround(toBt(steer * kForward), n, toBt(rot * kForward));
+    const btVector3 side = alongGround(toBt(steer * kRight), n, n.cross(fwd));
+    const btVector3 point = toBt(wc.hit_.point);
+    const btVector3 arm = point - body.getCenterOfMassPosition();
+    const btVector3 v = body.getVelocityInLocalPoint(arm);
+    const float compression = d.suspensionDistance - wc.extension_;
+    const float load = std::max(0.0f, d.spring * compression - d.damper * v.dot(up));
+    const float vf = v.dot(fwd);
+    const float vs = v.dot(side);
+    // The mass a push at the contact point moves, shared by the tyres on the ground. A tyre's
+    // grip takes at most half its point's speed in a step: the tyres of one body push it
+    // together, and stopping each point outright would overshoot and rock the body for ever.
+    const auto share = [&](const btVector3& dir) {
+      return 0.5f / (body.computeImpulseDenominator(point, dir) * static_cast<float>(touching));
+    };
+    // The brake stops the tyre's roll but never turns it back.
+    const float brakeMax = wc.brakeTorque_ / d.radius;
+    const float brake = -std::copysign(std::min(brakeMax, std::abs(vf) * share(fwd) / dt), vf);
+    const float gripF = d.forwardFriction * load;
+    const float gripS = d.sidewaysFriction * load;
+    const float longForce = std::clamp(wc.motorTorque_ / d.radius + brake, -gripF, gripF);
+    const float sideForce = std::clamp(-vs * share(side) / dt, -gripS, gripS);
+    body.applyForce(up * load + fwd * longForce + side * sideForce, arm);
+    if (wc.motorTorque_ != 0.0f) body.activate(true);
+    wc.hit_.forwardDir = fromBt(fwd);
+    wc.hit_.sidewaysDir = fromBt(side);
+    wc.hit_.force = load;
+    wc.hit_.forwardSlip = vf;
+    wc.hit_.sidewaysSlip = vs;
+    wc.rpm_ = vf / d.radius * kRpmPerRadPerSecond;
+  }
 }
 
 void Physics::countStep() {
@@ -1303,7 +1410,7 @@ void Physics::writeBack() {
     if (!s.inWorld || b->isKinematic() || !s.body->isActive()) continue;
     const btTransform& t = s.body->getWorldTransform();
     SceneObject& o = b->object();
-    o.setPosition(fromBt(t.getOrigin()));
+    o.setPosition(fromBt(t.getOrigin() - t.getBasis() * s.com));
     o.setRotation(fromBt(t.getRotation()));
     // Keep what Bullet gave, not the object's rounding of it, so an unmoved body is not teleported.
     s.written = worldPose(o);

@@ -12,6 +12,7 @@
 //      they receive contact events (Behaviour::receivesContacts). A pair with no receiver on
 //      either side is not made at all, except a dynamic body against a solid, which is pushed;
 //      a collider that gains or loses a receiver has its pairs made or dropped at the next step.
+// Wheel colliders (wheel_collider.h) push their bodies between the sync and the Bullet step.
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "engine/physics/joint.h"
 #include "engine/physics/physics_types.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/physics/wheel_collider.h"
 #include "engine/core/world.h"
 
 namespace eng {
@@ -94,6 +96,7 @@ class Physics final : public Service {
   friend class Rigidbody;
   friend class Joint;
   friend class CharacterController;
+  friend class WheelCollider;
 
   void addCollider(Collider& c);
   void removeCollider(Collider& c);
@@ -102,6 +105,10 @@ class Physics final : public Service {
   void removeBody(Rigidbody& b);
   void addJoint(Joint& j);
   void removeJoint(Joint& j);
+  void addWheel(WheelCollider& w) { wheels_.push_back(&w); }
+  void removeWheel(WheelCollider& w);
+  // Casts every wheel's ray and puts its suspension and tyre forces on its body.
+  void stepWheels(float dt);
   void structureChanged() { structureDirty_ = true; }
   void attachmentsChanged() { attachDirty_ = structureDirty_ = true; }
 
@@ -147,6 +154,7 @@ class Physics final : public Service {
   std::vector<Collider*> colliders_;  // in creation order
   std::vector<Rigidbody*> bodies_;
   std::vector<Joint*> joints_;
+  std::vector<WheelCollider*> wheels_;  // in creation order
   uint64_t nextId_ = 1;
   uint64_t steps_ = 0;
   PhysicsWork work_;

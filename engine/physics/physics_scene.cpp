@@ -110,6 +110,22 @@ void registerPhysicsComponents() {
     b.setUseGravity(f.boolean("useGravity", true));
     b.setKinematic(f.boolean("isKinematic", false));
     b.setConstraints(readConstraints(f));
+    b.setCenterOfMass(f.vec3("centerOfMass", Vec3(0.0f)));
+  });
+  registerComponent<WheelCollider>("WheelCollider", [](WheelCollider& w, const FieldReader& f) {
+    WheelColliderDef d;
+    d.radius = positive(f, "radius", d.radius);
+    d.suspensionDistance = f.number("suspensionDistance", d.suspensionDistance);
+    d.center = f.vec3("center", d.center);
+    d.mass = positive(f, "mass", d.mass);
+    d.spring = f.number("spring", d.spring);
+    d.damper = f.number("damper", d.damper);
+    d.forwardFriction = f.number("forwardFriction", d.forwardFriction);
+    d.sidewaysFriction = f.number("sidewaysFriction", d.sidewaysFriction);
+    for (const char* field : {"suspensionDistance", "spring", "damper", "forwardFriction", "sidewaysFriction"})
+      if (f.number(field, 0.0f) < 0.0f) f.fail(field, "must not be negative");
+    w.setSettings(d);
+    w.setEnabled(f.boolean("enabled", true));
   });
   registerComponent<CharacterController>("CharacterController", [](CharacterController& c, const FieldReader& f) {
     c.setHeight(f.number("height", 2.0f));

@@ -124,6 +124,33 @@ void Rigidbody::addTorque(Vec3 torque, ForceMode mode) {
   b.activate(true);
 }
 
+void Rigidbody::addRelativeForce(Vec3 force, ForceMode mode) { addForce(object().rotation() * force, mode); }
+
+void Rigidbody::addRelativeTorque(Vec3 torque, ForceMode mode) { addTorque(object().rotation() * torque, mode); }
+
+void Rigidbody::addForceAtPosition(Vec3 force, Vec3 worldPoint, ForceMode mode) {
+  if (!usable(*this, state_.get(), "addForceAtPosition")) return;
+  btRigidBody& b = *state_->body;
+  const btVector3 f = toBt(force) * b.getLinearFactor();
+  const btVector3 arm = toBt(worldPoint) - b.getCenterOfMassPosition();
+  switch (mode) {
+    case ForceMode::Force: b.applyForce(f, arm); break;
+    case ForceMode::Acceleration: b.applyForce(f * def_.mass, arm); break;
+    case ForceMode::Impulse: b.applyImpulse(f, arm); break;
+    case ForceMode::VelocityChange: b.applyImpulse(f * def_.mass, arm); break;
+  }
+  b.activate(true);
+}
+
+void Rigidbody::setCenterOfMass(Vec3 local) {
+  if (def_.centerOfMass == local) return;
+  def_.centerOfMass = local;
+  if (state_) state_->rebuild = true;
+  if (physics_) physics_->structureChanged();
+}
+
+Vec3 Rigidbody::worldCenterOfMass() const { return object().transformPoint(def_.centerOfMass); }
+
 bool Rigidbody::isSleeping() const {
   return state_ && state_->body && !def_.isKinematic && state_->body->getActivationState() == ISLAND_SLEEPING;
 }

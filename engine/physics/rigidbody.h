@@ -1,7 +1,8 @@
 #pragma once
 // A rigid body: moves its object under forces, gravity and contacts. Its shape is every
 // non-trigger collider on its object and on descendants that have no body of their own (one
-// compound; the centre of mass is the object's origin). Trigger colliders under it move with it.
+// compound; the centre of mass is the object's origin unless set). Trigger colliders under it
+// move with it.
 // A body with no collider still falls but touches nothing.
 // Dynamic bodies write their pose to the object after each step; moving the object by hand
 // teleports the body. A kinematic body follows its object and pushes dynamic ones.
@@ -25,6 +26,7 @@ struct RigidbodyDef {
   bool useGravity = true;
   bool isKinematic = false;
   RigidbodyConstraints constraints = RigidbodyConstraints::None;
+  Vec3 centerOfMass{0.0f};     // in the object's own space (its scale applies)
 };
 
 class Rigidbody final : public Component {
@@ -58,6 +60,18 @@ class Rigidbody final : public Component {
   void addForce(Vec3 force, ForceMode mode = ForceMode::Force);
   // World-space torque (N·m, or its impulse / change forms).
   void addTorque(Vec3 torque, ForceMode mode = ForceMode::Force);
+  // The same in the body's own frame (its object's axes: x right, y up, z forward).
+  void addRelativeForce(Vec3 force, ForceMode mode = ForceMode::Force);
+  void addRelativeTorque(Vec3 torque, ForceMode mode = ForceMode::Force);
+  // A world-space force at a world point: off the centre of mass it also turns the body.
+  void addForceAtPosition(Vec3 force, Vec3 worldPoint, ForceMode mode = ForceMode::Force);
+
+  // The point the body turns about and gravity pulls at, in the object's own space; moving it
+  // keeps the object where it is and the body's motion as it was. A low one steadies a car.
+  Vec3 centerOfMass() const { return def_.centerOfMass; }
+  void setCenterOfMass(Vec3 local);
+  // That point in world space.
+  Vec3 worldCenterOfMass() const;
 
   bool isSleeping() const;
   void sleep();

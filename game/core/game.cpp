@@ -36,6 +36,7 @@
 #include "game/world/animals.h"
 #include "game/world/traffic.h"
 #include "game/testscenes/developer_behaviours.h"
+#include "game/testscenes/demo_controllers.h"
 
 namespace game {
 
@@ -89,6 +90,7 @@ void registerComponents() {
   registerTouchRegions();
   registerJoysticks();
   testscenes::registerDeveloperBehaviours();
+  testscenes::registerDemoControllers();
   // The player-model registry is filled once, before the first scene is loaded.
   ModManager::Init();
 }

@@ -14,11 +14,14 @@
 #include <vector>
 
 #include "app/run.h"
+#include "engine/core/scene_file.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/render/render.h"
+#include "engine/render/renderer.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_widgets.h"
+#include "game/core/game.h"
 #include "game/core/main.h"
 #include "game/core/snapshot.h"
 #include "tests/window/virtual_display.h"
@@ -207,6 +210,32 @@ TEST_F(WindowTest, CharacterInFrontOfTheCameraCoversThePixelsWhereItStands) {
     ASSERT_TRUE(x >= 0 && x < kWidth && y >= 0 && y < kHeight) << x << ", " << y;
     EXPECT_FALSE(pixel(shown, x, y).near(pixel(hidden, x, y), 6)) << "at " << x << ", " << y << ": " << pixel(shown, x, y);
   }
+}
+
+// The demonstration scene "car" drawn by the window: its camera looks at the car, whose body
+// covers the pixels where it stands.
+TEST_F(WindowTest, CarSceneShowsTheCarInFrontOfItsCamera) {
+  game::registerComponents();
+  eng::WorldDef def;
+  def.assetRoot = SCHOOL_ASSET_DIR;
+  world_ = std::make_unique<eng::World>(def);
+  window_->attach(*world_);
+  world_->service<eng::Ui>();
+  eng::loadScene(*world_, fs::path(SCHOOL_ASSET_DIR) / "scenes" / "car.json");
+  steps(120);
+  eng::SceneObject* body = world_->find("/Car/Body");
+  ASSERT_NE(body, nullptr);
+  const eng::Camera* camera = world_->service<eng::Render>().mainCamera();
+  ASSERT_NE(camera, nullptr);
+  // The back of the body, below the cabin as the camera behind sees it.
+  const eng::Vec3 p = camera->worldToScreenPoint(body->transformPoint({0.0f, -0.1f, -1.9f}));
+  const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+  ASSERT_TRUE(p.z > 0.0f && x >= 0 && x < kWidth && y >= 0 && y < kHeight) << x << ", " << y;
+  const auto shown = window_->readPixels();
+  body->getComponent<eng::MeshRenderer>()->setEnabled(false);
+  steps(1);
+  const auto hidden = window_->readPixels();
+  EXPECT_FALSE(pixel(shown, x, y).near(pixel(hidden, x, y), 6)) << "at " << x << ", " << y << ": " << pixel(shown, x, y);
 }
 
 // Held down, the button shows pressed; released over it, it starts the game.

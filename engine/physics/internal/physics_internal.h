@@ -41,6 +41,13 @@ Pose worldPose(const SceneObject& o);
 // local values only, so it repeats bit for bit while nothing between them moves.
 Pose poseUnder(const SceneObject& o, const SceneObject& top);
 inline btTransform toBt(const Pose& p) { return btTransform(toBt(p.rotation), toBt(p.position)); }
+// Bullet's frame of a body whose object stands at `p`: the object's axes, its origin moved to the
+// centre of mass `com` (in those axes, scaled).
+inline btTransform bodyFrame(const Pose& p, const btVector3& com) {
+  btTransform t(toBt(p.rotation), toBt(p.position));
+  t.setOrigin(t(com));
+  return t;
+}
 
 // Collision object user index: what the user pointer is.
 inline constexpr int kKindCollider = 1;  // a Collider*
@@ -106,6 +113,7 @@ struct BodyState {
   bool rebuild = true;
   bool solid = false;  // has children (else the placeholder, touching nothing)
   Pose written;        // object pose last given to or taken from Bullet
+  btVector3 com{0, 0, 0};  // centre of mass in the body frame, scaled; compound children sit around it
   bool haveWritten = false;
   Vec3 velocityBefore{0.0f};
   bool listens = false;  // one of its solid colliders has a receiver
