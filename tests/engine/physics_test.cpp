@@ -533,7 +533,7 @@ TEST_F(PhysicsReceivers, WaitingLimbsFindReceiversFarApart) {
   hand.setLocalPosition({0.0f, 1.0f, 0.0f});
   hand.addComponent<SphereCollider>(SphereColliderDef{0.1f, Vec3(0.0f), true});
   std::vector<Recorder*> logs;
-  for (const Vec3 at : {Vec3(0.0f, 1.0f, 0.0f), Vec3(2000.0f, 1.0f, 0.0f), Vec3(-300.0f, 1.0f, 1500.0f)}) {
+  for (const Vec3& at : {Vec3(0.0f, 1.0f, 0.0f), Vec3(2000.0f, 1.0f, 0.0f), Vec3(-300.0f, 1.0f, 1500.0f)}) {
     SceneObject& zone = box("Zone", at, Vec3(1.0f), true);
     zone.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
     logs.push_back(&zone.addComponent<Recorder>());

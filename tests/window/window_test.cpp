@@ -451,6 +451,20 @@ TEST_F(WindowTest, ScreenshotWritesAPngOfTheWindowSize) {
   EXPECT_EQ(be32(20), 360);
 }
 
+// `school play --scene car` opens the demonstration scene in the window and pictures it (what the
+// picture shows is checked above, on the same scene drawn by the window).
+TEST_F(WindowTest, PlayOpensADemonstrationSceneByName) {
+  window_.reset();
+  const fs::path png = data_.path() / "car.png";
+  std::ostringstream out, err;
+  ASSERT_EQ(app::runSchool({"play", "--scene", "car", "--data", (data_.path() / "d").string(), "--size", "640x360",
+                            "--frames", "30", "--screenshot", png.string()},
+                           out, err),
+            app::kExitOk)
+      << err.str();
+  EXPECT_GT(fs::file_size(png), 1000u);
+}
+
 // The interactive window on the wall clock, closed by its frame count.
 TEST_F(WindowTest, PlayOpensTheSchoolAndClosesAfterItsFrames) {
   window_.reset();
