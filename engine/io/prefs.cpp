@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -36,6 +37,24 @@ bool validUtf8(std::string_view text) {
   } catch (const json::type_error&) {
     return false;
   }
+}
+
+// Where a parse stopped, as " (line L, column C)" for a person opening the file; empty when the
+// parser tells no place (a number too large).
+std::string jsonErrorPlace(std::string_view text, const json::exception& e) {
+  const auto* parse = dynamic_cast<const json::parse_error*>(&e);
+  if (!parse) return {};
+  const size_t end = std::min<size_t>(parse->byte > 0 ? parse->byte - 1 : 0, text.size());
+  size_t line = 1, column = 1;
+  for (size_t i = 0; i < end; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return " (line " + std::to_string(line) + ", column " + std::to_string(column) + ")";
 }
 
 // The moment the damage was found, in UTC, so several damaged files sort by when they were kept.
@@ -188,12 +207,14 @@ void Preferences::loadFile() {
   std::string problem = std::move(stored.problem);
   std::map<std::string, std::string, std::less<>> read;
   if (stored.outcome == PrefsBackend::Read::Outcome::Found) {
-    const json doc = json::parse(stored.text, nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded()) {
-      problem = name + " is not JSON";
-    } else if (!doc.is_object()) {
-      problem = name + " does not hold a JSON object";
-    } else {
+    json doc;
+    try {
+      doc = json::parse(stored.text);
+    } catch (const json::exception& e) {
+      problem = name + " is not JSON" + jsonErrorPlace(stored.text, e);
+    }
+    if (problem.empty() && !doc.is_object()) problem = name + " does not hold a JSON object";
+    if (problem.empty()) {
       for (const auto& [key, value] : doc.items()) {
         if (!value.is_string()) {
           problem = name + ": the value of \"" + key + "\" is not a string";

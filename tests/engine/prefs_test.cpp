@@ -248,12 +248,14 @@ TEST(MemoryPrefs, ReadsKeepsDamageAsideAndTakesTheSavesWhole) {
     std::string text;
     Load outcome;
     std::string value;  // of "k" after the load
+    std::string reason;  // part of the reason after the store's name
   };
   const Case cases[] = {
-      {"entries", R"({"k":"v","n":"1"})", Load::Loaded, "v"},
-      {"not JSON", R"({"k":"v")", Load::Damaged, ""},
-      {"not an object", R"(["k"])", Load::Damaged, ""},
-      {"a value that is no string", R"({"k":"v","n":1})", Load::Damaged, ""},
+      {"entries", R"({"k":"v","n":"1"})", Load::Loaded, "v", ""},
+      {"not JSON", "{\n\"k\": v}", Load::Damaged, "", " is not JSON (line 2, column 6)"},
+      {"a number too large", R"({"k":1E400})", Load::Damaged, "", " is not JSON"},
+      {"not an object", R"(["k"])", Load::Damaged, "", " does not hold a JSON object"},
+      {"a value that is no string", R"({"k":"v","n":1})", Load::Damaged, "", ": the value of \"n\" is not a string"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -266,7 +268,7 @@ TEST(MemoryPrefs, ReadsKeepsDamageAsideAndTakesTheSavesWhole) {
     EXPECT_TRUE(prefs.file().empty());
     if (c.outcome == Load::Damaged) {
       EXPECT_EQ(stored.keptAside(), std::vector<std::string>{c.text});
-      EXPECT_NE(prefs.loadResult().reason.find(stored.name()), std::string::npos) << prefs.loadResult().reason;
+      EXPECT_NE(prefs.loadResult().reason.find(stored.name() + c.reason), std::string::npos) << prefs.loadResult().reason;
       EXPECT_FALSE(prefs.loadResult().keptAs.empty());
     }
     prefs.setString("k", "new");
