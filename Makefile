@@ -55,7 +55,7 @@ bench: deps
 # to the build. `make fuzz` runs every target for FUZZ_TIME seconds in turn, `make fuzz
 # TARGET=name` one of them; a crash stops the loop and leaves its input in $(BUILD)/fuzz/.
 FUZZ_TIME    ?= 600
-FUZZ_TARGETS := save_data prefs_file save_slot translation_table scene_file canvas_file input_script
+FUZZ_TARGETS := save_data save_records prefs_file save_slot translation_table scene_file canvas_file input_script
 TARGET       ?= $(FUZZ_TARGETS)
 fuzz: deps
 	@command -v clang++ >/dev/null || { echo "make fuzz needs clang++ with libFuzzer (Debian: clang)" >&2; exit 1; }

@@ -1,11 +1,11 @@
-// Fuzz target of the save store's loader: any text as the "Save_Data" entry, and any text as a
-// record, over preferences held in memory so that no input touches the disk.
+// Fuzz target of the save store's loader: any text as the "Save_Data" entry, over preferences
+// held in memory so that no input touches the disk (the records inside have their own target,
+// save_records_fuzz.cpp).
 //
 // Beyond "no crash, no sanitizer report" it checks what the game relies on after a load:
 // keys are unique and never empty, the loaded store writes and reads back unchanged, the
-// preferences-backed load agrees with the parser, what the store saves into the preferences file
-// loads back as the same store, and every record read from any text writes a text that reads
-// back as the same record.
+// preferences-backed load agrees with the parser, and what the store saves into the
+// preferences file loads back as the same store.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,32 +15,8 @@
 
 #include "engine/core/log.h"
 #include "engine/io/prefs.h"
-#include "game/core/records.h"
 #include "game/core/save_data.h"
 #include "tests/fuzz/fuzz_target.h"
-
-namespace {
-
-// A text holding none of the record's members reads as the defaults, whose round trip is the
-// same for every input: checked once, so the target spends its time on texts that differ.
-template <class R>
-void recordRoundTrip(std::string_view text) {
-  R record;
-  game::RecordReport report;
-  if (!game::readRecord(text, record, "fuzz", &report)) return;
-  if (report.found.empty()) {
-    static const bool defaultsChecked = (recordRoundTrip<R>(game::recordText(R{})), true);
-    (void)defaultsChecked;
-    return;
-  }
-  const std::string written = game::recordText(record);
-  R again;
-  fuzz::check(game::readRecord(written, again, "fuzz"), "a written record reads back");
-  fuzz::check(again == record, "a written record reads back equal");
-  fuzz::check(game::recordText(again) == written, "a record read back writes the same text");
-}
-
-}  // namespace
 
 SCHOOL_FUZZ_TARGET(save_data, 64 * 1024) {
   const std::string_view text = fuzz::text(data, size);
@@ -84,18 +60,5 @@ SCHOOL_FUZZ_TARGET(save_data, 64 * 1024) {
       fuzz::check(*back.GetJsonString(key) == *store.GetJsonString(key), "the saved store reads back the same texts");
   }
 
-  // A value is read as the record its key names, as the game reads it. A text that is no store
-  // entry is read as each record: a record text damaged into something else lands here.
-  for (const auto& [key, value] : parse.pairs) {
-    const bool known = key == "env1" || key == "p1" || key == "p2" || key == "mis1";
-    if (key == "env1" || !known) recordRoundTrip<game::envData>(value);
-    if (key == "p1" || key == "p2" || !known) recordRoundTrip<game::user>(value);
-    if (key == "mis1" || !known) recordRoundTrip<game::missionData>(value);
-  }
-  if (parse.outcome != game::SaveLoadResult::Outcome::Loaded) {
-    recordRoundTrip<game::envData>(text);
-    recordRoundTrip<game::user>(text);
-    recordRoundTrip<game::missionData>(text);
-  }
   return 0;
 }
