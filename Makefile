@@ -51,15 +51,21 @@ bench: deps
 	./$(BUILD)/bench/bench/school_bench
 	LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1920x1080x24" ./$(BUILD)/bench/bench/window_bench
 
-# libFuzzer needs clang; the seeds in tests/fuzz/corpus/ are only read, new inputs go to the build.
-FUZZ_TIME  ?= 600
+# libFuzzer needs clang; the seeds in tests/fuzz/corpus/<target>/ are only read, new inputs go
+# to the build. `make fuzz` runs every target for FUZZ_TIME seconds in turn, `make fuzz
+# TARGET=name` one of them; a crash stops the loop and leaves its input in $(BUILD)/fuzz/.
+FUZZ_TIME    ?= 600
+FUZZ_TARGETS := save_data save_records prefs_file save_slot translation_table scene_file canvas_file input_script
+TARGET       ?= $(FUZZ_TARGETS)
 fuzz: deps
 	@command -v clang++ >/dev/null || { echo "make fuzz needs clang++ with libFuzzer (Debian: clang)" >&2; exit 1; }
 	cmake -S . -B $(BUILD)/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSCHOOL_TESTS=OFF -DSCHOOL_FUZZ=ON
-	cmake --build $(BUILD)/fuzz -j $(JOBS) --target save_data_fuzz
-	mkdir -p $(BUILD)/fuzz/corpus/save_data
-	./$(BUILD)/fuzz/tests/fuzz/save_data_fuzz -max_total_time=$(FUZZ_TIME) -max_len=16384 -artifact_prefix=$(BUILD)/fuzz/ \
-	  $(BUILD)/fuzz/corpus/save_data tests/fuzz/corpus/save_data
+	cmake --build $(BUILD)/fuzz -j $(JOBS) --target $(addsuffix _fuzz,$(TARGET))
+	@for t in $(TARGET); do \
+	  mkdir -p $(BUILD)/fuzz/corpus/$$t && \
+	  ./$(BUILD)/fuzz/tests/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_TIME) -timeout=20 \
+	    -artifact_prefix=$(BUILD)/fuzz/$$t- $(BUILD)/fuzz/corpus/$$t tests/fuzz/corpus/$$t || exit 1; \
+	done
 
 clean:
 	rm -rf $(BUILD)

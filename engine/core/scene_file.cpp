@@ -47,6 +47,9 @@ namespace {
 
 using LayerNames = std::map<std::string, int, std::less<>>;
 
+// The school makes under a thousand objects; a file making this many is a mistake.
+constexpr size_t kMaxObjectsPerFile = 20000;
+
 std::map<std::string, ComponentFactory, std::less<>>& registry() {
   static std::map<std::string, ComponentFactory, std::less<>> factories;
   return factories;
@@ -121,6 +124,12 @@ json parseJson(std::string_view text, const std::string& source) {
     throw SceneLoadError(source + ": JSON syntax error at line " + std::to_string(line) + ", column " +
                          std::to_string(std::max<size_t>(column, 1)) + " (byte " + std::to_string(e.byte) +
                          "): " + detail);
+  } catch (const json::exception& e) {
+    // A number too large for a double ("1E400") is no syntax error to the parser, and it tells
+    // no position; the message quotes the number.
+    std::string detail = e.what();
+    if (const size_t bracket = detail.find("] "); bracket != std::string::npos) detail = detail.substr(bracket + 2);
+    throw SceneLoadError(source + ": JSON: " + detail);
   }
 }
 
@@ -185,6 +194,8 @@ class Parser {
       }
       if (repeat->find("count") == repeat->end()) fail(firstPath, "'repeat': 'count' is missing");
       if (!start) start = 0;
+      if (count > 0 && *start > std::numeric_limits<int>::max() - (count - 1))
+        fail(firstPath, "'repeat': the last copy's index passes " + std::to_string(std::numeric_limits<int>::max()));
     }
     const std::optional<int> firstIndex = repeat != j.end() ? start : outerIndex;
     const std::string path = parentPath + "/" + withIndex(rawName, firstIndex);
@@ -229,6 +240,9 @@ class Parser {
       copy.name = withIndex(rawName, copy.index);
       copy.position += static_cast<float>(k) * offset;
       const std::string copyPath = parentPath + "/" + copy.name;
+      // Nested repeats multiply: a few bytes could otherwise ask for more objects than memory holds.
+      if (++made_ > kMaxObjectsPerFile)
+        fail(copyPath, "the file makes more than " + std::to_string(kMaxObjectsPerFile) + " objects (repeats multiply)");
       if (children)
         for (size_t c = 0; c < children->size(); ++c)
           parseObject((*children)[c], copyPath, "children[" + std::to_string(c) + "]", copy.index, nullptr, true,
@@ -271,6 +285,7 @@ class Parser {
 
   std::string source_;
   const LayerNames& fileLayers_;
+  mutable size_t made_ = 0;  // objects of the file so far, every copy counted
 };
 
 std::string readFile(const std::filesystem::path& file, const char* what) {
@@ -600,8 +615,11 @@ void registerComponentType(std::string typeName, ComponentFactory factory) {
 bool componentTypeRegistered(std::string_view typeName) { return registry().contains(typeName); }
 
 void loadScene(World& world, const std::filesystem::path& file) {
-  const std::string source = file.string();
-  const json doc = parseJson(readFile(file, "scene file"), source);
+  loadSceneText(world, readFile(file, "scene file"), file.string());
+}
+
+void loadSceneText(World& world, std::string_view text, const std::string& source) {
+  const json doc = parseJson(text, source);
   if (!doc.is_object()) throw SceneLoadError(source + ": a scene must be a JSON object {\"objects\": [...]}");
 
   LayerNames fileLayers;

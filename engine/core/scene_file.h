@@ -11,8 +11,8 @@
 //              "repeat": {"count": N, "start": 0, "offset": [dx,dy,dz]} }
 //
 // A repeat makes N copies; copy k is moved by k * offset and "{i}" in its name, its descendants'
-// names and its components' string fields reads start + k (the innermost repeat wins). A
-// resource file (resources.h) holds one OBJECT.
+// names and its components' string fields reads start + k (the innermost repeat wins). A file
+// makes at most 20,000 objects, every copy counted. A resource file (resources.h) holds one OBJECT.
 //
 // Comments (// and /* */) are allowed. Loading first checks the whole file, then makes every object of it, then adds the components
 // in file order (parent before children), then runs the afterBuild calls. Every fault is a
@@ -110,6 +110,8 @@ void registerComponent(std::string typeName, Fill fill) {
 // SceneLoadError naming the file, the object path and what is wrong; objects built before the
 // fault are deactivated and destroyed at the end of the frame.
 void loadScene(World& world, const std::filesystem::path& file);
+// The same for a scene file's whole `text`; `source` names it in errors.
+void loadSceneText(World& world, std::string_view text, const std::string& source);
 
 // Throws a SceneLoadError naming `sceneFile` and the first of `paths` (World::find syntax) that
 // finds no object, active or not.

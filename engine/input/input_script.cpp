@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -72,7 +73,9 @@ std::string q(std::string_view s) { return "'" + std::string(s) + "'"; }
 float number(const std::string& w, std::string_view what) {
   float v = 0.0f;
   const auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
-  if (ec != std::errc() || end != w.data() + w.size() || w.empty()) throw LineError(std::string(what) + " must be a number, got " + q(w));
+  // from_chars reads "nan" and "inf" too: no axis, pointer or attitude can use them.
+  if (ec != std::errc() || end != w.data() + w.size() || w.empty() || !std::isfinite(v))
+    throw LineError(std::string(what) + " must be a number, got " + q(w));
   return v;
 }
 
@@ -100,7 +103,7 @@ void parseWhen(const std::string& w, ScriptedInput::Step& s) {
     t.remove_suffix(1);
     double v = 0.0;
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !(v >= 0.0))
+    if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !(v >= 0.0) || !std::isfinite(v))
       throw LineError("the time must be seconds at or above 0, like @2.5s, got " + q(w));
     s.bySeconds = true;
     s.seconds = v;
@@ -170,9 +173,12 @@ ScriptedInput::Step parseLine(const std::vector<std::string>& w) {
   } else if (cmd == "gyro") {
     expectCount(w, 6, "@WHEN gyro X Y Z W");
     s.op = Step::Op::Gyro;
-    s.attitude = Quat(number(w[5], "w"), number(w[2], "x"), number(w[3], "y"), number(w[4], "z"));
-    if (glm::length(s.attitude) < 1e-6f) throw LineError("the gyroscope attitude must not be zero");
-    s.attitude = glm::normalize(s.attitude);
+    const double x = number(w[2], "x"), y = number(w[3], "y"), z = number(w[4], "z"), qw = number(w[5], "w");
+    // In double: the squares of large floats overflow to infinity and would normalise to zero.
+    const double length = std::sqrt(x * x + y * y + z * z + qw * qw);
+    if (length < 1e-6) throw LineError("the gyroscope attitude must not be zero");
+    s.attitude = Quat(static_cast<float>(qw / length), static_cast<float>(x / length), static_cast<float>(y / length),
+                      static_cast<float>(z / length));
   } else if (cmd == "screen") {
     expectCount(w, 4, "@WHEN screen WIDTH HEIGHT");
     s.op = Step::Op::Screen;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include "engine/core/log.h"
 
@@ -35,6 +37,24 @@ bool validUtf8(std::string_view text) {
   } catch (const json::type_error&) {
     return false;
   }
+}
+
+// Where a parse stopped, as " (line L, column C)" for a person opening the file; empty when the
+// parser tells no place (a number too large).
+std::string jsonErrorPlace(std::string_view text, const json::exception& e) {
+  const auto* parse = dynamic_cast<const json::parse_error*>(&e);
+  if (!parse) return {};
+  const size_t end = std::min<size_t>(parse->byte > 0 ? parse->byte - 1 : 0, text.size());
+  size_t line = 1, column = 1;
+  for (size_t i = 0; i < end; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return " (line " + std::to_string(line) + ", column " + std::to_string(column) + ")";
 }
 
 // The moment the damage was found, in UTC, so several damaged files sort by when they were kept.
@@ -72,6 +92,86 @@ int writeDurably(const fs::path& path, const std::string& data) {
   return 0;
 }
 
+// The preferences file: read whole, moved aside when damaged, replaced atomically.
+class FilePrefs final : public PrefsBackend {
+ public:
+  explicit FilePrefs(fs::path file) : file_(std::move(file)) {}
+
+  std::string name() const override { return file_.string(); }
+
+  Read read() override {
+    Read r;
+    std::error_code ec;
+    const fs::file_status st = fs::status(file_, ec);
+    if (st.type() == fs::file_type::not_found) return r;
+    r.outcome = Read::Outcome::Failed;
+    if (ec) {
+      r.problem = "cannot read " + file_.string() + ": " + ec.message();
+    } else if (st.type() != fs::file_type::regular) {
+      r.problem = file_.string() + " is not a regular file";
+    } else {
+      std::ifstream in(file_, std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      if (!in.good() && !in.eof()) {
+        r.problem = "cannot read " + file_.string();
+      } else {
+        r.outcome = Read::Outcome::Found;
+        r.text = std::move(text).str();
+      }
+    }
+    return r;
+  }
+
+  fs::path keepAside(std::string& problem) override {
+    // The damaged file may be all that is left of a player's saves: keep it for a human to look
+    // at, under a name no later damage can take.
+    std::error_code ec;
+    const std::string base = file_.string() + ".damaged-" + utcStamp();
+    fs::path kept = base;
+    for (int n = 2; fs::symlink_status(kept, ec).type() != fs::file_type::not_found && n < 1000; ++n)
+      kept = base + "-" + std::to_string(n);
+    // link + unlink rather than rename: rename would silently replace a file that appeared meanwhile.
+    if (::link(file_.c_str(), kept.c_str()) == 0 && ::unlink(file_.c_str()) == 0) return kept;
+    if (::rename(file_.c_str(), kept.c_str()) == 0) return kept;  // a folder or a file system without hard links
+    problem = systemError("cannot move aside", file_, errno) + " (it will not be replaced)";
+    return {};
+  }
+
+  PrefsSaveResult write(const std::string& text) override {
+    PrefsSaveResult result;
+    // One fixed temporary name: a save cut short by a crash leaves at most this one file behind,
+    // and the next save truncates it.
+    fs::path tmp = file_;
+    tmp += ".tmp";
+    if (const int err = writeDurably(tmp, text)) {
+      result.reason = systemError("cannot write", tmp, err);
+      ::unlink(tmp.c_str());
+      return result;
+    }
+    if (::rename(tmp.c_str(), file_.c_str()) != 0) {
+      result.reason = systemError("cannot replace", file_, errno);
+      ::unlink(tmp.c_str());
+      return result;
+    }
+    // The rename lives in the folder's entry: without this a power cut may bring the old file back.
+    const fs::path dir = file_.has_parent_path() ? file_.parent_path() : fs::path(".");
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0 || ::fsync(dfd) != 0) {
+      const int err = errno;
+      if (dfd >= 0) ::close(dfd);
+      result.reason = systemError("cannot flush the folder", dir, err);
+      return result;
+    }
+    ::close(dfd);
+    result.outcome = PrefsSaveResult::Outcome::Written;
+    return result;
+  }
+
+ private:
+  fs::path file_;
+};
+
 }  // namespace
 
 Preferences::Preferences(World& world)
@@ -83,43 +183,44 @@ Preferences::Preferences(fs::path file) : file_(std::move(file)) {
     load_.reason = "no data folder: preferences are kept in memory only";
     return;
   }
+  backend_ = std::make_unique<FilePrefs>(file_);
+  loadFile();
+}
+
+Preferences::Preferences(std::unique_ptr<PrefsBackend> backend) : backend_(std::move(backend)) {
+  if (!backend_) {
+    load_.outcome = PrefsLoadResult::Outcome::InMemory;
+    load_.reason = "no back end: preferences are kept in memory only";
+    return;
+  }
   loadFile();
 }
 
 void Preferences::loadFile() {
-  std::error_code ec;
-  const fs::file_status st = fs::status(file_, ec);
-  if (st.type() == fs::file_type::not_found) {
+  PrefsBackend::Read stored = backend_->read();
+  if (stored.outcome == PrefsBackend::Read::Outcome::Missing) {
     load_.outcome = PrefsLoadResult::Outcome::Missing;
     return;
   }
 
-  std::string problem;
+  const std::string name = backend_->name();
+  std::string problem = std::move(stored.problem);
   std::map<std::string, std::string, std::less<>> read;
-  if (ec) {
-    problem = "cannot read " + file_.string() + ": " + ec.message();
-  } else if (st.type() != fs::file_type::regular) {
-    problem = file_.string() + " is not a regular file";
-  } else {
-    std::ifstream in(file_, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!in.good() && !in.eof()) {
-      problem = "cannot read " + file_.string();
-    } else {
-      const json doc = json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
-      if (doc.is_discarded()) {
-        problem = file_.string() + " is not JSON";
-      } else if (!doc.is_object()) {
-        problem = file_.string() + " does not hold a JSON object";
-      } else {
-        for (const auto& [key, value] : doc.items()) {
-          if (!value.is_string()) {
-            problem = file_.string() + ": the value of \"" + key + "\" is not a string";
-            break;
-          }
-          read.emplace(key, value.get<std::string>());
+  if (stored.outcome == PrefsBackend::Read::Outcome::Found) {
+    json doc;
+    try {
+      doc = json::parse(stored.text);
+    } catch (const json::exception& e) {
+      problem = name + " is not JSON" + jsonErrorPlace(stored.text, e);
+    }
+    if (problem.empty() && !doc.is_object()) problem = name + " does not hold a JSON object";
+    if (problem.empty()) {
+      for (const auto& [key, value] : doc.items()) {
+        if (!value.is_string()) {
+          problem = name + ": the value of \"" + key + "\" is not a string";
+          break;
         }
+        read.emplace(key, value.get<std::string>());
       }
     }
   }
@@ -130,21 +231,12 @@ void Preferences::loadFile() {
     return;
   }
 
-  // The damaged file may be all that is left of a player's saves: keep it for a human to look at,
-  // under a name no later damage can take.
   load_.outcome = PrefsLoadResult::Outcome::Damaged;
   load_.reason = problem;
-  const std::string base = file_.string() + ".damaged-" + utcStamp();
-  fs::path kept = base;
-  for (int n = 2; fs::symlink_status(kept, ec).type() != fs::file_type::not_found && n < 1000; ++n)
-    kept = base + "-" + std::to_string(n);
-  // link + unlink rather than rename: rename would silently replace a file that appeared meanwhile.
-  if (::link(file_.c_str(), kept.c_str()) == 0 && ::unlink(file_.c_str()) == 0) {
-    load_.keptAs = kept;
-  } else if (::rename(file_.c_str(), kept.c_str()) == 0) {
-    load_.keptAs = kept;  // a folder or a file system without hard links
-  } else {
-    load_.reason += "; " + systemError("cannot move aside", file_, errno) + " (it will not be replaced)";
+  std::string notMoved;
+  load_.keptAs = backend_->keepAside(notMoved);
+  if (load_.keptAs.empty()) {
+    load_.reason += "; " + notMoved;
     damagedInPlace_ = true;
   }
   logWarning("preferences: %s; starting empty%s%s", load_.reason.c_str(),
@@ -182,13 +274,13 @@ void Preferences::deleteAll() { values_.clear(); }
 
 PrefsSaveResult Preferences::save() {
   PrefsSaveResult result;
-  if (file_.empty()) {
+  if (!backend_) {
     result.outcome = PrefsSaveResult::Outcome::InMemory;
-    result.reason = "no data folder: preferences are kept in memory only";
+    result.reason = load_.reason;
     return result;
   }
   if (damagedInPlace_) {
-    result.reason = file_.string() + " is damaged and could not be moved aside; it is left as it is";
+    result.reason = backend_->name() + " is damaged and could not be moved aside; it is left as it is";
     return result;
   }
 
@@ -201,31 +293,29 @@ PrefsSaveResult Preferences::save() {
     result.reason = std::string("cannot encode the preferences: ") + e.what();
     return result;
   }
+  return backend_->write(text);
+}
 
-  // One fixed temporary name: a save cut short by a crash leaves at most this one file behind,
-  // and the next save truncates it.
-  fs::path tmp = file_;
-  tmp += ".tmp";
-  if (const int err = writeDurably(tmp, text)) {
-    result.reason = systemError("cannot write", tmp, err);
-    ::unlink(tmp.c_str());
-    return result;
-  }
-  if (::rename(tmp.c_str(), file_.c_str()) != 0) {
-    result.reason = systemError("cannot replace", file_, errno);
-    ::unlink(tmp.c_str());
-    return result;
-  }
-  // The rename lives in the folder's entry: without this a power cut may bring the old file back.
-  const fs::path dir = file_.has_parent_path() ? file_.parent_path() : fs::path(".");
-  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0 || ::fsync(dfd) != 0) {
-    const int err = errno;
-    if (dfd >= 0) ::close(dfd);
-    result.reason = systemError("cannot flush the folder", dir, err);
-    return result;
-  }
-  ::close(dfd);
+// ---- in memory ---------------------------------------------------------------------------------
+
+PrefsBackend::Read MemoryPrefs::read() {
+  Read r;
+  if (!present_) return r;
+  r.outcome = Read::Outcome::Found;
+  r.text = text_;
+  return r;
+}
+
+fs::path MemoryPrefs::keepAside(std::string&) {
+  kept_.push_back(std::exchange(text_, {}));
+  present_ = false;
+  return name() + ".damaged-" + std::to_string(kept_.size());
+}
+
+PrefsSaveResult MemoryPrefs::write(const std::string& text) {
+  text_ = text;
+  present_ = true;
+  PrefsSaveResult result;
   result.outcome = PrefsSaveResult::Outcome::Written;
   return result;
 }

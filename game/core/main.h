@@ -377,6 +377,9 @@ class Main : public eng::Behaviour {
   void setupEnglish();
   void setupJapanese();
   void loadMultiLang();
+  // The table's reader over the whole text of the file, adding to qq and MultiLang; `source`
+  // names the file in the warning.
+  static void readMultiLang(std::string_view content, const std::string& source);
   // The settings window's language button: state A (English and Spanish) -> B (English) -> C
   // (neither) -> A, the captions rewritten in the new language, every character's label
   // refreshed and the settings labels put back by setButton; the settings window stays shown.

@@ -154,7 +154,10 @@ void Main::loadMultiLang() {
   }
   std::stringstream all;
   all << in.rdbuf();
-  std::string_view content = all.view();
+  readMultiLang(all.view(), file.string());
+}
+
+void Main::readMultiLang(std::string_view content, const std::string& source) {
   // A byte-order mark written by an editor is no part of the first key.
   if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
   qq.clear();
@@ -193,7 +196,7 @@ void Main::loadMultiLang() {
     MultiLang.emplace(std::move(key), std::move(translation));
   }
   if (malformed > 0)
-    eng::logWarning("%s: %d line%s with fewer than three fields skipped (line%s %s%s)", file.string().c_str(), malformed,
+    eng::logWarning("%s: %d line%s with fewer than three fields skipped (line%s %s%s)", source.c_str(), malformed,
                     malformed == 1 ? "" : "s", malformed == 1 ? "" : "s", firstMalformed.c_str(),
                     malformed > 5 ? ", ..." : "");
 }

@@ -44,7 +44,6 @@ constexpr eng::AnimatorParameterId kSwim{"Swim"};
 
 constexpr float kTickSeconds = 0.3f;
 constexpr float kMirrorRange = 7.0f;       // m from toilet03
-constexpr float kSkyRay = 30.0f;           // m straight up: open sky when nothing is hit
 constexpr float kGroundRay = 10.0f;        // m down from the feet
 // The ground ray starts this far above the feet, so a floor the feet touch is still in front
 // of it; its distances are measured from the feet.

@@ -168,6 +168,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"@10 press 1 640", "too few words; usage: @WHEN press POINTER X Y"},
         BadLine{"@10 press one 640 360", "the pointer id must be a whole number, got 'one'"},
         BadLine{"@10 drag 1 x 360", "x must be a number, got 'x'"},
+        BadLine{"@10 axis Horizontal nan", "the axis value must be a number, got 'nan'"},
+        BadLine{"@10 press 1 inf 360", "x must be a number, got 'inf'"},
+        BadLine{"@10 gyro 0 0 0 inf", "w must be a number, got 'inf'"},
+        BadLine{"@infs key a down", "the time must be seconds at or above 0, like @2.5s, got '@infs'"},
         BadLine{"@10 type /Canvas/Field \"hello", "a quoted word has no closing '\"'"},
         BadLine{"@10 mouse 3 down", "the mouse button must be in 0..2, got '3'"},
         BadLine{"@10 screen 0 720", "the width must be in 1..100000, got '0'"},
@@ -223,6 +227,18 @@ TEST(InputService, GyroscopeReadsOnlyWhileEnabled) {
   EXPECT_EQ(input.gyroAttitude(), eng::kIdentity);
   input.setGyroEnabled(true);
   EXPECT_NEAR(eng::angle(input.gyroAttitude(), eng::kIdentity), 90.0f, 1e-3f);
+}
+
+TEST(InputService, GyroscopeAttitudeOfAnyScaleIsTheSameRotation) {
+  for (const char* parts : {"0 0 1 1", "0 0 3e36 3e36", "0 0 2e-6 2e-6"}) {
+    SCOPED_TRACE(parts);
+    eng::World world;
+    auto& input = world.service<Input>();
+    input.setSource(std::make_unique<ScriptedInput>(std::string("@1 gyro ") + parts + "\n", "gyro"));
+    input.setGyroEnabled(true);
+    world.step();
+    EXPECT_NEAR(eng::angle(input.gyroAttitude(), eng::kIdentity), 90.0f, 1e-3f);
+  }
 }
 
 TEST(InputService, MouseButtonsHaveEdgesLikePadButtons) {

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -237,6 +238,45 @@ TEST_F(PrefsTest, WorldStoreLivesInTheDataFolderOrInMemory) {
   EXPECT_EQ(saved.outcome, Save::InMemory);
   EXPECT_FALSE(saved.reason.empty());
   EXPECT_EQ(prefs.getString("Save_Data"), "{}");
+}
+
+// The same reader over a file held in memory: what the file back end would read, keep aside and
+// write, with no file at all.
+TEST(MemoryPrefs, ReadsKeepsDamageAsideAndTakesTheSavesWhole) {
+  struct Case {
+    const char* label;
+    std::string text;
+    Load outcome;
+    std::string value;  // of "k" after the load
+    std::string reason;  // part of the reason after the store's name
+  };
+  const Case cases[] = {
+      {"entries", R"({"k":"v","n":"1"})", Load::Loaded, "v", ""},
+      {"not JSON", "{\n\"k\": v}", Load::Damaged, "", " is not JSON (line 2, column 6)"},
+      {"a number too large", R"({"k":1E400})", Load::Damaged, "", " is not JSON"},
+      {"not an object", R"(["k"])", Load::Damaged, "", " does not hold a JSON object"},
+      {"a value that is no string", R"({"k":"v","n":1})", Load::Damaged, "", ": the value of \"n\" is not a string"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    eng::LogCapture log;
+    auto file = std::make_unique<eng::MemoryPrefs>(c.text);
+    eng::MemoryPrefs& stored = *file;
+    Preferences prefs(std::move(file));
+    EXPECT_EQ(prefs.loadResult().outcome, c.outcome);
+    EXPECT_EQ(prefs.getString("k"), c.value);
+    EXPECT_TRUE(prefs.file().empty());
+    if (c.outcome == Load::Damaged) {
+      EXPECT_EQ(stored.keptAside(), std::vector<std::string>{c.text});
+      EXPECT_NE(prefs.loadResult().reason.find(stored.name() + c.reason), std::string::npos) << prefs.loadResult().reason;
+      EXPECT_FALSE(prefs.loadResult().keptAs.empty());
+    }
+    prefs.setString("k", "new");
+    ASSERT_TRUE(prefs.save().written());
+    EXPECT_EQ(Preferences(std::make_unique<eng::MemoryPrefs>(stored.text())).getString("k"), "new");
+  }
+  const Preferences none(std::make_unique<eng::MemoryPrefs>());
+  EXPECT_EQ(none.loadResult().outcome, Load::Missing);
 }
 
 // Kills a process that saves in a tight loop at 200 different moments; after each kill the file

@@ -214,6 +214,8 @@ struct BrokenCase {
 
 const BrokenCase kBroken[] = {
     {"syntax", "{\"objects\": [\n  {\"name\": \"A\",,}\n]}", {"JSON syntax error at line 2, column"}},
+    {"number too large", R"({"objects": [{"name": "A", "position": [1E400, 0, 0]}]})",
+     {"JSON: number overflow parsing '1E400'"}},
     {"top-level key", R"({"objects": [], "object": []})", {"unknown key 'object'"}},
     {"no objects", R"({"layers": {}})", {"'objects' is missing"}},
     {"objects not a list", R"({"objects": {"name": "A"}})", {"'objects' must be an array"}},
@@ -245,6 +247,12 @@ const BrokenCase kBroken[] = {
      {"/D0: 'repeat': unknown key 'step'"}},
     {"repeat not an object", R"({"objects": [{"name": "D{i}", "repeat": 3}]})", {"/D0: 'repeat' must be an object"}},
     {"index outside repeat", R"({"objects": [{"name": "D{i}"}]})", {"/D{i}: name 'D{i}' uses {i} outside a repeat"}},
+    {"repeat index past the largest",
+     R"({"objects": [{"name": "D{i}", "repeat": {"count": 2, "start": 2147483647}}]})",
+     {"/D2147483647: 'repeat': the last copy's index passes 2147483647"}},
+    {"nested repeats making too many objects",
+     R"({"objects": [{"name": "A{i}", "repeat": {"count": 1000}, "children": [{"name": "B{i}", "repeat": {"count": 1000}}]}]})",
+     {"/A19/B980: the file makes more than 20000 objects"}},
     {"field wrong type",
      R"({"objects": [{"name": "School", "children": [{"name": "Desk{i}", "repeat": {"count": 2, "start": 3},
          "components": [{"type": "TestDoor", "speed": "{i}"}]}]}]})",

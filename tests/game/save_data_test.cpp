@@ -1,5 +1,5 @@
 // The save store over real preferences files in a temporary data folder: what is written and
-// when, key order, key checks, damaged entries, failed saves, and the fuzz corpus replayed.
+// when, key order, key checks, damaged entries, failed saves.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -18,8 +18,6 @@
 #include "engine/io/prefs.h"
 #include "game/core/records.h"
 #include "game/core/save_data.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace game {
 namespace {
@@ -330,24 +328,6 @@ TEST_F(SaveStore, RecordTextThatIsNoObjectAnswersTheDefault) {
   EXPECT_EQ(SaveData::GetClass("mis1", d).GP, 3);
   EXPECT_EQ(SaveData::GetClass("env1", envData{}).playCount, 0);
   EXPECT_TRUE(log.contains("playCount"));
-}
-
-// ---- fuzz corpus -------------------------------------------------------------------------------
-
-// Every seed and every crash reproducer saved in the corpus goes through the fuzz target's
-// checks in the ordinary test run (the fuzzer itself needs clang: `make fuzz`).
-TEST(SaveDataFuzzCorpus, EveryCorpusFileLoadsCleanly) {
-  const fs::path corpus = fs::path(SCHOOL_FUZZ_CORPUS_DIR) / "save_data";
-  ASSERT_TRUE(fs::is_directory(corpus)) << corpus;
-  size_t files = 0;
-  for (const auto& entry : fs::directory_iterator(corpus)) {
-    if (!entry.is_regular_file()) continue;
-    SCOPED_TRACE(entry.path().filename().string());
-    const std::string data = readFile(entry.path());
-    EXPECT_EQ(LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(data.data()), data.size()), 0);
-    ++files;
-  }
-  EXPECT_GE(files, 5u);
 }
 
 }  // namespace
