@@ -168,6 +168,11 @@ void expectSlotSavedWhole(Main& m, const std::filesystem::path& dataDir) {
 TEST(ZombieSoak, ZombieModeForDaysAtTheFastestSpeed) {
   const auto wallStart = std::chrono::steady_clock::now();
   const int days = soakDays();
+#ifdef NDEBUG
+  std::fprintf(stderr, "%d game days; this build has its assertions off (make soak builds with them on)\n", days);
+#else
+  std::fprintf(stderr, "%d game days, assertions on\n", days);
+#endif
   eng::LogCapture quiet;
   envData env;
   env.ZombieSpawn = 4;
