@@ -39,11 +39,23 @@ test: deps
 	cmake --build $(BUILD)/sanitize -j $(JOBS)
 	cd $(BUILD)/sanitize && ctest --output-on-failure -j $(JOBS)
 
-# Two game days of zombie mode at speed 7 under ASan/UBSan (half an hour or so).
+# `make soak` runs DAYS game days of zombie mode at speed 7 (thirty by default), optimised with
+# assertions on (RelWithDebInfo without NDEBUG, in its own build folder); SANITIZE=1 runs it under
+# ASan/UBSan in the tests' build instead, several times slower. It prints the school's counts at
+# every turn of the calendar and fails when one grows beyond what the cast allows.
+DAYS       ?= 30
+SANITIZE   ?=
+ifeq ($(SANITIZE),1)
+SOAK_BUILD := $(BUILD)/sanitize
+SOAK_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DSCHOOL_SANITIZE=ON
+else
+SOAK_BUILD := $(BUILD)/soak
+SOAK_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g"
+endif
 soak: deps
-	cmake -S . -B $(BUILD)/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSCHOOL_SANITIZE=ON -DSCHOOL_TESTS=ON
-	cmake --build $(BUILD)/sanitize -j $(JOBS) --target zombie_soak
-	./$(BUILD)/sanitize/tests/zombie_soak
+	cmake -S . -B $(SOAK_BUILD) -G Ninja $(SOAK_FLAGS) -DSCHOOL_TESTS=ON
+	cmake --build $(SOAK_BUILD) -j $(JOBS) --target zombie_soak
+	SCHOOL_SOAK_DAYS=$(DAYS) ./$(SOAK_BUILD)/tests/zombie_soak
 
 bench: deps
 	cmake -S . -B $(BUILD)/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSCHOOL_TESTS=OFF -DSCHOOL_BENCH=ON

@@ -10,10 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -501,8 +504,11 @@ TEST_F(SlotWorld, GetClassKeepsEachUnreadableTextAsideOnce) {
 
 // ---- a kill at any moment ------------------------------------------------------------------------
 
-// A child process saves slot 1 over and over with a new money value each time and is killed at
-// 200 different moments; after each kill the file must load whole with one of the values written.
+// A child process saves slot 1 over and over, a new money value each time, and tells the test
+// after every save that came back; it is killed at 200 different moments. After each kill the
+// file must load whole, and the slot read through the load's own check must be, in full, either
+// the game of the last save the child reported (the old one) or of the save it was making (the
+// new one); the settings and slot 2 are untouched. The verdict holds whenever the kill lands.
 TEST_F(SlotWorld, ASaveKilledAtAnyMomentLeavesAWholeSlot) {
   // In memory where the system has it: a kill tests the replacement, not the disk's flushing.
   const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
@@ -513,10 +519,24 @@ TEST_F(SlotWorld, ASaveKilledAtAnyMomentLeavesAWholeSlot) {
   eng::Preferences prefs(file);
   SaveData::attach(prefs);
   constexpr int kFirst = 999999, kBase = 1000000, kPerRound = 10000;
+  // The whole slot a save of the school makes with the player holding `money`.
+  const auto slotWith = [&](int money) {
+    player().money = money;
+    main->copyChcc2user();
+    return recordText(*main->p1);
+  };
+  user other;
+  other.day = 9;
+  other.money.fill(4242);
+  SaveData::SetClass("p2", other);
   player().money = kFirst;
   main->playSave(1);
+  const std::string settings = *SaveData::Savedatabase().GetJsonString("env1");
+  const std::string slot2 = recordText(other);
+  std::string held = slotWith(kFirst);  // what the slot holds before the round
   for (int round = 0; round < 200; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
+    const int first = kBase + round * kPerRound;
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     const pid_t pid = ::fork();
@@ -524,9 +544,9 @@ TEST_F(SlotWorld, ASaveKilledAtAnyMomentLeavesAWholeSlot) {
     if (pid == 0) {
       ::close(fds[0]);
       for (int j = 0; j < kPerRound; ++j) {
-        player().money = kBase + round * kPerRound + j;
+        player().money = first + j;
         main->playSave(1);
-        if (j == 0 && ::write(fds[1], "r", 1) != 1) ::_exit(5);
+        if (::write(fds[1], "s", 1) != 1) ::_exit(5);
       }
       ::_exit(0);
     }
@@ -537,22 +557,38 @@ TEST_F(SlotWorld, ASaveKilledAtAnyMomentLeavesAWholeSlot) {
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
+    // Every save the child reported before it died; the pipe ends with it.
+    int saved = 0;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      ASSERT_GT(n, 0) << std::strerror(errno);
+      saved += static_cast<int>(n);
+    }
     ::close(fds[0]);
     ASSERT_TRUE(started) << "the child never finished its first save";
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself with status " << WEXITSTATUS(status);
+    ASSERT_LT(saved, kPerRound);
 
-    const eng::Preferences after(file);
+    eng::Preferences after(file);
     ASSERT_EQ(after.loadResult().outcome, eng::PrefsLoadResult::Outcome::Loaded) << after.loadResult().reason;
     const SaveEntryParse entry = SaveData::parseEntry(after.getString("Save_Data"));
     ASSERT_EQ(entry.outcome, SaveLoadResult::Outcome::Loaded) << entry.reason;
-    ASSERT_EQ(entry.pairs.size(), 2u);
-    ASSERT_EQ(entry.pairs[1].first, "p1");
-    user slot;
-    RecordReport report;
-    ASSERT_TRUE(readRecord(entry.pairs[1].second, slot, "p1", &report));
-    ASSERT_FALSE(report.repaired()) << "a whole slot record";
-    const int money = slot.money[2];
-    ASSERT_TRUE(money == kFirst || (money >= kBase && (money - kBase) / kPerRound <= round)) << money;
+    std::map<std::string, std::string> texts(entry.pairs.begin(), entry.pairs.end());
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_TRUE(texts["env1"] == settings) << "the settings changed";
+    EXPECT_TRUE(texts["p2"] == slot2) << "slot 2 changed";
+    SaveData::attach(after);
+    const bool refused = main->slotDamaged(1);
+    const user fresh = SaveData::GetClass("p1", user{});
+    SaveData::attach(prefs);
+    ASSERT_FALSE(refused) << "a load would refuse the slot";
+    const std::string got = recordText(fresh);
+    const std::string old = saved == 0 ? held : slotWith(first + saved - 1);
+    const std::string made = slotWith(first + saved);
+    ASSERT_TRUE(got == old || got == made) << "neither the old game (" << saved << " saves made) nor the new one; the slot's money is "
+                         << fresh.money[static_cast<size_t>(Main::playerNo)];
+    held = got;
   }
   SaveData::detach();
   fs::remove_all(dir);
