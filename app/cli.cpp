@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/core/log.h"
+#include "game/share/share_client.h"
 
 namespace app {
 namespace {
@@ -42,7 +43,7 @@ std::optional<std::string> parseWhole(std::string_view flag, std::string_view te
   return std::nullopt;
 }
 
-enum class ValueKind { Frames, Days, Until, Speed, Seed, Folder, File, Switch, Every };
+enum class ValueKind { Frames, Days, Until, Speed, Seed, Folder, File, Switch, Every, Url };
 
 struct Flag {
   std::string_view name;
@@ -55,6 +56,7 @@ constexpr Flag kRunFlags[] = {
     {"--assets", ValueKind::Folder}, {"--dump", ValueKind::File},     {"--script", ValueKind::File},
     {"--title", ValueKind::Switch},  {"--no-zombies", ValueKind::Switch}, {"--auto", ValueKind::Switch},
     {"--dump-every", ValueKind::Every}, {"--dump-reputation", ValueKind::Switch},
+    {"--share-url", ValueKind::Url},
 };
 
 // "HH:MM" with 00 <= HH <= 23 and 00 <= MM <= 59, two digits each.
@@ -100,6 +102,7 @@ std::string_view valueNoun(ValueKind kind) {
     case ValueKind::Folder: return "a folder";
     case ValueKind::File: return "a file name";
     case ValueKind::Every: return "a frame count and a file pattern";
+    case ValueKind::Url: return "an http:// or https:// address";
   }
   return "a value";
 }
@@ -128,6 +131,11 @@ std::optional<std::string> applyFlag(const Flag& flag, std::string_view value, R
       return std::nullopt;
     case ValueKind::Every:
       // Both words are taken by parseRun (applyDumpEvery).
+      return std::nullopt;
+    case ValueKind::Url:
+      if (!game::share::normaliseBaseUrl(value))
+        return std::string(flag.name) + " needs " + std::string(valueNoun(flag.kind)) + ", got " + eng::quoted(value);
+      o.shareUrl = std::string(value);
       return std::nullopt;
     case ValueKind::Seed: {
       uint64_t seed = 0;
@@ -325,7 +333,7 @@ const std::string& usageText() {
       "usage: school run [--days N | --until HH:MM | --frames N] [--speed S] [--title]\n"
       "                  [--no-zombies] [--auto] [--seed N] [--data DIR] [--dump FILE]\n"
       "                  [--dump-every N PATTERN] [--dump-reputation] [--script FILE]\n"
-      "                  [--assets DIR]\n"
+      "                  [--assets DIR] [--share-url URL]\n"
       "       school play [--seed N] [--data DIR] [--speed S] [--no-zombies] [--start]\n"
       "                   [--size WxH] [--fullscreen] [--mouse-touch] [--assets DIR]\n"
       "                   [--screenshot FILE --frames N]\n"
@@ -356,6 +364,9 @@ const std::string& usageText() {
       "  --script FILE plays the timed input events of FILE (pad, keys, touches, clicks);\n"
       "                a bad line is named with its line number and the run does not start\n"
       "  --assets DIR  the asset folder; the scene is DIR/scenes/school.json\n"
+      "  --share-url URL\n"
+      "                the share server's base address (http:// or https://) for this run,\n"
+      "                instead of the stored \"share_url\" preference; not stored\n"
       "\n"
       "play   opens a window on the school: the title menu, then the game, with the keyboard,\n"
       "       the mouse, touches and game pads (the README has the key map); no sound\n"
