@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc)
 RUN        ?= --days 1
 DATA       ?=
 
-.PHONY: deps configure build run play test bench soak fuzz clean
+.PHONY: deps configure build run play test bench soak fuzz share-demo clean
 
 deps:
 	@bash tools/setup-deps.sh
@@ -44,6 +44,12 @@ soak: deps
 	cmake -S . -B $(BUILD)/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSCHOOL_SANITIZE=ON -DSCHOOL_TESTS=ON
 	cmake --build $(BUILD)/sanitize -j $(JOBS) --target zombie_soak
 	./$(BUILD)/sanitize/tests/zombie_soak
+
+# Two headless players meet through the loopback share server: A's chat line reaches B, each
+# sees the other's ghost, and a cola A gives to B's ghost ends in B's hand (`make test` runs it).
+share-demo: deps $(BUILD)/release/build.ninja
+	cmake --build $(BUILD)/release -j $(JOBS) --target share_demo share_server
+	./$(BUILD)/release/tools/share_server/share_demo
 
 bench: deps
 	cmake -S . -B $(BUILD)/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSCHOOL_TESTS=OFF -DSCHOOL_BENCH=ON

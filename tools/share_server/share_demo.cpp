@@ -157,7 +157,6 @@ int main(int argc, char** argv) {
     a.step();
     a.main()->onButtonClick(0, 8);
     a.step();
-    a.type("/Canvas/Chat/NameField", "A");
     a.type("/Canvas/Chat/TextField", "hello from A");
     a.click("/Canvas/Chat/Button");
     a.stepUntil([&server] { return server.countOf("add") >= 1 && server.countOf("pos") >= 3; });

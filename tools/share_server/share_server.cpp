@@ -217,7 +217,8 @@ std::string ShareServer::answerLocked(std::string_view target) {
   const std::string act = formDecode(valueOf(q, "act"));
   const int room = roomOf(q);
   std::vector<std::string> val;
-  for (std::string_view piece : split(valueOf(q, "val"), "<>")) val.push_back(formDecode(piece));
+  const std::string rawVal = valueOf(q, "val");
+  for (std::string_view piece : split(rawVal, "<>")) val.push_back(formDecode(piece));
   if (act == "pos" && val.size() >= 2) {
     auto& users = users_[room];
     for (auto& [k, r] : users)
