@@ -288,6 +288,7 @@ std::unique_ptr<eng::World> openSchool(const RunOptions& options, bool headless,
   if (headless) world.service<eng::Http>().setWallPacing(1.0 / 60.0);
   if (options.shareUrl.empty()) game::ShareOptions::url.reset();
   else game::ShareOptions::url = options.shareUrl;
+  game::ShareOptions::offLogged = false;
 
   if (!options.scriptFile.empty()) {
     // Read before the scene, so a mistyped script costs no load.
