@@ -363,7 +363,8 @@ class Main : public eng::Behaviour {
   void chatOff();
   // Slot `slot` gets a ghost at the origin, its two labels and item 0, unless it holds one.
   void setupGhostSlot(int slot);
-  // Starts the ghost and command pollers, and the chat poller too when `withChat`.
+  // Starts the ghost and command pollers, and the chat poller too when `withChat`; one already
+  // running is left as it is.
   void startPollers(bool withChat);
   // A command for another player (the give prompt's "give," + food). Answers whether it was sent:
   // never with an empty own name or while the service is off. `gift`, when given, is the food

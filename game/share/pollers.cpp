@@ -312,9 +312,10 @@ eng::Routine Main::chatFetchOnce() {
 
 void Main::startPollers(bool withChat) {
   if (iOS) return;
-  if (withChat) chatRoutine = start(ChatUpdate(), "ChatUpdate", kShareRuns);
-  ghostRoutine = start(UserUpdate(), "UserUpdate", kShareRuns);
-  cmdRoutine = start(CmdUpdate(), "CmdUpdate", kShareRuns);
+  // One routine per poller: a second one would share its progress and send twice.
+  if (withChat && !chatRoutine.alive()) chatRoutine = start(ChatUpdate(), "ChatUpdate", kShareRuns);
+  if (!ghostRoutine.alive()) ghostRoutine = start(UserUpdate(), "UserUpdate", kShareRuns);
+  if (!cmdRoutine.alive()) cmdRoutine = start(CmdUpdate(), "CmdUpdate", kShareRuns);
 }
 
 void Main::chatOff() {
