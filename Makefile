@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc)
 RUN        ?= --days 1
 DATA       ?=
 
-.PHONY: deps configure build run play test bench soak fuzz clean
+.PHONY: deps configure build run play test bench soak fuzz share-demo clean
 
 deps:
 	@bash tools/setup-deps.sh
@@ -57,6 +57,12 @@ soak: deps
 	cmake --build $(SOAK_BUILD) -j $(JOBS) --target zombie_soak
 	SCHOOL_SOAK_DAYS=$(DAYS) ./$(SOAK_BUILD)/tests/zombie_soak
 
+# Two headless players meet through the loopback share server: A's chat line reaches B, each
+# sees the other's ghost, and a cola A gives to B's ghost ends in B's hand (`make test` runs it).
+share-demo: deps $(BUILD)/release/build.ninja
+	cmake --build $(BUILD)/release -j $(JOBS) --target share_demo share_server
+	./$(BUILD)/release/tools/share_server/share_demo
+
 bench: deps
 	cmake -S . -B $(BUILD)/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSCHOOL_TESTS=OFF -DSCHOOL_BENCH=ON
 	cmake --build $(BUILD)/bench -j $(JOBS)
@@ -67,7 +73,7 @@ bench: deps
 # to the build. `make fuzz` runs every target for FUZZ_TIME seconds in turn, `make fuzz
 # TARGET=name` one of them; a crash stops the loop and leaves its input in $(BUILD)/fuzz/.
 FUZZ_TIME    ?= 600
-FUZZ_TARGETS := save_data save_records prefs_file save_slot translation_table scene_file canvas_file input_script
+FUZZ_TARGETS := save_data save_records prefs_file save_slot translation_table scene_file canvas_file input_script share_replies
 TARGET       ?= $(FUZZ_TARGETS)
 fuzz: deps
 	@command -v clang++ >/dev/null || { echo "make fuzz needs clang++ with libFuzzer (Debian: clang)" >&2; exit 1; }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/core/log.h"
+#include "game/share/share_client.h"
 
 namespace app {
 namespace {
@@ -42,7 +43,7 @@ std::optional<std::string> parseWhole(std::string_view flag, std::string_view te
   return std::nullopt;
 }
 
-enum class ValueKind { Frames, Days, Until, Speed, Seed, Folder, File, Switch, Every, Scene };
+enum class ValueKind { Frames, Days, Until, Speed, Seed, Folder, File, Switch, Every, Scene, Url };
 
 struct Flag {
   std::string_view name;
@@ -56,6 +57,7 @@ constexpr Flag kRunFlags[] = {
     {"--title", ValueKind::Switch},  {"--no-zombies", ValueKind::Switch}, {"--auto", ValueKind::Switch},
     {"--dump-every", ValueKind::Every}, {"--dump-reputation", ValueKind::Switch},
     {"--scene", ValueKind::Scene},
+    {"--share-url", ValueKind::Url},
 };
 
 // A scene name is a file name under scenes/: letters, digits, '_' and '-' only.
@@ -124,6 +126,7 @@ std::string_view valueNoun(ValueKind kind) {
     case ValueKind::File: return "a file name";
     case ValueKind::Every: return "a frame count and a file pattern";
     case ValueKind::Scene: return "a scene name";
+    case ValueKind::Url: return "an http:// or https:// address";
   }
   return "a value";
 }
@@ -155,6 +158,11 @@ std::optional<std::string> applyFlag(const Flag& flag, std::string_view value, R
       return std::nullopt;
     case ValueKind::Scene:
       return parseSceneName(flag.name, value, o.scene);
+    case ValueKind::Url:
+      if (!game::share::normaliseBaseUrl(value))
+        return std::string(flag.name) + " needs " + std::string(valueNoun(flag.kind)) + ", got " + eng::quoted(value);
+      o.shareUrl = std::string(value);
+      return std::nullopt;
     case ValueKind::Seed: {
       uint64_t seed = 0;
       if (auto err = parseWhole(flag.name, value, std::numeric_limits<uint32_t>::max(), seed)) return err;
@@ -356,7 +364,7 @@ const std::string& usageText() {
       "usage: school run [--days N | --until HH:MM | --frames N] [--speed S] [--title]\n"
       "                  [--no-zombies] [--auto] [--seed N] [--data DIR] [--dump FILE]\n"
       "                  [--dump-every N PATTERN] [--dump-reputation] [--script FILE]\n"
-      "                  [--assets DIR] [--scene NAME]\n"
+      "                  [--assets DIR] [--scene NAME] [--share-url URL]\n"
       "       school play [--seed N] [--data DIR] [--speed S] [--no-zombies] [--start]\n"
       "                   [--size WxH] [--fullscreen] [--mouse-touch] [--assets DIR]\n"
       "                   [--screenshot FILE --frames N] [--scene NAME]\n"
@@ -390,6 +398,9 @@ const std::string& usageText() {
       "  --scene NAME  runs DIR/scenes/NAME.json instead (default school): a test scene of its\n"
       "                own runs --frames N (600 by default), without a school; --days, --until,\n"
       "                --title, --no-zombies and --speed do not apply to it\n"
+      "  --share-url URL\n"
+      "                the share server's base address (http:// or https://) for this run,\n"
+      "                instead of the stored \"share_url\" preference; not stored\n"
       "\n"
       "play   opens a window on the school: the title menu, then the game, with the keyboard,\n"
       "       the mouse, touches and game pads (the README has the key map); no sound\n"

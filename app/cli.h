@@ -36,6 +36,8 @@ struct RunOptions {
   bool dumpReputation = false;  // the snapshots hold the opinion matrix
   // Empty: no scripted input (engine/input_script.h gives the format).
   std::filesystem::path scriptFile;
+  // Empty: the stored preference "share_url" (none by default, the share service off).
+  std::string shareUrl;
 };
 
 // `school play`: the game in a window. The shared fields of `run` (seed, data, assets, speed,

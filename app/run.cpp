@@ -21,6 +21,7 @@
 
 #include "engine/input/input_script.h"
 #include "engine/core/log.h"
+#include "engine/io/net.h"
 #include "engine/navigation/navigation.h"
 #include "engine/core/scene_file.h"
 #include "engine/ui/ui.h"
@@ -300,6 +301,12 @@ std::unique_ptr<eng::World> openSchool(const RunOptions& options, bool headless,
   auto made = std::make_unique<eng::World>(def);
   eng::World& world = *made;
   if (headless) world.time().setWallClockStart(kWallClockBaseMs + static_cast<int64_t>(options.seed));
+  // A headless frame takes no time of its own: while a share request is open, game time keeps
+  // to the wall clock, so the client's 5 s watch is 5 s of the server's time as well.
+  if (headless) world.service<eng::Http>().setWallPacing(1.0 / 60.0);
+  if (options.shareUrl.empty()) game::ShareOptions::url.reset();
+  else game::ShareOptions::url = options.shareUrl;
+  game::ShareOptions::offLogged = false;
 
   if (!options.scriptFile.empty()) {
     // Read before the scene, so a mistyped script costs no load.

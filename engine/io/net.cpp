@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 
 #include "engine/core/log.h"
@@ -65,7 +66,7 @@ struct Http::Transfer {
 Http::Http(World& world) : curl_(std::make_unique<Curl>()) {
   if (curlReady()) curl_->multi = curl_multi_init();
   if (!curl_->multi) logError("http: libcurl could not be set up; every request will fail");
-  world.addHook(Stage::Input, [this](World&) { poll(); });
+  world.addHook(Stage::Input, [this](World&) { pollFrame(); });
 }
 
 Http::~Http() {
@@ -82,6 +83,11 @@ std::shared_ptr<HttpRequest> Http::get(std::string url, HttpRequestDef def) {
   req->url_ = std::move(url);
   if (!curl_->multi) {
     req->error_ = "HTTP is unavailable (libcurl could not be set up)";
+    req->done_ = true;
+    return req;
+  }
+  if (open_.size() >= maxOpen_) {
+    req->error_ = "too many open requests (" + std::to_string(maxOpen_) + ")";
     req->done_ = true;
     return req;
   }
@@ -149,6 +155,30 @@ void Http::poll() {
   }
 }
 
+void Http::cancel(HttpRequest& request) {
+  auto it = std::find_if(open_.begin(), open_.end(), [&request](const auto& t) { return t->req.get() == &request; });
+  if (it == open_.end()) return;
+  curl_multi_remove_handle(curl_->multi, (*it)->easy);
+  request.error_ = "cancelled";
+  request.done_ = true;
+  open_.erase(it);
+}
+
+void Http::pollFrame() {
+  using Clock = std::chrono::steady_clock;
+  const auto now = [] { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); };
+  poll();
+  if (pacingSeconds_ > 0.0 && !open_.empty() && lastFramePoll_ >= 0.0) {
+    const double until = lastFramePoll_ + pacingSeconds_;
+    for (double left = until - now(); left > 0.0 && !open_.empty(); left = until - now()) {
+      int ready = 0;
+      curl_multi_poll(curl_->multi, nullptr, 0, std::max(1, static_cast<int>(left * 1000.0)), &ready);
+      poll();
+    }
+  }
+  lastFramePoll_ = now();
+}
+
 void Http::finish(Transfer& t, int code) {
   HttpRequest& req = *t.req;
   long status = 0;
@@ -165,6 +195,14 @@ void Http::finish(Transfer& t, int code) {
     req.error_ = "HTTP " + std::to_string(req.status_);
   }
   req.done_ = true;
+}
+
+void HttpRequest::settle(long status, std::string body, std::string error) {
+  if (done_) return;
+  status_ = status;
+  body_ = std::move(body);
+  error_ = std::move(error);
+  done_ = true;
 }
 
 std::string escapeUrl(std::string_view text) {

@@ -28,6 +28,8 @@ struct HttpRequestDef {
 // transfer still runs to its end) or hold it after the service is gone (it then reads cancelled).
 class HttpRequest {
  public:
+  HttpRequest() = default;
+  explicit HttpRequest(std::string url) : url_(std::move(url)) {}
   const std::string& url() const { return url_; }
   // True once the transfer ended: a reply, a failure, a time-out or a cancel.
   bool isDone() const { return done_; }
@@ -39,6 +41,10 @@ class HttpRequest {
   // The reply body received so far (also of an error status; within the size cap).
   const std::string& text() const { return body_; }
 
+  // Ends a request made by a transport other than Http (a test double): status, body and error
+  // as Http would give them. A request that is already done is left as it is.
+  void settle(long status, std::string body, std::string error);
+
  private:
   friend class Http;
   std::string url_;
@@ -48,8 +54,22 @@ class HttpRequest {
   bool done_ = false;
 };
 
-class Http final : public Service {
+// Whatever carries GETs for a caller: Http, or a test double that settles its requests itself.
+class HttpTransport {
  public:
+  virtual ~HttpTransport() = default;
+  virtual std::shared_ptr<HttpRequest> get(std::string url, HttpRequestDef def = {}) = 0;
+  // Gives up on a request still running: it reads done with error "cancelled" at once and its
+  // transfer ends. Done requests and requests of another transport are left alone.
+  virtual void cancel(HttpRequest& request) = 0;
+  virtual size_t openCount() const = 0;
+};
+
+class Http final : public Service, public HttpTransport {
+ public:
+  // Transfers open at once by default; a further get() is returned done with an error.
+  static constexpr size_t kDefaultMaxOpen = 16;
+
   explicit Http(World& world);
   ~Http() override;  // cancels open transfers: their requests read done with error "cancelled"
   Http(const Http&) = delete;
@@ -57,11 +77,21 @@ class Http final : public Service {
 
   // Starts a GET of `url` as given. Never blocks and never throws; a request that cannot even be
   // set up is returned already done with its error.
-  std::shared_ptr<HttpRequest> get(std::string url, HttpRequestDef def = {});
+  // More than maxOpen() transfers at once: returned done with the error "too many open requests".
+  std::shared_ptr<HttpRequest> get(std::string url, HttpRequestDef def = {}) override;
+  void cancel(HttpRequest& request) override;
+  size_t openCount() const override { return open_.size(); }
+  size_t maxOpen() const { return maxOpen_; }
+  void setMaxOpen(size_t n) { maxOpen_ = n; }
 
-  // Advances every open transfer without waiting (the Input hook calls it each frame).
+  // Advances every open transfer without waiting (get() calls it once).
   void poll();
-  size_t openCount() const { return open_.size(); }
+  // The frame's poll (the Input hook). With pacing set (a headless run, whose frames take no
+  // time of their own), a frame with transfers open waits on their sockets until `seconds` of
+  // wall time have passed since the previous frame's poll, so game time never outruns the far
+  // side's clock while a reply is awaited. 0 (the default): never waits.
+  void pollFrame();
+  void setWallPacing(double seconds) { pacingSeconds_ = seconds; }
 
  private:
   struct Transfer;
@@ -70,6 +100,9 @@ class Http final : public Service {
 
   std::unique_ptr<Curl> curl_;
   std::vector<std::unique_ptr<Transfer>> open_;
+  size_t maxOpen_ = kDefaultMaxOpen;
+  double pacingSeconds_ = 0.0;
+  double lastFramePoll_ = -1.0;  // steady-clock seconds of the previous frame's poll
 };
 
 // The share server's escaping of a value: UTF-8 bytes; a space becomes "+"; bytes below 0x20 or

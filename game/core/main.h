@@ -27,6 +27,7 @@
 #include "game/core/state_codes.h"
 #include "game/core/text.h"
 #include "game/core/world_tables.h"
+#include "game/share/share_client.h"
 
 namespace eng {
 class Animator;
@@ -284,7 +285,9 @@ class Main : public eng::Behaviour {
   static constexpr int ghostCount = 15;
   std::array<eng::Ref<eng::SceneObject>, ghostCount> netGhost, netGhostName, netGhostName2;
   std::array<int, ghostCount> netGhostIsItemHave{};
+  std::array<std::string, ghostCount> netGhostKey;  // the whole name the labels show clipped
   eng::RoutineHandle chatRoutine, ghostRoutine, cmdRoutine;
+  share::ShareState share;                      // base URL, pollers' progress, last requests
 
   // Adverts.
   bool isAdOK = true;
@@ -341,26 +344,56 @@ class Main : public eng::Behaviour {
   // advert of the game loop.
   void SetNPCState(bool on);
   void AdUpdate();
-  // The share service's pollers (share/pollers.cpp), each returned unstarted; each ends at
-  // once, as no share client runs.
+  // The share service (share/pollers.cpp, share/ghosts.cpp). Every request is a GET of the base
+  // URL and a target; posted ones (pos, add, set) are watched for 5 s by HttpGet or HttpGet2 and
+  // logged, polls are watched by their poller and used silently. All of them run on through the
+  // game's pause. With no base URL no request is made.
+  // The pollers, each returned unstarted and kept going across stops (see share::Poller).
   eng::Routine ChatUpdate();
   eng::Routine UserUpdate();
   eng::Routine CmdUpdate();
-  // Requests to the share server (share/pollers.cpp): the player's position under `name` at
-  // once, and a command text for another player; webCmdSend answers whether the request was
-  // taken for sending (never with an empty own name). Without a share client both only note
-  // their call.
+  // The player's position under the player key of `name`, now.
   void webPosSendNow(std::string_view name);
-  // A chat line posted under `name`, a one-shot chat fetch, and the end of sharing: the three
-  // pollers stopped (the ghosts go with them). Without a share client they only note their call.
+  void webPosSend(std::string_view name, std::string_view pos);
+  // A chat line posted under `name`, then a fetch of the chat text once it was taken.
   void webChat(std::string_view name, std::string_view line);
   void ChatUpdateNow();
+  // Stops the pollers (without cancelling what they wait for) and removes every used slot's
+  // ghost and labels. Nothing on iOS.
   void chatOff();
-  // Ghost slot `slot` made ready for another player's ghost; noted only.
+  // Slot `slot` gets a ghost at the origin, its two labels and item 0, unless it holds one.
   void setupGhostSlot(int slot);
-  // Starts the ghost and command pollers, and the chat poller too when `withChat`.
+  // Starts the ghost and command pollers, and the chat poller too when `withChat`; one already
+  // running is left as it is.
   void startPollers(bool withChat);
-  bool webCmdSend(std::string_view myName, std::string_view targetName, std::string_view command);
+  // A command for another player (the give prompt's "give," + food). Answers whether it was sent:
+  // never with an empty own name or while the service is off. `gift`, when given, is the food
+  // that left the hand: destroyed once the request went through or timed out, given back (the
+  // hand, else the feet) when it definitely failed.
+  bool webCmdSend(std::string_view myName, std::string_view targetName, std::string_view command,
+                  eng::Ref<eng::SceneObject> gift = {});
+  // Fetches nothing: the unset-with-room request, sent and left; nothing starts it.
+  eng::Routine CmdUnsetUpdateNow(std::string value);
+  // A posted request's run: `target` sent, watched for 5 s, its outcome logged; HttpGet settles
+  // a gift with it, HttpGet2 (a chat line) fetches the chat text after a success. CheckTimeOut
+  // ends when the request is done or `timeout` seconds have passed, and then gives up on it
+  // (cancelled, "webApi error:TimeOut").
+  eng::Routine HttpGet(std::string target, eng::Ref<eng::SceneObject> gift);
+  eng::Routine HttpGet2(std::string target);
+  eng::Routine CheckTimeOut(std::shared_ptr<share::PostWatch> watch, float timeout);
+  // The base URL of this run: the --share-url value, else the stored preference (start-up).
+  void resolveShareUrl();
+  // The handlers of a user-list and a cmd reply (share/ghosts.cpp).
+  void placeGhosts(std::string_view reply);
+  void handleCommands(std::string_view reply);
+  // The player key of a name: the name, ":" and uniqueStr.
+  std::string playerKey(std::string_view name) const;
+  // Empty: nothing in the game reads or counts through them.
+  void webApi(std::string_view act, std::string_view key, std::string_view value);
+  void webApiSet(std::string_view key, std::string_view value);
+  void webApiInc(std::string_view key, int value);
+  void webApiGet(std::string_view key);
+  void _share();
   // Snow on the materials of snowMaterials (world/snow.cpp): 0 the plain shader.
   void setSnow(float snow);
   // The snowfall's rise of the snow cover, returned unstarted: every 2 s (plain seconds) the
@@ -666,6 +699,19 @@ class Main : public eng::Behaviour {
 
  private:
   static inline eng::Ref<Main> current_;
+
+  // The share client's steps (share/pollers.cpp).
+  enum class SharePoll : uint8_t { Chat, User, Cmd };
+  eng::Routine pollShare(SharePoll which);
+  eng::Routine chatFetchOnce();
+  share::Poller& poller(SharePoll which);
+  eng::HttpTransport& shareTransport();
+  // Sends base URL + target and notes it; null (nothing sent) while the service is off.
+  std::shared_ptr<eng::HttpRequest> shareRequest(const std::string& target);
+  bool shareOn();                                // logs "share service off" once when not
+  void settleNote(const eng::HttpRequest& request, std::string_view outcome);
+  void settleGift(eng::Ref<eng::SceneObject> gift, bool giveBack);
+  void showChatReply(const eng::HttpRequest& request);
 
   // Start-up and loading bookkeeping (start_up.cpp, loading.cpp).
   static inline bool reloading_ = false;        // restartScene asked for the reload under way

@@ -62,6 +62,8 @@ void Main::resetSceneStatics() {
 
 void Main::resetAllStatics() {
   AdEventUtils::resetRequests();
+  ShareOptions::url.reset();
+  ShareOptions::offLogged = false;
   Lang = 0;
   English = false;
   Spanish = false;

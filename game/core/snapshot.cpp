@@ -15,6 +15,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/resources.h"
 #include "engine/core/world.h"
+#include "engine/io/net.h"
 #include "engine/render/render.h"
 #include "engine/render/texture_painter.h"
 #include "engine/render/renderer.h"
@@ -298,6 +299,7 @@ void writeMainFields(Record& f, const Main& m) {
   f("netGhostName", m.netGhostName);
   f("netGhostName2", m.netGhostName2);
   f("netGhostIsItemHave", m.netGhostIsItemHave);
+  f("netGhostKey", m.netGhostKey);
   f("isAdOK", m.isAdOK);
   f("appTime", m.appTime);
   f("ads", m.ads);
@@ -1216,6 +1218,61 @@ Json itemComponentsOf(const eng::SceneObject& o) {
   return f.take();
 }
 
+namespace {
+
+// The share client: its base URL, the pollers, the requests, and one entry per ghost slot in use.
+Json pollerJson(const share::Poller& p, const eng::RoutineHandle& handle) {
+  Record r;
+  const char* state = p.phase == share::PollPhase::Idle ? "idle" : handle.alive() ? "waiting" : "stopped";
+  const char* step = p.phase == share::PollPhase::Pause   ? "pause"
+                     : p.phase == share::PollPhase::Reply ? "reply"
+                     : p.phase == share::PollPhase::Idle  ? "none"
+                                                          : "first frame";
+  r.add("state", state);
+  r.add("step", step);
+  r.add("request", p.request ? Json(p.request->url()) : Json(nullptr));
+  return r.take();
+}
+
+Json shareSnapshot(const eng::World& world, const Main* m) {
+  if (!m) return nullptr;
+  Record out;
+  out("baseUrl", m->share.baseUrl);
+  out("preChatText", m->preChatText);
+  out.add("ChatUpdate", pollerJson(m->share.chat, m->chatRoutine));
+  out.add("UserUpdate", pollerJson(m->share.user, m->ghostRoutine));
+  out.add("CmdUpdate", pollerJson(m->share.cmd, m->cmdRoutine));
+  const eng::Http* http = world.findService<eng::Http>();
+  out.add("openTransfers", m->share.transport ? m->share.transport->openCount() : http ? http->openCount() : 0u);
+  Json recent = Json::array();
+  for (const share::RequestNote& n : m->share.recent) recent.push_back(Json{{"target", n.target}, {"outcome", n.outcomeNow()}});
+  out.add("requests", std::move(recent));
+  Json ghosts = Json::array();
+  for (int i = 0; i < std::min(m->ghostMaxSetting(), Main::ghostCount); ++i) {
+    const auto slot = static_cast<size_t>(i);
+    const eng::SceneObject* ghost = m->netGhost[slot].get();
+    const auto labelOf = [](const eng::Ref<eng::SceneObject>& ref) -> Json {
+      const eng::SceneObject* o = ref.get();
+      const eng::TextMesh* t = o ? o->getComponent<eng::TextMesh>() : nullptr;
+      return t ? Json(t->text()) : Json(nullptr);
+    };
+    Record g;
+    g("slot", i);
+    g.add("path", ghost ? Json(ghost->path()) : Json(nullptr));
+    g.add("position", ghost ? value(ghost->position()) : Json(nullptr));
+    g.add("yaw", ghost ? value(ghost->eulerAngles().y) : Json(nullptr));
+    g.add("label", labelOf(m->netGhostName[slot]));
+    g.add("label2", labelOf(m->netGhostName2[slot]));
+    g("key", m->netGhostKey[slot]);
+    g("item", m->netGhostIsItemHave[slot]);
+    ghosts.push_back(g.take());
+  }
+  out.add("ghosts", std::move(ghosts));
+  return out.take();
+}
+
+}  // namespace
+
 nlohmann::ordered_json worldSnapshot(const eng::World& world, const SnapshotOptions& options) {
   const eng::Render* render = world.findService<eng::Render>();
   ScreenParts parts;
@@ -1230,6 +1287,7 @@ nlohmann::ordered_json worldSnapshot(const eng::World& world, const SnapshotOpti
   out.add("time", world.time().timeAsDouble());
   out.add("objects", std::move(parts.objects));
   out.add("main", mainSnapshot(m, options));
+  out.add("share", shareSnapshot(world, m));
   Json characters = Json::array();
   for (int no = 0; no < Main::castSize(); ++no) {
     const Character* c = Main::character(no);

@@ -301,6 +301,7 @@ void Main::resetAdvertAndGhosts() {
   netGhostName.fill({});
   netGhostName2.fill({});
   netGhostIsItemHave.fill(0);
+  for (std::string& key : netGhostKey) key.clear();
 }
 
 void Main::findSpawnPoints() {
@@ -377,11 +378,15 @@ void Main::bindShareWindows() {
     ChatText = componentAt<eng::Text>(w, "/Canvas/Chat/Text");
     preChatText.clear();
     GhostNameField = componentAt<eng::InputField>(w, "/Canvas/Ghost/NameField");
-    // The pollers are made when the chat window starts them (start(ChatUpdate()) ...); until
-    // then the handles name nothing that runs.
+    // The pollers' handles name nothing that runs until a window starts them; their progress
+    // starts afresh with the scene.
     chatRoutine = {};
     ghostRoutine = {};
     cmdRoutine = {};
+    share.chat = {};
+    share.user = {};
+    share.cmd = {};
+    resolveShareUrl();
   }
 }
 

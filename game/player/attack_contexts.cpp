@@ -43,6 +43,7 @@ constexpr Text kGiveBefore{"(A)", "(A)给予 "};
 constexpr Text kGiveAfter{"を渡す", ""};
 constexpr std::string_view kGiveCommand = "give,";
 constexpr float kGhostReach = 0.7f;  // m
+constexpr int kLastGiftFood = 12;    // foods 0..12 travel as gifts
 
 constexpr size_t kIncineratorPoint = 22;
 constexpr float kIncineratorReach = 1.0f;  // m
@@ -303,9 +304,13 @@ Character::Context Character::contextGhostGift() {
   eng::SceneObject* hand = holdItem.get();
   Main* m = frame::manager(*this);
   if (!m || !isFoods(hand)) return Context::NotApply;
+  // Only the foods another player's game can take: not the medicine, not the sea fish.
+  const int food = itemNumber(hand->name());
+  if (food < 0 || food > kLastGiftFood) return Context::NotApply;
   const eng::Vec3 here = object().position();
   const int slots = std::min(m->ghostMaxSetting(), Main::ghostCount);
   const eng::TextMesh* label = nullptr;
+  int target = -1;
   for (int i = 0; i < slots && !label; ++i) {
     const auto slot = static_cast<size_t>(i);
     const eng::SceneObject* ghost = m->netGhost[slot].get();
@@ -314,6 +319,7 @@ Character::Context Character::contextGhostGift() {
     if (!ghost || !text || text->text().empty()) continue;
     if (eng::distance(here, ghost->position()) > kGhostReach || m->netGhostIsItemHave[slot] != -1) continue;
     label = text;
+    target = i;
   }
   if (!label) return Context::NotApply;
 
@@ -329,12 +335,20 @@ Character::Context Character::contextGhostGift() {
   if (world().find("/Canvas/Ghost")) field = m->GhostNameField.get();
   else if (world().find("/Canvas/Chat")) field = m->ChatNameField.get();
   else return Context::EndsFrame;
-  const std::string_view myName = field ? std::string_view(field->text()) : std::string_view();
+  const std::string myName = field ? field->text() : std::string();
   m->webPosSendNow(myName);
+  // On the wire a food goes by its name in the food table, which every game reads back.
   line.assign(kGiveCommand);
-  line += hand->name();
-  // A request the client refuses gives nothing away: the food stays in the hand.
-  if (m->webCmdSend(myName, label->text(), line)) itemDelete();
+  line += tables::foods[static_cast<size_t>(food)];
+  // A request the client refuses gives nothing away: the food stays in the hand. A sent one
+  // leaves the hand hidden until the request settles it.
+  // Addressed with the whole name the user list gave; the label may show it clipped.
+  const std::string& key = m->netGhostKey[static_cast<size_t>(target)];
+  const eng::Ref<eng::SceneObject> gift(hand);
+  if (m->webCmdSend(myName, key.empty() ? label->text() : key, line, gift)) {
+    ItemDrop();
+    hand->setActive(false);
+  }
   return Context::EndsFrame;
 }
 

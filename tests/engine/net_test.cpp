@@ -261,6 +261,30 @@ TEST_F(HttpTest, RequestsStillRunningWhenTheWorldEndsReadCancelled) {
   EXPECT_EQ(req->error(), "cancelled");
 }
 
+TEST_F(HttpTest, CancelEndsAnOpenRequestAtOnceAndTheLimitRefusesMore) {
+  auto hang = http.get(server.url("/hang"));
+  world->step();
+  http.cancel(*hang);
+  EXPECT_TRUE(hang->isDone());
+  EXPECT_EQ(hang->error(), "cancelled");
+  EXPECT_EQ(http.openCount(), 0u);
+  http.cancel(*hang);  // a done request is left alone
+  EXPECT_EQ(hang->error(), "cancelled");
+
+  http.setMaxOpen(2);
+  auto a = http.get(server.url("/hang"));
+  auto b = http.get(server.url("/hang"));
+  auto refused = http.get(server.url("/hello"));
+  EXPECT_TRUE(refused->isDone());
+  EXPECT_EQ(refused->error(), "too many open requests (2)");
+  EXPECT_FALSE(a->isDone());
+  http.cancel(*a);
+  auto next = http.get(server.url("/hello"));
+  stepUntilDone(*next);
+  EXPECT_EQ(next->text(), "hello ✓");
+  http.cancel(*b);
+}
+
 TEST(EscapeUrl, MatchesTheShareServerForm) {
   const std::pair<std::string, std::string> cases[] = {
       {"", ""},

@@ -26,6 +26,7 @@
 #include "game/core/main.h"
 #include "game/world/incinerator.h"
 #include "game/world/item_records.h"
+#include "tests/game/share_fixture.h"
 #include "tests/game/game_fixture.h"
 #include "tests/game/live_world_fixture.h"
 #include "tests/game/loaded_school_fixture.h"
@@ -300,6 +301,9 @@ TEST_F(GhostGift, PromptNamesTheFoodInEitherVariant) {
 }
 
 TEST_F(GhostGift, AHandsTheFoodOverOnlyWhenTheShareClientTakesTheRequest) {
+  FakeTransport transport;
+  main->share.baseUrl = "http://share.test/";
+  main->share.transport = &transport;
   struct Case {
     const char* what;
     bool ghostWindow, chatWindow;
@@ -332,12 +336,31 @@ TEST_F(GhostGift, AHandsTheFoodOverOnlyWhenTheShareClientTakesTheRequest) {
     }
     EXPECT_EQ(calls.count(Call::webCmdSend), c.given ? 1 : 0);
     if (c.given) {
-      EXPECT_EQ(calls.last(Call::webCmdSend).text, "give,Cake");
+      // On the wire the food goes by its food-table name.
+      EXPECT_EQ(calls.last(Call::webCmdSend).text, "give,蛋糕");
+      ASSERT_NE(transport.last("act=set"), nullptr);
+      EXPECT_NE(transport.last("act=set")->url().find("<>Taro<>give%2c%e8%9b%8b%e7%b3%95"), std::string::npos);
     }
     EXPECT_EQ(player->holdItem.get(), c.given ? nullptr : food);
     EXPECT_EQ(player->isItemHave, c.given ? -1 : Character::itemNumber("Cake"));
     frame();
-    EXPECT_EQ(held.get() != nullptr, !c.given) << "a given food leaves the world";
+    ASSERT_NE(held.get(), nullptr) << "a food on its way stays until the request settles it";
+    EXPECT_EQ(held->activeSelf(), !c.given);
+    if (c.given) {
+      transport.reply("act=set", "ok");
+      for (int i = 0; i < 3; ++i) frame();
+      EXPECT_EQ(held.get(), nullptr) << "a food given away leaves the world";
+    }
+  }
+}
+
+TEST_F(GhostGift, OnlyTheFoodsAnotherGameTakesAreOffered) {
+  for (const char* food : {"Pumpkin", "Cola", "Tuna", "Shark"}) {
+    SCOPED_TRACE(food);
+    fresh();
+    hand(food);
+    const bool giftable = Character::itemNumber(food) <= 12;
+    EXPECT_EQ(player->contextGhostGift(), giftable ? Context::EndsFrame : Context::NotApply);
   }
 }
 

@@ -18,6 +18,7 @@
 #include "game/core/main.h"
 #include "game/world/item_records.h"
 #include "live_world_fixture.h"
+#include "tests/game/share_fixture.h"
 
 namespace game::testing {
 namespace {
@@ -241,6 +242,11 @@ TEST_F(AttackFixture, MissionRewardsPayTheLowestWaitingOneAtATime) {
 }
 
 TEST_F(AttackFixture, ShareCommandsNeedAnOwnName) {
+  // The service off: nothing is sent, whatever the name.
+  EXPECT_FALSE(main->webCmdSend("Ann", "Bob", "give,Cola"));
+  FakeTransport transport;
+  main->share.baseUrl = "http://share.test/";
+  main->share.transport = &transport;
   EXPECT_FALSE(main->webCmdSend("", "Bob", "give,Cola"));
   EXPECT_EQ(calls.count(Call::webCmdSend), 0);
   EXPECT_TRUE(main->webCmdSend("Ann", "Bob", "give,Cola"));

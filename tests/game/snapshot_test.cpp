@@ -196,9 +196,10 @@ TEST(SnapshotWithoutGame, SceneWithoutManagerGivesObjectsAndStatics) {
   world.createObject("Yard").setPosition({0.1f, 0.0f, 0.0f});
 
   const Json j = worldSnapshot(world);
-  EXPECT_EQ(keysOf(j), (std::vector<std::string>{"frame", "time", "objects", "main", "characters", "texts", "cameras",
-                                                 "routines", "chairs", "oneRooms", "combat", "itemComponents",
-                                                 "items", "world", "behaviours"}));
+  EXPECT_EQ(keysOf(j), (std::vector<std::string>{"frame", "time", "objects", "main", "share", "characters", "texts",
+                                                 "cameras", "routines", "chairs", "oneRooms", "combat",
+                                                 "itemComponents", "items", "world", "behaviours"}));
+  EXPECT_TRUE(j.at("share").is_null()) << "the share client lives in the manager";
   EXPECT_EQ(j.at("chairs"), Json::array());
   EXPECT_EQ(j.at("behaviours"), Json::array());
   const Json& objects = j.at("objects");
