@@ -42,7 +42,7 @@ std::optional<std::string> parseWhole(std::string_view flag, std::string_view te
   return std::nullopt;
 }
 
-enum class ValueKind { Frames, Days, Until, Speed, Seed, Folder, File, Switch, Every };
+enum class ValueKind { Frames, Days, Until, Speed, Seed, Folder, File, Switch, Every, Adverts, AdvertFrames, Store };
 
 struct Flag {
   std::string_view name;
@@ -55,6 +55,8 @@ constexpr Flag kRunFlags[] = {
     {"--assets", ValueKind::Folder}, {"--dump", ValueKind::File},     {"--script", ValueKind::File},
     {"--title", ValueKind::Switch},  {"--no-zombies", ValueKind::Switch}, {"--auto", ValueKind::Switch},
     {"--dump-every", ValueKind::Every}, {"--dump-reputation", ValueKind::Switch},
+    {"--adverts", ValueKind::Adverts}, {"--advert-frames", ValueKind::AdvertFrames}, {"--store", ValueKind::Store},
+    {"--shielded", ValueKind::Switch},
 };
 
 // "HH:MM" with 00 <= HH <= 23 and 00 <= MM <= 59, two digits each.
@@ -100,6 +102,9 @@ std::string_view valueNoun(ValueKind kind) {
     case ValueKind::Folder: return "a folder";
     case ValueKind::File: return "a file name";
     case ValueKind::Every: return "a frame count and a file pattern";
+    case ValueKind::Adverts: return "none, pays or fails";
+    case ValueKind::AdvertFrames: return "a frame count";
+    case ValueKind::Store: return "a store code";
   }
   return "a value";
 }
@@ -124,11 +129,28 @@ std::optional<std::string> applyFlag(const Flag& flag, std::string_view value, R
       if (flag.name == "--title") o.title = true;
       else if (flag.name == "--no-zombies") o.noZombies = true;
       else if (flag.name == "--auto") o.autoPlayer = true;
+      else if (flag.name == "--shielded") o.shielded = true;
       else o.dumpReputation = true;
       return std::nullopt;
     case ValueKind::Every:
       // Both words are taken by parseRun (applyDumpEvery).
       return std::nullopt;
+    case ValueKind::Adverts:
+      if (value == "none") o.adverts = RunOptions::Adverts::None;
+      else if (value == "pays") o.adverts = RunOptions::Adverts::Pays;
+      else if (value == "fails") o.adverts = RunOptions::Adverts::Fails;
+      else return std::string(flag.name) + " must be none, pays or fails, got " + eng::quoted(value);
+      return std::nullopt;
+    case ValueKind::AdvertFrames:
+      if (auto err = parseWhole(flag.name, value, 1000000, o.advertFrames)) return err;
+      if (o.advertFrames == 0) return std::string(flag.name) + " must be at least 1, got " + eng::quoted(value);
+      return std::nullopt;
+    case ValueKind::Store: {
+      uint64_t code = 0;
+      if (auto err = parseWhole(flag.name, value, 999999, code)) return err;
+      o.storeCode = static_cast<int>(code);
+      return std::nullopt;
+    }
     case ValueKind::Seed: {
       uint64_t seed = 0;
       if (auto err = parseWhole(flag.name, value, std::numeric_limits<uint32_t>::max(), seed)) return err;
@@ -325,7 +347,8 @@ const std::string& usageText() {
       "usage: school run [--days N | --until HH:MM | --frames N] [--speed S] [--title]\n"
       "                  [--no-zombies] [--auto] [--seed N] [--data DIR] [--dump FILE]\n"
       "                  [--dump-every N PATTERN] [--dump-reputation] [--script FILE]\n"
-      "                  [--assets DIR]\n"
+      "                  [--assets DIR] [--adverts none|pays|fails] [--advert-frames N]\n"
+      "                  [--store CODE] [--shielded]\n"
       "       school play [--seed N] [--data DIR] [--speed S] [--no-zombies] [--start]\n"
       "                   [--size WxH] [--fullscreen] [--mouse-touch] [--assets DIR]\n"
       "                   [--screenshot FILE --frames N]\n"
@@ -356,6 +379,17 @@ const std::string& usageText() {
       "  --script FILE plays the timed input events of FILE (pad, keys, touches, clicks);\n"
       "                a bad line is named with its line number and the run does not start\n"
       "  --assets DIR  the asset folder; the scene is DIR/scenes/school.json\n"
+      "  --adverts none|pays|fails\n"
+      "                the simulated advert provider (no real advert network is linked):\n"
+      "                no video is ever ready (none, the default), or every rewarded video\n"
+      "                pays its reward, or every one ends without it\n"
+      "  --advert-frames N\n"
+      "                frames a rewarded video takes, counted while the game is paused too\n"
+      "                (default 120)\n"
+      "  --store CODE  the store code the provider reports (default 0, which has no panels)\n"
+      "  --shielded    the content switch stays closed: every character but the player and the\n"
+      "                attack button stay hidden until the native message\n"
+      "                'AttackBtnMgr SetShowAttackBtn 1' (a script's native line) opens it\n"
       "\n"
       "play   opens a window on the school: the title menu, then the game, with the keyboard,\n"
       "       the mouse, touches and game pads (the README has the key map); no sound\n"

@@ -33,6 +33,13 @@ struct RunOptions {
   bool dumpReputation = false;  // the snapshots hold the opinion matrix
   // Empty: no scripted input (engine/input_script.h gives the format).
   std::filesystem::path scriptFile;
+  // The simulated advert provider: no video is ever ready (None), every video pays, or every
+  // video fails; a video lasts advertFrames frames; the store code the build is for.
+  enum class Adverts { None, Pays, Fails };
+  Adverts adverts = Adverts::None;
+  uint64_t advertFrames = 120;
+  int storeCode = 0;
+  bool shielded = false;  // the content switch stays closed until a native message opens it
 };
 
 // `school play`: the game in a window. The shared fields of `run` (seed, data, assets, speed,

@@ -17,12 +17,16 @@
 #include <ostream>
 #include <system_error>
 
+#include "engine/ads/ads.h"
+#include "engine/ads/simulated_ads.h"
 #include "engine/input/input_script.h"
 #include "engine/core/log.h"
 #include "engine/navigation/navigation.h"
 #include "engine/core/scene_file.h"
 #include "engine/ui/ui.h"
 #include "engine/core/world.h"
+#include "game/ads/platform_options.h"
+#include "game/ads/receiver.h"
 #include "game/character/character.h"
 #include "game/core/game.h"
 #include "game/core/main.h"
@@ -282,6 +286,20 @@ std::unique_ptr<eng::World> openSchool(const RunOptions& options, bool headless,
   auto made = std::make_unique<eng::World>(def);
   eng::World& world = *made;
   if (headless) world.time().setWallClockStart(kWallClockBaseMs + static_cast<int64_t>(options.seed));
+  {
+    // No real advert network: a simulated provider, set as the flags say; the native switch
+    // opens at the scene start unless the run is shielded.
+    eng::SimulatedAdSettings ads;
+    ads.videos = options.adverts == RunOptions::Adverts::Pays    ? eng::SimulatedAdSettings::Videos::Pay
+                 : options.adverts == RunOptions::Adverts::Fails ? eng::SimulatedAdSettings::Videos::Fail
+                                                                 : eng::SimulatedAdSettings::Videos::None;
+    ads.videoFrames = static_cast<uint32_t>(options.advertFrames);
+    ads.storeCode = options.storeCode;
+    ads.storeLabel = eng::simulatedStoreLabel(options.storeCode);
+    if (eng::SimulatedAdProvider* sim = world.service<eng::Adverts>().simulated()) sim->setSettings(ads);
+    game::PlatformOptions::contentSwitchOpen = !options.shielded;
+    game::Receiver::IsShielded = true;  // every run starts as the app does
+  }
 
   if (!options.scriptFile.empty()) {
     // Read before the scene, so a mistyped script costs no load.

@@ -23,6 +23,7 @@
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
+#include "game/ads/ad_event_pool.h"
 #include "game/core/records.h"
 #include "game/core/state_codes.h"
 #include "game/core/text.h"
@@ -43,6 +44,7 @@ namespace game {
 
 class Character;
 class Joypad;
+class RewardedAdScript;
 class Joystick;
 class JoystickR;
 
@@ -286,10 +288,12 @@ class Main : public eng::Behaviour {
   std::array<int, ghostCount> netGhostIsItemHave{};
   eng::RoutineHandle chatRoutine, ghostRoutine, cmdRoutine;
 
-  // Adverts.
+  // Adverts: the timed hook, the rewarded-advert component (set in the scene) and the weapon
+  // reward's event, held from the scene's start to its end.
   bool isAdOK = true;
-  float appTime = 3600.0f;                      // seconds until the next interstitial
-  eng::Ref<eng::Behaviour> ads, weapon;
+  float appTime = 3600.0f;                      // seconds until the timed hook; -10 once it ran
+  eng::Ref<RewardedAdScript> ads;
+  AdEvent weapon;
 
   // ---------------------------------------------------------------------------------------------
   // Settings as used: the stored values stay as the player left them (or as a damaged file
@@ -337,10 +341,14 @@ class Main : public eng::Behaviour {
   int loadingStallFrames() const { return loadingStall_; }
   static constexpr int loadingStallReportFrames = 300;
 
-  // Platform hooks (ads/native_hooks.cpp): the content switch's refresh and the interval
-  // advert of the game loop.
+  // Platform hooks (ads/native_hooks.cpp): the content switch's refresh (every root object
+  // carrying a character other than the player's made active, its Character enabled as `on`
+  // says), the timed hook of the game loop (ShowAd of `ads`, once per scene load), and the
+  // weapon reward's event, acquired and released with the switch's listener.
   void SetNPCState(bool on);
   void AdUpdate();
+  void acquireWeaponEvent();
+  void releaseWeaponEvent();
   // The share service's pollers (share/pollers.cpp), each returned unstarted; each ends at
   // once, as no share client runs.
   eng::Routine ChatUpdate();
