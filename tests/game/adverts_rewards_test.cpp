@@ -128,8 +128,10 @@ TEST_F(RewardedVideos, TheReviveBringsThePlayerBackAndTheStaffSpeak) {
     Character& chaser = *Main::character(staff.front());
     chaser.murderNo = Main::playerNo;
 
-    ads().ShowRewardedAd(0);
-    watch();
+    // The payment itself: the frames after it choose the music by the day again.
+    Main::pause = true;
+    ads().RewardMode = 0;
+    ads().HandleShowResultReward();
     EXPECT_FALSE(Main::pause);
     EXPECT_FALSE(p.isDead);
     EXPECT_FALSE(p.isExit);
