@@ -43,7 +43,7 @@ std::optional<std::string> parseWhole(std::string_view flag, std::string_view te
   return std::nullopt;
 }
 
-enum class ValueKind { Frames, Days, Until, Speed, Seed, Folder, File, Switch, Every, Scene, Url };
+enum class ValueKind { Frames, Days, Until, Speed, Seed, Folder, File, Switch, Every, Scene, Url, Adverts, AdvertFrames, Store };
 
 struct Flag {
   std::string_view name;
@@ -58,6 +58,8 @@ constexpr Flag kRunFlags[] = {
     {"--dump-every", ValueKind::Every}, {"--dump-reputation", ValueKind::Switch},
     {"--scene", ValueKind::Scene},
     {"--share-url", ValueKind::Url},
+    {"--adverts", ValueKind::Adverts}, {"--advert-frames", ValueKind::AdvertFrames}, {"--store", ValueKind::Store},
+    {"--shielded", ValueKind::Switch},
 };
 
 // A scene name is a file name under scenes/: letters, digits, '_' and '-' only.
@@ -127,6 +129,9 @@ std::string_view valueNoun(ValueKind kind) {
     case ValueKind::Every: return "a frame count and a file pattern";
     case ValueKind::Scene: return "a scene name";
     case ValueKind::Url: return "an http:// or https:// address";
+    case ValueKind::Adverts: return "none, pays or fails";
+    case ValueKind::AdvertFrames: return "a frame count";
+    case ValueKind::Store: return "a store code";
   }
   return "a value";
 }
@@ -151,6 +156,7 @@ std::optional<std::string> applyFlag(const Flag& flag, std::string_view value, R
       if (flag.name == "--title") o.title = true;
       else if (flag.name == "--no-zombies") o.noZombies = true;
       else if (flag.name == "--auto") o.autoPlayer = true;
+      else if (flag.name == "--shielded") o.shielded = true;
       else o.dumpReputation = true;
       return std::nullopt;
     case ValueKind::Every:
@@ -163,6 +169,22 @@ std::optional<std::string> applyFlag(const Flag& flag, std::string_view value, R
         return std::string(flag.name) + " needs " + std::string(valueNoun(flag.kind)) + ", got " + eng::quoted(value);
       o.shareUrl = std::string(value);
       return std::nullopt;
+    case ValueKind::Adverts:
+      if (value == "none") o.adverts = RunOptions::Adverts::None;
+      else if (value == "pays") o.adverts = RunOptions::Adverts::Pays;
+      else if (value == "fails") o.adverts = RunOptions::Adverts::Fails;
+      else return std::string(flag.name) + " must be none, pays or fails, got " + eng::quoted(value);
+      return std::nullopt;
+    case ValueKind::AdvertFrames:
+      if (auto err = parseWhole(flag.name, value, 1000000, o.advertFrames)) return err;
+      if (o.advertFrames == 0) return std::string(flag.name) + " must be at least 1, got " + eng::quoted(value);
+      return std::nullopt;
+    case ValueKind::Store: {
+      uint64_t code = 0;
+      if (auto err = parseWhole(flag.name, value, 999999, code)) return err;
+      o.storeCode = static_cast<int>(code);
+      return std::nullopt;
+    }
     case ValueKind::Seed: {
       uint64_t seed = 0;
       if (auto err = parseWhole(flag.name, value, std::numeric_limits<uint32_t>::max(), seed)) return err;
@@ -365,6 +387,7 @@ const std::string& usageText() {
       "                  [--no-zombies] [--auto] [--seed N] [--data DIR] [--dump FILE]\n"
       "                  [--dump-every N PATTERN] [--dump-reputation] [--script FILE]\n"
       "                  [--assets DIR] [--scene NAME] [--share-url URL]\n"
+      "                  [--adverts none|pays|fails] [--advert-frames N] [--store CODE] [--shielded]\n"
       "       school play [--seed N] [--data DIR] [--speed S] [--no-zombies] [--start]\n"
       "                   [--size WxH] [--fullscreen] [--mouse-touch] [--assets DIR]\n"
       "                   [--screenshot FILE --frames N] [--scene NAME]\n"
@@ -401,6 +424,17 @@ const std::string& usageText() {
       "  --share-url URL\n"
       "                the share server's base address (http:// or https://) for this run,\n"
       "                instead of the stored \"share_url\" preference; not stored\n"
+      "  --adverts none|pays|fails\n"
+      "                the simulated advert provider (no real advert network is linked):\n"
+      "                no video is ever ready (none, the default), or every rewarded video\n"
+      "                pays its reward, or every one ends without it\n"
+      "  --advert-frames N\n"
+      "                frames a rewarded video takes, counted while the game is paused too\n"
+      "                (default 120)\n"
+      "  --store CODE  the store code the provider reports (default 0, which has no panels)\n"
+      "  --shielded    the content switch stays closed: every character but the player and the\n"
+      "                attack button stay hidden until the native message\n"
+      "                'AttackBtnMgr SetShowAttackBtn 1' (a script's native line) opens it\n"
       "\n"
       "play   opens a window on the school: the title menu, then the game, with the keyboard,\n"
       "       the mouse, touches and game pads (the README has the key map); no sound\n"

@@ -38,6 +38,13 @@ struct RunOptions {
   std::filesystem::path scriptFile;
   // Empty: the stored preference "share_url" (none by default, the share service off).
   std::string shareUrl;
+  // The simulated advert provider: no video is ever ready (None), every video pays, or every
+  // video fails; a video lasts advertFrames frames; the store code the build is for.
+  enum class Adverts { None, Pays, Fails };
+  Adverts adverts = Adverts::None;
+  uint64_t advertFrames = 120;
+  int storeCode = 0;
+  bool shielded = false;  // the content switch stays closed until a native message opens it
 };
 
 // `school play`: the game in a window. The shared fields of `run` (seed, data, assets, speed,

@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/ads/ads.h"
+#include "engine/ads/simulated_ads.h"
 #include "engine/input/input_script.h"
 #include "engine/core/log.h"
 #include "engine/io/net.h"
@@ -26,6 +28,8 @@
 #include "engine/core/scene_file.h"
 #include "engine/ui/ui.h"
 #include "engine/core/world.h"
+#include "game/ads/platform_options.h"
+#include "game/ads/receiver.h"
 #include "game/character/character.h"
 #include "game/core/game.h"
 #include "game/core/main.h"
@@ -307,6 +311,20 @@ std::unique_ptr<eng::World> openSchool(const RunOptions& options, bool headless,
   if (options.shareUrl.empty()) game::ShareOptions::url.reset();
   else game::ShareOptions::url = options.shareUrl;
   game::ShareOptions::offLogged = false;
+  {
+    // No real advert network: a simulated provider, set as the flags say; the native switch
+    // opens at the scene start unless the run is shielded.
+    eng::SimulatedAdSettings ads;
+    ads.videos = options.adverts == RunOptions::Adverts::Pays    ? eng::SimulatedAdSettings::Videos::Pay
+                 : options.adverts == RunOptions::Adverts::Fails ? eng::SimulatedAdSettings::Videos::Fail
+                                                                 : eng::SimulatedAdSettings::Videos::None;
+    ads.videoFrames = static_cast<uint32_t>(options.advertFrames);
+    ads.storeCode = options.storeCode;
+    ads.storeLabel = eng::simulatedStoreLabel(options.storeCode);
+    if (eng::SimulatedAdProvider* sim = world.service<eng::Adverts>().simulated()) sim->setSettings(ads);
+    game::PlatformOptions::contentSwitchOpen = !options.shielded;
+    game::Receiver::IsShielded = true;  // every run starts as the app does
+  }
 
   if (!options.scriptFile.empty()) {
     // Read before the scene, so a mistyped script costs no load.

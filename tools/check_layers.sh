@@ -23,6 +23,7 @@ declare -A allowed=(
   [ui]="input"
   [input]="render"
   [io]=""
+  [ads]=""
 )
 
 faults=0

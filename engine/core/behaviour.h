@@ -68,6 +68,16 @@ class Behaviour : public Component {
   // that call receiveEnable() in their constructor. Switched off and on again between two passes
   // is no change.
   virtual void onEnable() {}
+  // The other side of onEnable, on the same receivers: called in the start pass whenever the
+  // behaviour has stopped being active and enabled since that pass last looked (a behaviour
+  // destroyed meanwhile gets onDestroy instead).
+  virtual void onDisable() {}
+  // A message by name from outside the game (World::sendMessage); answers whether it was taken.
+  virtual bool onMessage(std::string_view message, std::string_view text) {
+    (void)message;
+    (void)text;
+    return false;
+  }
   virtual void onTriggerEnter(Collider& other) { (void)other; }
   virtual void onTriggerStay(Collider& other) { (void)other; }
   virtual void onTriggerExit(Collider& other) { (void)other; }

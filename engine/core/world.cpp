@@ -520,6 +520,7 @@ void World::runStarts() {
     if (on == b->enableSeen_) continue;
     b->enableSeen_ = on;
     if (on) b->onEnable();
+    else b->onDisable();
   }
   // Starting may create more behaviours; they start in this same pass.
   for (size_t i = 0; i < pendingStart_.size(); ++i) {
@@ -610,6 +611,7 @@ void World::step() {
     time_.time_ += time_.deltaTime_;
     time_.realtime_ += nextFrameTime_;
   }
+  runHooks(Stage::FrameStart);
   runFixedSteps();
   runHooks(Stage::Input);
   runStarts();
@@ -639,8 +641,51 @@ void World::requestSceneLoad(std::filesystem::path file) {
 }
 
 void World::loadSceneNow(const std::filesystem::path& file) {
-  destroyAllObjects();
+  std::erase_if(keptOnLoad_, [](const Ref<SceneObject>& r) { return !r; });
+  if (keptOnLoad_.empty()) {
+    destroyAllObjects();
+  } else {
+    for (SceneObject* r : std::vector<SceneObject*>(roots_))
+      if (!keptOnLoad(*r)) destroyNow(*r);
+    // Destroys asked for earlier of the kept objects still come due.
+    std::erase_if(pendingDestroy_, [](const PendingDestroy& d) { return !d.target; });
+  }
   loadScene(*this, file);
+}
+
+void World::keepOnLoad(SceneObject& object) {
+  if (object.parent()) {
+    logWarningOnce("keepOnLoad.child", "keepOnLoad: '%s' is not a root object; only root objects are kept over a scene load",
+                   object.path().c_str());
+    return;
+  }
+  if (!keptOnLoad(object)) keptOnLoad_.emplace_back(&object);
+}
+
+bool World::keptOnLoad(const SceneObject& object) const {
+  for (const Ref<SceneObject>& r : keptOnLoad_)
+    if (r.get() == &object) return true;
+  return false;
+}
+
+int World::sendMessage(std::string_view objectName, std::string_view message, std::string_view text) {
+  SceneObject* target = find(objectName);
+  int taken = 0;
+  if (target) {
+    // The behaviours as they are now: a handler may add or remove components.
+    std::vector<Ref<Behaviour>> receivers;
+    for (const auto& c : target->components_)
+      if (Behaviour* b = c->asBehaviour()) receivers.emplace_back(b);
+    for (const Ref<Behaviour>& r : receivers) {
+      Behaviour* b = r.get();
+      if (b && b->enabled() && b->onMessage(message, text)) ++taken;
+    }
+  }
+  if (taken == 0)
+    logWarningOnce("sendMessage." + std::string(objectName) + "." + std::string(message),
+                   "message %s to '%s': no active object of that name takes it", std::string(message).c_str(),
+                   std::string(objectName).c_str());
+  return taken;
 }
 
 }  // namespace eng

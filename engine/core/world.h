@@ -4,6 +4,7 @@
 // free functions eng::time() and eng::random() read it.
 //
 // One frame (step()):
+//   0. FrameStart hooks (platform services delivering what happened outside the game)
 //   1. fixed steps while the accumulated frame time allows: PhysicsStep hooks, then fixedUpdate
 //   2. Input hooks
 //   3. onStart of behaviours created since the last frame (and active)
@@ -34,7 +35,7 @@ namespace eng {
 
 class Resources;
 
-enum class Stage { PhysicsStep, Input, Animation, Render, EndOfFrame };
+enum class Stage { FrameStart, PhysicsStep, Input, Animation, Render, EndOfFrame };
 
 // An engine service of one world (physics, navigation, audio ...), made on first use by
 // World::service<T>(), which calls T(World&). Services outlive every object of their world, so
@@ -128,6 +129,16 @@ class World {
   // scene from inside a frame is deferred to the end of that frame.
   void requestSceneLoad(std::filesystem::path file);
   void destroyAllObjects();
+  // A root object kept when a scene is loaded: the load destroys every other object. Only root
+  // objects can be kept (a child is logged and refused); the keep lasts until it is destroyed.
+  void keepOnLoad(SceneObject& object);
+  bool keptOnLoad(const SceneObject& object) const;
+
+  // A message from outside the game (the platform's native side), delivered to every enabled
+  // behaviour on the first active object named `objectName` (found as find() finds a bare name)
+  // through Behaviour::onMessage. Answers how many behaviours took it; none is logged once per
+  // object and message name.
+  int sendMessage(std::string_view objectName, std::string_view message, std::string_view text);
 
   // Behaviours that receive contact events (Behaviour::receivesContacts), in the order they were
   // put on their objects; physics reads them each step.
@@ -255,6 +266,7 @@ class World {
   };
   std::vector<PendingDestroy> pendingDestroy_;
   std::filesystem::path pendingScene_;
+  std::vector<Ref<SceneObject>> keptOnLoad_;
 
   std::deque<std::pair<Stage, Hook>> hooks_;  // a deque: a hook may add hooks while it runs
   std::vector<std::unique_ptr<Service>> services_;  // after the objects' owners: freed after them

@@ -188,6 +188,10 @@ void Input::poll() {
   const std::vector<InputEvent> events = std::move(events_);
   events_.clear();
   for (const InputEvent& e : events) {
+    if (e.kind == InputEvent::Kind::Native) {
+      world_.sendMessage(e.path, e.message, e.text);
+      continue;
+    }
     applyPointerEvent(e);
     if (dispatcher_) {
       dispatcher_(e);

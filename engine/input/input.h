@@ -55,12 +55,15 @@ struct InputDeviceState {
 // 0 and up touches) and a screen position; Click and Type address a widget by path (the
 // headless driver's actions, see Ui::click and Ui::type).
 struct InputEvent {
-  enum class Kind : uint8_t { PointerDown, PointerMove, PointerUp, Click, Type };
+  // Native: a message from the platform's native side, `message` with `text` to the object
+  // named `path` (World::sendMessage); it does not reach the interface.
+  enum class Kind : uint8_t { PointerDown, PointerMove, PointerUp, Click, Type, Native };
   Kind kind = Kind::PointerDown;
   int pointerId = 0;
   Vec2 position{0.0f};
   std::string path;
   std::string text;
+  std::string message;
 };
 
 class InputSource {

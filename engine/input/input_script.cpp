@@ -170,6 +170,14 @@ ScriptedInput::Step parseLine(const std::vector<std::string>& w) {
     s.event.kind = InputEvent::Kind::Type;
     s.event.path = w[2];
     s.event.text = w[3];
+  } else if (cmd == "native") {
+    expectCount(w, 5, "@WHEN native OBJECT MESSAGE TEXT");
+    if (w[2].empty() || w[3].empty()) throw LineError("a native message needs an object name and a message name");
+    s.op = Step::Op::Event;
+    s.event.kind = InputEvent::Kind::Native;
+    s.event.path = w[2];
+    s.event.message = w[3];
+    s.event.text = w[4];
   } else if (cmd == "gyro") {
     expectCount(w, 6, "@WHEN gyro X Y Z W");
     s.op = Step::Op::Gyro;
@@ -186,7 +194,7 @@ ScriptedInput::Step parseLine(const std::vector<std::string>& w) {
     s.height = static_cast<int>(whole(w[3], "the height", 1, 100000));
   } else {
     throw LineError("unknown command " + q(cmd) +
-                    " (axis, button, key, mouse, press, drag, release, click, type, gyro, screen)");
+                    " (axis, button, key, mouse, press, drag, release, click, type, native, gyro, screen)");
   }
   return s;
 }

@@ -11,6 +11,7 @@
 //   @110 release 1 700 360                 ... goes up there
 //   @120 click /Canvas/StartMenu/Button1   the headless driver's click (Ui::click)
 //   @125 type /Canvas/Chat/TextField "hi"  the driver's typing (Ui::type)
+//   @200 native AttackBtnMgr SetShowAttackBtn 1   a native message to an object (World::sendMessage)
 //   @1 gyro 0 0 0 1                        gyroscope attitude x y z w
 //   @1 screen 1024 576                     screen size in pixels
 //

@@ -196,6 +196,7 @@ void Ui::dispatch(const InputEvent& e) {
       break;
     case InputEvent::Kind::Click: click(e.path); break;
     case InputEvent::Kind::Type: type(e.path, e.text); break;
+    case InputEvent::Kind::Native: break;  // the input service hands these to the world
   }
 }
 
@@ -289,19 +290,19 @@ bool Ui::click(std::string_view path) {
 }
 
 void Ui::press(int pointerId, Vec2 screen) {
-  const InputEvent e{InputEvent::Kind::PointerDown, pointerId, screen, {}, {}};
+  const InputEvent e{InputEvent::Kind::PointerDown, pointerId, screen, {}, {}, {}};
   input_.applyPointerEvent(e);
   dispatch(e);
 }
 
 void Ui::drag(int pointerId, Vec2 screen) {
-  const InputEvent e{InputEvent::Kind::PointerMove, pointerId, screen, {}, {}};
+  const InputEvent e{InputEvent::Kind::PointerMove, pointerId, screen, {}, {}, {}};
   input_.applyPointerEvent(e);
   dispatch(e);
 }
 
 void Ui::release(int pointerId, Vec2 screen) {
-  const InputEvent e{InputEvent::Kind::PointerUp, pointerId, screen, {}, {}};
+  const InputEvent e{InputEvent::Kind::PointerUp, pointerId, screen, {}, {}, {}};
   input_.applyPointerEvent(e);
   dispatch(e);
 }

@@ -4,6 +4,8 @@
 #include "game/character/character.h"
 #include "game/core/main.h"
 #include "game/ads/ad_event_utils.h"
+#include "game/ads/rewarded_ad_script.h"
+#include "game/core/call_log.h"
 
 namespace game {
 
@@ -20,10 +22,24 @@ void Main::SetNPCState(bool on) {
 }
 
 void Main::AdUpdate() {
-  // -10 marks the interval advert as asked for: it is asked for once.
+  // -10 marks the hook as fired: it fires once per scene load.
   if (appTime == -10.0f || !isAdOK || isTopMenu || appTime > 0.0f) return;
   appTime = -10.0f;
-  AdEventUtils::ShowIntervalAd();
+  noteCall(Call::ShowAd, -1);
+  if (RewardedAdScript* a = ads.get()) a->ShowAd();
 }
+
+void Main::acquireWeaponEvent() {
+  if (weapon) return;
+  const eng::Ref<Main> self(this);
+  weapon = AdEventPool::acquire([self] {
+    Main* m = self.get();
+    if (!m) return;
+    AdEventUtils::notePaid("weapon");
+    m->RewardGetWeapon();
+  });
+}
+
+void Main::releaseWeaponEvent() { AdEventPool::release(weapon); }
 
 }  // namespace game

@@ -1,7 +1,7 @@
 #pragma once
 // What the platform layer knows about the device the game runs on. Our builds have no native
 // side, so these are plain settings with the desktop defaults; the application may set them
-// before the game scene starts.
+// before the game scene starts (`school run --shielded` closes the switch).
 
 namespace game {
 
@@ -11,9 +11,6 @@ struct PlatformOptions {
   static inline bool contentSwitchOpen = true;
   // The iOS variant of the game (no police on early plays, no blood, fewer items).
   static inline bool iOS = false;
-  // The advert SDK has a rewarded video ready to play (placement "rewardedVideo"). Our builds
-  // have no SDK, so none is ready unless the application or a test says so.
-  static inline bool rewardedVideoReady = false;
 };
 
 }  // namespace game

@@ -13,6 +13,7 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_widgets.h"
 #include "game/ads/ad_event_utils.h"
+#include "game/ads/rewarded_ad_script.h"
 #include "game/character/animator_params.h"
 #include "game/character/character.h"
 #include "game/character/frame_helpers.h"
@@ -70,7 +71,8 @@ void showScreen(Character& player, const Text& text) {
 // A to play again from the start, B for the video while one is ready.
 void screenButtons(Main* m, bool videoReady) {
   if (!m) return;
-  if (videoReady && m->buttonB()) AdEventUtils::ShowRewardedAd(0);
+  if (videoReady && m->buttonB())
+    if (RewardedAdScript* ads = rewardedAds(*m)) ads->ShowRewardedAd(0);
   if (m->buttonA()) m->restartScene();
 }
 

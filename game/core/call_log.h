@@ -71,11 +71,13 @@ enum class Call : uint8_t {
   setupJapanese,
   makeSnow,
   onButtonClick,
-  // Requests to the advertising platform, for -1; ShowRewardedAd: a the mode.
+  // Requests to the advertising platform, for -1; ShowRewardedAd: a the mode. ShowAd is the
+  // timed hook's call.
   ShowInterstitialAd,
-  ShowIntervalAd,
+  ShowAd,
   ShowRewardedAd,
-  // The advert events: PostEvent of the weapon reward, BaoXiang the treasure box; for -1.
+  // The advert events: PostEvent of every rewarded video (the weapon's and those of
+  // ShowRewardedAd), BaoXiang the treasure box; for -1.
   PostEvent,
   BaoXiang,
   // The share client, for -1: webChat with the line as text (the name is sent with it),

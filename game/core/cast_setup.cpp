@@ -157,6 +157,8 @@ void Main::bindBodyRenderer(int i, Character& c, eng::SceneObject& o) {
 }
 
 void Main::setUpPlayerStatus(int i, Character& c) {
+  // Trigger volumes that react to the player alone (the gift box) know it by this tag.
+  c.object().setTag("Player");
   dressFromSettings(c);
   seatAndNeedsOfStudent(*this, i, c);
 }

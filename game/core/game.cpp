@@ -6,6 +6,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
+#include "game/ads/ad_components.h"
 #include "game/camera/fps_camera.h"
 #include "game/camera/tps_camera.h"
 #include "game/character/visibility.h"
@@ -72,6 +73,7 @@ void registerComponents() {
   Cart::registerComponent();
   AutoCity::registerComponent();
   Main::registerComponent();
+  registerAdComponents();
   IK::registerComponent();
   IsRendered::registerComponent();
   LODcull::registerComponent();

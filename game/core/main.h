@@ -23,6 +23,7 @@
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
+#include "game/ads/ad_event_pool.h"
 #include "game/core/records.h"
 #include "game/core/state_codes.h"
 #include "game/core/text.h"
@@ -44,6 +45,7 @@ namespace game {
 
 class Character;
 class Joypad;
+class RewardedAdScript;
 class Joystick;
 class JoystickR;
 
@@ -289,10 +291,12 @@ class Main : public eng::Behaviour {
   eng::RoutineHandle chatRoutine, ghostRoutine, cmdRoutine;
   share::ShareState share;                      // base URL, pollers' progress, last requests
 
-  // Adverts.
+  // Adverts: the timed hook, the rewarded-advert component (set in the scene) and the weapon
+  // reward's event, held from the scene's start to its end.
   bool isAdOK = true;
-  float appTime = 3600.0f;                      // seconds until the next interstitial
-  eng::Ref<eng::Behaviour> ads, weapon;
+  float appTime = 3600.0f;                      // seconds until the timed hook; -10 once it ran
+  eng::Ref<RewardedAdScript> ads;
+  AdEvent weapon;
 
   // ---------------------------------------------------------------------------------------------
   // Settings as used: the stored values stay as the player left them (or as a damaged file
@@ -340,10 +344,14 @@ class Main : public eng::Behaviour {
   int loadingStallFrames() const { return loadingStall_; }
   static constexpr int loadingStallReportFrames = 300;
 
-  // Platform hooks (ads/native_hooks.cpp): the content switch's refresh and the interval
-  // advert of the game loop.
+  // Platform hooks (ads/native_hooks.cpp): the content switch's refresh (every root object
+  // carrying a character other than the player's made active, its Character enabled as `on`
+  // says), the timed hook of the game loop (ShowAd of `ads`, once per scene load), and the
+  // weapon reward's event, acquired and released with the switch's listener.
   void SetNPCState(bool on);
   void AdUpdate();
+  void acquireWeaponEvent();
+  void releaseWeaponEvent();
   // The share service (share/pollers.cpp, share/ghosts.cpp). Every request is a GET of the base
   // URL and a target; posted ones (pos, add, set) are watched for 5 s by HttpGet or HttpGet2 and
   // logged, polls are watched by their poller and used silently. All of them run on through the

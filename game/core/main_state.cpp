@@ -4,6 +4,7 @@
 
 #include "engine/core/scene_object.h"
 #include "game/ads/ad_event_utils.h"
+#include "game/ads/gift_box.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
 #include "game/combat/combat_counts.h"
@@ -61,9 +62,10 @@ void Main::resetSceneStatics() {
 }
 
 void Main::resetAllStatics() {
-  AdEventUtils::resetRequests();
   ShareOptions::url.reset();
   ShareOptions::offLogged = false;
+  AdEventUtils::resetAll();
+  GiftBoxOnClick::i = false;
   Lang = 0;
   English = false;
   Spanish = false;

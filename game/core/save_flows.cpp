@@ -231,6 +231,7 @@ Character& Main::replacePlayerObject(eng::SceneObject& fresh, int model, int sex
   if (chcc.size() <= static_cast<size_t>(playerNo)) chcc.resize(static_cast<size_t>(playerNo) + 1);
   ch[static_cast<size_t>(playerNo)] = &fresh;
   chcc[static_cast<size_t>(playerNo)] = c;
+  fresh.setTag("Player");
   rb = fresh.getComponent<eng::Rigidbody>();
   cc = c;
   w.forEachObject([&](eng::SceneObject& o) {

@@ -20,7 +20,14 @@
 #include "engine/render/texture_painter.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_widgets.h"
+#include "engine/ads/ads.h"
+#include "engine/ads/simulated_ads.h"
 #include "game/ads/ad_event_utils.h"
+#include "game/ads/gift_box.h"
+#include "game/ads/receiver.h"
+#include "game/ads/rest_reminder.h"
+#include "game/ads/rewarded_ad_script.h"
+#include "game/ads/store_panels.h"
 #include "game/camera/fps_camera.h"
 #include "game/camera/tps_camera.h"
 #include "game/character/character.h"
@@ -107,6 +114,77 @@ class Record {
 Json recordJson(const std::string& text) { return Json::parse(text); }
 
 // ---- the manager -----------------------------------------------------------------------------
+
+// What the advert provider and the publisher's hooks hold: the simulated provider's settings and
+// request counts, the video under way, the rewards paid and the videos that paid nothing, the
+// reward asked for last, the store panel's mask, the rest reminder, the gift boxes, the switch.
+void writeAdvertState(const Main& m, Record& r) {
+  eng::World& w = m.world();
+  eng::Adverts& service = w.service<eng::Adverts>();
+  if (const eng::SimulatedAdProvider* sim = service.simulated()) {
+    const eng::SimulatedAdSettings& s = sim->settings();
+    Record p;
+    p("videos", std::string(s.videos == eng::SimulatedAdSettings::Videos::Pay    ? "pays"
+                            : s.videos == eng::SimulatedAdSettings::Videos::Fail ? "fails"
+                                                                                 : "none"));
+    p("videoFrames", static_cast<uint64_t>(s.videoFrames));
+    p("storeCode", s.storeCode);
+    p("storeLabel", s.storeLabel);
+    p("subBrand", s.subBrand);
+    r.add("provider", p.take());
+    Record counts;
+    for (int k = 0; k < eng::kAdRequestKinds; ++k) {
+      const auto kind = static_cast<eng::AdRequestKind>(k);
+      counts.add(std::string(eng::adRequestKindName(kind)).c_str(), sim->count(kind));
+    }
+    r.add("requests", counts.take());
+  } else {
+    r.add("provider", nullptr);
+    r.add("requests", nullptr);
+  }
+  if (const auto& pending = AdEventUtils::pending()) {
+    Record p;
+    p("event", pending->eventId);
+    p("frame", pending->frame);
+    r.add("pending", p.take());
+  } else {
+    r.add("pending", nullptr);
+  }
+  r("paid", AdEventUtils::requests().paid);
+  r("failedVideos", AdEventUtils::requests().failedVideos);
+  r("refused", AdEventUtils::requests().refused);
+  if (const RewardedAdScript* ads = m.ads.get()) r("RewardMode", ads->RewardMode);
+  else r.add("RewardMode", nullptr);
+  const APKManager* store = APKManager::instance();
+  if (store && store->mask()) r("storeMask", *store->mask());
+  else r.add("storeMask", nullptr);
+  if (const EyeManager* eye = EyeManager::Instance.get()) {
+    Record e;
+    const eng::SceneObject* panel = eye->eyePanel.get();
+    e("shown", panel != nullptr && panel->activeSelf());
+    e("count", eye->shownCount());
+    r.add("reminder", e.take());
+  } else {
+    r.add("reminder", nullptr);
+  }
+  Json boxes = Json::array();
+  w.forEachObject([&](eng::SceneObject& o) {
+    for (const auto& c : o.components()) {
+      const auto* box = dynamic_cast<const GiftBoxOnClick*>(c.get());
+      if (!box) continue;
+      Record b;
+      b("path", o.path());
+      b("canRotate", box->canRotate);
+      b("offering", GiftBoxOnClick::offering() == box);
+      boxes.push_back(b.take());
+    }
+  });
+  Record gifts;
+  gifts("i", GiftBoxOnClick::i);
+  gifts.add("boxes", std::move(boxes));
+  r.add("giftBoxes", gifts.take());
+  r("IsShielded", Receiver::IsShielded);
+}
 
 void writeMainStatics(Record& f) {
   f("Lang", Main::Lang);
@@ -281,6 +359,7 @@ void writeMainFields(Record& f, const Main& m) {
     r("treasureBoxes", ads.treasureBox);
     r("events", ads.events);
     r("rewardedModes", ads.rewardedModes);
+    writeAdvertState(m, r);
     f.add("adverts", r.take());
   }
   f("socialText", m.socialText);
@@ -303,7 +382,7 @@ void writeMainFields(Record& f, const Main& m) {
   f("isAdOK", m.isAdOK);
   f("appTime", m.appTime);
   f("ads", m.ads);
-  f("weapon", m.weapon);
+  f("weapon", m.weapon.id);
   f("murderMemoryFrame", m.murderMemoryFrame);
   f("gameStartFrame", m.gameStartFrame);
   f("startUpError", m.startUpError());

@@ -29,6 +29,7 @@
 #include "game/ads/ad_event_utils.h"
 #include "game/ads/platform_options.h"
 #include "game/ads/receiver.h"
+#include "game/ads/rewarded_ad_script.h"
 
 namespace game {
 
@@ -157,6 +158,7 @@ void Main::leaveScene() {
     Receiver::RefreshEvent.removeListener(refreshListener_);
     refreshListening_ = false;
   }
+  releaseWeaponEvent();
   if (reloading_) return;  // a restart: the store stays bound and unsaved, as the game left it
   quitStep();
   if (storeAttached_) {
@@ -245,6 +247,7 @@ void Main::startPlatform() {
     refreshListener_ = Receiver::RefreshEvent.addListener([this](bool on) { SetNPCState(on); });
     refreshListening_ = true;
   }
+  acquireWeaponEvent();
 }
 
 void Main::requireSceneContents() {
@@ -713,6 +716,15 @@ void Main::registerComponent() {
     m.LockSprite = sprite("LockSprite");
     m.UnLockSprite = sprite("UnLockSprite");
     m.Decal = f.string("Decal", "");
+    if (f.has("ads")) {
+      Main* self = &m;
+      f.objectLater("ads", [self](eng::SceneObject& o) {
+        self->ads = o.getComponent<RewardedAdScript>();
+        if (!self->ads)
+          eng::logWarning("%s: Main's ads %s carries no RewardedAdScript", self->object().path().c_str(),
+                          eng::quoted(o.path()).c_str());
+      });
+    }
     // Clips by name; a clip without a length of its own lasts 1 s.
     eng::AudioClip* clips[] = {&m.se,   &m.se1,  &m.se2,  &m.se3,  &m.se4,  &m.se5,  &m.se6,  &m.se7,  &m.se8,
                                &m.se9,  &m.se10, &m.se11, &m.se12, &m.se13, &m.se14, &m.se15, &m.se16, &m.se17,

@@ -23,6 +23,7 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_widgets.h"
 #include "game/ads/ad_event_utils.h"
+#include "game/ads/rewarded_ad_script.h"
 #include "game/character/character.h"
 #include "game/core/call_log.h"
 #include "game/core/world_tables.h"
@@ -294,12 +295,12 @@ void Main::onConfirmButton(int b) {
   }
   if (b == 1 && KakuninMode == 2 && KakuninVAR >= 2 && KakuninVAR <= 30) {
     // The video's reward unlocks the item; the pause stays as it was.
-    AdEventUtils::ShowRewardedAd(KakuninVAR);
+    if (RewardedAdScript* script = rewardedAds(*this)) script->ShowRewardedAd(KakuninVAR);
     KakuninMode = 0;
     SetActive(canvas.get(), "Kakunin", false);
     return;
   }
-  if (b == 1 && KakuninMode == 3) AdEventUtils::PostEvent();
+  if (b == 1 && KakuninMode == 3) AdEventUtils::PostEvent(weapon);
   KakuninMode = 0;
   SetActive(canvas.get(), "Kakunin", false);
   pause = false;

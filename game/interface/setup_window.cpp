@@ -14,6 +14,7 @@
 #include "engine/physics/character_controller.h"
 #include "engine/ui/ui_widgets.h"
 #include "game/ads/ad_event_utils.h"
+#include "game/ads/rewarded_ad_script.h"
 #include "game/character/character.h"
 #include "game/core/main.h"
 #include "game/interface/look_edits.h"
@@ -162,9 +163,9 @@ void Main::onSetupButton(int b) {
       if (env1.greenTimer > 600.0f) break;
       SetActive(canvas.get(), "SetupMenu", false);
       setGameAlpha(1.0f);
-      // With no video to show, nothing would ever end the pause the window set.
-      if (!AdEventUtils::RewardedVideoReady()) pause = false;
-      AdEventUtils::ShowRewardedAd(1);
+      // The video's end resumes the game, paid or not; without the component nothing would.
+      if (RewardedAdScript* script = rewardedAds(*this)) script->ShowRewardedAd(1);
+      else pause = false;
       break;
     case 42: env1.autoTalk = !env1.autoTalk; labelsAndSave(); break;
     case 43:

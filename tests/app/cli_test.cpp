@@ -52,6 +52,24 @@ INSTANTIATE_TEST_SUITE_P(
         // A lone "-" is a file name to some tools; here it is just a name.
         GoodCase{{"run", "--dump", "-"}, 600, 0, "/default/assets", "", "-"}));
 
+TEST(ParseAdverts, TheProviderFlagsAndTheirDefaults) {
+  const ParsedCommand plain = app::parseCommandLine({"run"}, kDefaultAssets);
+  ASSERT_EQ(plain.action, ParsedCommand::Action::Run);
+  EXPECT_EQ(plain.options.adverts, app::RunOptions::Adverts::None);
+  EXPECT_EQ(plain.options.advertFrames, 120u);
+  EXPECT_EQ(plain.options.storeCode, 0);
+  EXPECT_FALSE(plain.options.shielded);
+  const ParsedCommand set = app::parseCommandLine(
+      {"run", "--adverts=pays", "--advert-frames", "30", "--store", "102", "--shielded"}, kDefaultAssets);
+  ASSERT_EQ(set.action, ParsedCommand::Action::Run) << set.error;
+  EXPECT_EQ(set.options.adverts, app::RunOptions::Adverts::Pays);
+  EXPECT_EQ(set.options.advertFrames, 30u);
+  EXPECT_EQ(set.options.storeCode, 102);
+  EXPECT_TRUE(set.options.shielded);
+  EXPECT_EQ(app::parseCommandLine({"run", "--adverts", "fails"}, kDefaultAssets).options.adverts,
+            app::RunOptions::Adverts::Fails);
+}
+
 TEST(ParseHelp, AnswersHelpWhereverItIsAsked) {
   for (const Args& args : {Args{"--help"}, Args{"-h"}, Args{"help"}, Args{"run", "--help"},
                            Args{"run", "--frames", "10", "-h"},
@@ -123,6 +141,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"run", "--seed", "4294967296"}, "school: --seed must be at most 4294967295, got '4294967296'"},
         BadCase{{"run", "--seed", "-1"}, "school: --seed must not be negative, got '-1'"},
         BadCase{{"run", "--seed=x"}, "school: --seed needs a whole number, got 'x'"},
+        BadCase{{"run", "--adverts", "maybe"}, "school: --adverts must be none, pays or fails, got 'maybe'"},
+        BadCase{{"run", "--adverts"}, "school: --adverts needs none, pays or fails"},
+        BadCase{{"run", "--advert-frames", "0"}, "school: --advert-frames must be at least 1, got '0'"},
+        BadCase{{"run", "--advert-frames", "-5"}, "school: --advert-frames must not be negative, got '-5'"},
+        BadCase{{"run", "--store", "x1"}, "school: --store needs a whole number, got 'x1'"},
+        BadCase{{"run", "--shielded=1"}, "school: --shielded takes no value"},
         BadCase{{"run", "--dump"}, "school: --dump needs a file name"},
         // The forgotten file name must not swallow the next flag.
         BadCase{{"run", "--dump", "--frames", "10"}, "school: --dump needs a file name"},
@@ -251,7 +275,7 @@ TEST(RunScript, GoodScriptRunsAndBadOneNamesItsLine) {
   EXPECT_EQ(run(good, err), app::kExitOk) << err;
   EXPECT_EQ(run(bad, err), app::kExitFailure);
   EXPECT_EQ(err, "school: " + bad.string() + ":3: unknown command 'wave' (axis, button, key, mouse, press, drag, "
-                 "release, click, type, gyro, screen)\n");
+                 "release, click, type, native, gyro, screen)\n");
   EXPECT_EQ(run(dir / "missing.script", err), app::kExitFailure);
   EXPECT_NE(err.find("missing.script"), std::string::npos) << err;
   fs::remove_all(dir);

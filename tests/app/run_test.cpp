@@ -552,3 +552,50 @@ TEST_F(RunTest, TheBusTheWheelTheAnimalsAndTheCatMoveOnTheDefaultSchool) {
 }
 
 }  // namespace
+
+namespace {
+
+// The simulated adverts of a headless run: the boost bought through the settings window, and the
+// shielded switch opened by a script's native line.
+TEST_F(RunTest, AdvertsPayAsTheFlagSaysAndTheNativeLineOpensTheShield) {
+  const fs::path script = dir_ / "boost.script";
+  writeFile(script, "@120 click /Canvas/Game/Button1\n@122 click /Canvas/SetupMenu/Button39\n");
+  const fs::path dump = dir_ / "boost.json";
+  ASSERT_EQ(runHere({"--frames", "300", "--adverts", "pays", "--advert-frames", "60", "--script", script.string(),
+                     "--dump", dump.string()}),
+            app::kExitOk)
+      << err_.str();
+  nlohmann::json j = nlohmann::json::parse(readFile(dump));
+  const nlohmann::json& ads = j.at("main").at("adverts");
+  EXPECT_EQ(ads.at("paid"), nlohmann::json::array({"boost"}));
+  EXPECT_EQ(ads.at("provider").at("videos"), "pays");
+  EXPECT_EQ(ads.at("requests").at("rewardedVideo"), 1);
+  EXPECT_TRUE(ads.at("pending").is_null());
+  EXPECT_EQ(j.at("main").at("pause"), false);
+  const double timer = j.at("main").at("env1").at("greenTimer").get<double>();
+  EXPECT_GT(timer, 1795.0);
+  EXPECT_LT(timer, 1800.0);
+
+  writeFile(script, "@200 native AttackBtnMgr SetShowAttackBtn 1\n");
+  const fs::path before = dir_ / "shielded.json", after = dir_ / "opened.json";
+  ASSERT_EQ(runHere({"--frames", "150", "--shielded", "--script", script.string(), "--dump", before.string()}),
+            app::kExitOk)
+      << err_.str();
+  ASSERT_EQ(runHere({"--frames", "210", "--shielded", "--script", script.string(), "--dump", after.string()}),
+            app::kExitOk)
+      << err_.str();
+  // Each character's object: hidden but the player's while shielded, all shown once opened.
+  const auto shownCount = [](const nlohmann::json& snap) {
+    int n = 0;
+    for (const nlohmann::json& c : snap.at("characters")) n += !c.is_null() && c.at("active").get<bool>();
+    return n;
+  };
+  j = nlohmann::json::parse(readFile(before));
+  EXPECT_EQ(j.at("main").at("adverts").at("IsShielded"), true);
+  EXPECT_EQ(shownCount(j), 1);
+  j = nlohmann::json::parse(readFile(after));
+  EXPECT_EQ(j.at("main").at("adverts").at("IsShielded"), false);
+  EXPECT_GE(shownCount(j), 63);
+}
+
+}  // namespace

@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"@1.5 key a down", "the frame must be a whole number, like @120, or seconds, like @2.5s, got '@1.5'"},
         BadLine{"@-1s key a down", "the time must be seconds at or above 0, like @2.5s, got '@-1s'"},
         BadLine{"@10", "a command must follow '@10'"},
-        BadLine{"@10 jump", "unknown command 'jump' (axis, button, key, mouse, press, drag, release, click, type, gyro, screen)"},
+        BadLine{"@10 jump", "unknown command 'jump' (axis, button, key, mouse, press, drag, release, click, type, native, gyro, screen)"},
         BadLine{"@10 axis Horizontal 1.5", "the axis value must be in -1..1, got '1.5'"},
         BadLine{"@10 axis Sideways 1", "no axis 'Sideways' (Horizontal, Vertical, Horizontal2, Vertical2, Horizontal3, Mouse X, Mouse Y, Mouse ScrollWheel)"},
         BadLine{"@10 button joystick button 0 down", "too many words; usage: @WHEN button \"joystick button N\" down|up"},
@@ -175,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"@10 type /Canvas/Field \"hello", "a quoted word has no closing '\"'"},
         BadLine{"@10 mouse 3 down", "the mouse button must be in 0..2, got '3'"},
         BadLine{"@10 screen 0 720", "the width must be in 1..100000, got '0'"},
-        BadLine{"@10 gyro 0 0 0 0", "the gyroscope attitude must not be zero"}));
+        BadLine{"@10 gyro 0 0 0 0", "the gyroscope attitude must not be zero"},
+        BadLine{"@10 native AttackBtnMgr SetShowAttackBtn", "too few words; usage: @WHEN native OBJECT MESSAGE TEXT"}));
 
 TEST(ScriptFile, QuotedWordsKeepSpacesAndEscapes) {
   eng::World world;

@@ -423,10 +423,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UiAssets, TitleMenuCanvasLoadsAndItsStartButtonClicks) {
   eng::registerUiComponents();
   // The in-game controls are the game's own components: here they are known by name only.
-  for (const char* type : {"Joypad", "Joystick", "JoystickR", "TouchEventHandler", "TouchEventHandlerR", "CanvasFix"})
+  for (const char* type : {"Joypad", "Joystick", "JoystickR", "TouchEventHandler", "TouchEventHandlerR", "CanvasFix",
+                           "BtnShield", "APKManager", "EyeManager"})
     if (!eng::componentTypeRegistered(type))
       eng::registerComponentType(type, [](eng::SceneObject&, const eng::FieldReader& f) {
-        for (const char* field : {"touchEventHandler", "_cursor", "_radius"}) (void)f.has(field);
+        for (const char* field : {"touchEventHandler", "_cursor", "_radius", "privacy", "service", "more", "clean",
+                                  "eyePanel", "closeButton"})
+          (void)f.has(field);
       });
   eng::World world;
   eng::loadScene(world, kFixtures.parent_path().parent_path() / "assets" / "ui" / "canvas.json");

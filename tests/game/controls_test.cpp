@@ -23,6 +23,7 @@
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_widgets.h"
 #include "game/core/game.h"
+#include "game/ads/receiver.h"
 #include "game/core/main.h"
 #include "game/core/snapshot.h"
 #include "game/interface/joypad.h"
@@ -64,6 +65,8 @@ struct ControlsTest : ::testing::Test {
 
   ControlsTest() {
     Main::resetAllStatics();
+    // The switch open, as the scene start of a store build leaves it: the attack button shows.
+    Receiver::IsShielded = false;
     eng::loadScene(world, std::filesystem::path(SCHOOL_ASSET_DIR) / "ui" / "canvas.json");
     main = &world.createObject("Main").addComponent<Main>();
     main->setEnabled(false);
@@ -71,7 +74,10 @@ struct ControlsTest : ::testing::Test {
     at("/Canvas/Game")->setActive(true);
     world.step();  // the controls start
   }
-  ~ControlsTest() override { Main::resetAllStatics(); }
+  ~ControlsTest() override {
+    Main::resetAllStatics();
+    Receiver::IsShielded = true;
+  }
 
   eng::SceneObject* at(std::string_view path) const { return world.findIncludingInactive(path); }
   eng::Vec2 centreOf(std::string_view path) const {
@@ -89,7 +95,7 @@ struct ControlsTest : ::testing::Test {
   TouchRegion& leftRegion() const { return *at("/Canvas/Game/TouchRegion")->getComponent<TouchEventHandler>(); }
   TouchRegion& rightRegion() const { return *at("/Canvas/Game/TouchRegionR")->getComponent<TouchEventHandlerR>(); }
   // Moves a touch (or the pointer) without any widget being told.
-  void touch(eng::InputEvent::Kind kind, int id, eng::Vec2 p) { input.applyPointerEvent({kind, id, p, {}, {}}); }
+  void touch(eng::InputEvent::Kind kind, int id, eng::Vec2 p) { input.applyPointerEvent({kind, id, p, {}, {}, {}}); }
 };
 
 using Kind = eng::InputEvent::Kind;

@@ -15,12 +15,13 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_widgets.h"
-#include "game/ads/platform_options.h"
+#include "game/ads/rewarded_ad_script.h"
 #include "game/character/character.h"
 #include "game/combat/combat_counts.h"
 #include "game/core/call_log.h"
 #include "game/core/main.h"
 #include "game/combat/explosives.h"
+#include "advert_provider.h"
 #include "game_fixture.h"
 #include "live_world_fixture.h"
 #include "pad_buttons.h"
@@ -64,10 +65,9 @@ struct GameOverFixture : LiveWorldFixture {
     player->crosshair = &objectAtPath(world, "/Canvas/Game/Crosshair").addComponent<eng::Image>();
     player->crosshair2 = &objectAtPath(world, "/Canvas/Game/Crosshair2").addComponent<eng::Image>();
     player->LR = &player->object().addComponent<eng::LineRenderer>();
+    main->ads = &world.createObject("Ads").addComponent<RewardedAdScript>();
     frame();
   }
-  ~GameOverFixture() override { PlatformOptions::rewardedVideoReady = false; }
-
   Character& person(Vec3 at, int type = 0) {
     Character& c = castMemberAt(at);
     bindBareBody(c);
@@ -181,7 +181,7 @@ TEST_F(GameOverFixture, ButtonBAsksForTheVideoOnlyWhileOneIsReady) {
   EXPECT_EQ(calls.count(Call::ShowRewardedAd), 0);
 
   frame();
-  PlatformOptions::rewardedVideoReady = true;
+  setVideos(world, eng::SimulatedAdSettings::Videos::Fail);
   player->GameOver();
   EXPECT_EQ(prompt[1]->text(), kCaughtVideoText) << "the (B) line as soon as a video is ready";
   EXPECT_EQ(calls.count(Call::ShowRewardedAd), 0) << "the press came before";

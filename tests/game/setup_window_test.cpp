@@ -20,6 +20,7 @@
 #include "game/character/character.h"
 #include "game/core/call_log.h"
 #include "game/core/main.h"
+#include "tests/game/advert_provider.h"
 #include "tests/game/start_up_fixture.h"
 
 namespace game::testing {
@@ -284,13 +285,17 @@ TEST_F(SetupWindow, TheBoostAsksForItsVideoOnlyAtTenMinutesOrLess) {
   EXPECT_FLOAT_EQ(m().gameAlpha(), 1.0f);
   EXPECT_EQ(game.calls.count(Call::ShowRewardedAd), 1);
   EXPECT_EQ(game.calls.last(Call::ShowRewardedAd).a, 1);
-  // No video to show: the game does not stay paused with no window open.
+  // No video to show: it ends at once, and the game does not stay paused with no window open.
+  game.frames(1);
   EXPECT_FALSE(Main::pause);
 
-  PlatformOptions::rewardedVideoReady = true;
+  setVideos(*game.world, eng::SimulatedAdSettings::Videos::Fail, 30);
   click(0, 1);
   click(2, 39);
+  game.frames(29);
   EXPECT_TRUE(Main::pause);  // the video's end resumes it
+  game.frames(1);
+  EXPECT_FALSE(Main::pause);
 }
 
 TEST_F(SetupWindow, ReviveAllBringsBackEveryHumanButNoZombie) {

@@ -35,7 +35,6 @@ inline void resetPlatform() {
   PlatformOptions::contentSwitchOpen = true;
   PlatformOptions::iOS = false;
   Receiver::IsShielded = true;
-  PlatformOptions::rewardedVideoReady = false;
 }
 
 struct StartedGame {

@@ -293,7 +293,7 @@ TEST_F(BareManager, WithoutTheGameSceneStartsNothingAndKeepsTheCast) {
   EXPECT_EQ(main->chIndex, 3);
 }
 
-TEST_F(BareManager, IntervalAdvertIsAskedForOnceWhenDueOutsideTheTitle) {
+TEST_F(BareManager, TimedHookFiresOnceWhenDueOutsideTheTitle) {
   struct Case {
     float appTime;
     bool adOK, topMenu, asked;
@@ -301,13 +301,13 @@ TEST_F(BareManager, IntervalAdvertIsAskedForOnceWhenDueOutsideTheTitle) {
                {-10.0f, true, false, false}, {0.0f, false, false, false}, {0.0f, true, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.appTime);
-    const int before = calls.count(Call::ShowIntervalAd);
+    const int before = calls.count(Call::ShowAd);
     main->appTime = c.appTime;
     main->isAdOK = c.adOK;
     Main::isTopMenu = c.topMenu;
     main->AdUpdate();
     main->AdUpdate();
-    EXPECT_EQ(calls.count(Call::ShowIntervalAd) - before, c.asked ? 1 : 0);
+    EXPECT_EQ(calls.count(Call::ShowAd) - before, c.asked ? 1 : 0);
     EXPECT_EQ(main->appTime, c.asked ? -10.0f : c.appTime);
   }
 }

@@ -128,7 +128,7 @@ TEST_F(WindowButtons, ConfirmWindowActsByItsMode) {
   };
   // Mode 1 button 1 (the title) is left to the scene reload test of the start-up.
   const std::vector<Case> cases = {
-      {0, 0, 1, false, 0, 0, 0}, {1, 0, 2, false, 0, 0, 0}, {2, 5, 1, true, 1, 0, 0},
+      {0, 0, 1, false, 0, 0, 0}, {1, 0, 2, false, 0, 0, 0}, {2, 5, 1, true, 1, 1, 0},
       {2, 40, 1, false, 0, 0, 0}, {3, 0, 1, false, 0, 1, 0}, {2, 5, 2, false, 0, 0, 0},
   };
   for (const Case& c : cases) {
