@@ -219,6 +219,25 @@ TEST_F(PrefsTest, InvalidUtf8IsRefusedAndTheRestStillSaves) {
   EXPECT_EQ(Preferences(file).getString("ok"), "fine");
 }
 
+// The store keeps exactly the texts the JSON writer can write.
+TEST_F(PrefsTest, ATextIsStoredExactlyWhenItIsValidUtf8) {
+  const std::vector<std::string> texts = {
+      "", "plain", "caf\xc3\xa9", "\xe5\x90\x8d\xe7\x84\xa1\xe3\x81\x97", "\xf0\x9f\x98\x80", "\xf4\x8f\xbf\xbf",
+      "\xc3", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xf0\x9f\x98", "\x80",
+      "ok\xff", "\xe2\x82\xac\xe2\x82", std::string("nul\0inside", 10)};
+  for (const std::string& text : texts) {
+    bool writable = true;
+    try {
+      (void)nlohmann::json(text).dump();
+    } catch (const nlohmann::json::type_error&) {
+      writable = false;
+    }
+    Preferences prefs(file);
+    prefs.setString("k", text);
+    EXPECT_EQ(prefs.hasKey("k"), writable) << testing::PrintToString(text);
+  }
+}
+
 TEST_F(PrefsTest, WorldStoreLivesInTheDataFolderOrInMemory) {
   {
     eng::WorldDef def;
