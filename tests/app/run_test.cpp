@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "game/core/main.h"
+#include "tests/app/temp_folder_run.h"
 
 namespace {
 
@@ -33,40 +34,15 @@ void writeFile(const fs::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;
 }
 
-// Every test works in a fresh folder of its own and never touches the real home.
-class RunTest : public testing::Test {
+// Every test works in a fresh folder of its own and never touches the real home; runHere runs on
+// the real school scene unless --assets is given.
+class RunTest : public app::testing::TempFolderRun {
  protected:
-  void SetUp() override {
-    static int counter = 0;
-    dir_ = fs::temp_directory_path() /
-           ("school-app-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
-  int run(Args args) {
-    out_.str("");
-    err_.str("");
-    args.insert(args.begin(), "run");
-    return app::runSchool(args, out_, err_);
-  }
-  // A run with its own data folder, on the real school scene unless --assets is given.
-  int runHere(Args args) {
-    args.insert(args.end(), {"--data", (dir_ / "data").string()});
-    return run(std::move(args));
-  }
   fs::path fixtureAssets(const std::string& sceneText) {
     const fs::path assets = dir_ / "assets";
     writeFile(assets / "scenes" / "school.json", sceneText);
     return assets;
   }
-
-  fs::path dir_;
-  std::ostringstream out_, err_;
 };
 
 TEST_F(RunTest, RealSceneRunsAndDumpsTheFrameAndObjects) {

@@ -12,6 +12,7 @@
 
 #include "app/cli.h"
 #include "app/run.h"
+#include "tests/app/temp_folder_run.h"
 
 namespace {
 
@@ -75,25 +76,8 @@ TEST(SceneFlag, RefusesBadNamesAndTheSchoolsFlagsWithOneLine) {
   }
 }
 
-class SceneRunTest : public testing::Test {
+class SceneRunTest : public app::testing::TempFolderRun {
  protected:
-  void SetUp() override {
-    static int counter = 0;
-    dir_ = fs::temp_directory_path() / ("school-scene-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-  int run(Args args) {
-    out_.str("");
-    err_.str("");
-    args.insert(args.begin(), "run");
-    args.insert(args.end(), {"--data", (dir_ / "data").string()});
-    return app::runSchool(args, out_, err_);
-  }
   fs::path script(const std::string& text) {
     const fs::path p = dir_ / ("script" + std::to_string(++scripts_) + ".txt");
     std::ofstream(p) << text;
@@ -105,7 +89,7 @@ class SceneRunTest : public testing::Test {
     Args args = {"--scene", scene, "--frames", std::to_string(frames), "--seed", std::to_string(seed),
                  "--dump", dump.string()};
     if (!scriptText.empty()) args.insert(args.end(), {"--script", script(scriptText).string()});
-    EXPECT_EQ(run(args), app::kExitOk) << err_.str();
+    EXPECT_EQ(runHere(args), app::kExitOk) << err_.str();
     std::ifstream f(dump);
     std::stringstream text;
     text << f.rdbuf();
@@ -117,13 +101,11 @@ class SceneRunTest : public testing::Test {
     return nullptr;
   }
 
-  fs::path dir_;
-  std::ostringstream out_, err_;
   int scripts_ = 0, dumps_ = 0;
 };
 
 TEST_F(SceneRunTest, AnUnknownSceneNamesTheScenesThereAndExitsWithUsageStatus) {
-  EXPECT_EQ(run({"--scene", "nowhere"}), app::kExitUsage);
+  EXPECT_EQ(runHere({"--scene", "nowhere"}), app::kExitUsage);
   const std::string line = err_.str();
   EXPECT_TRUE(line.starts_with("school: no scene 'nowhere' in ")) << line;
   for (const char* name : {"atlas", "crowd", "model", "mover", "navpath", "poses", "resolution", "school"})
