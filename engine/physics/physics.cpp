@@ -37,6 +37,8 @@ constexpr btScalar kTouchDistance = 0.01f;
 // date: a receiving body's bounds in Bullet lag its move of the step under way, which this covers
 // up to 33 m/s.
 constexpr btScalar kReceiverReach = 1.0f;
+// How far a receiver's reach may move before the waiting triggers are all looked at again.
+constexpr btScalar kReceiverSlack = 1.0f;
 // How deep a resting contact settles, in metres (see the solver set-up in the constructor).
 constexpr btScalar kRestingDepth = 0.001f;
 constexpr btScalar kDefaultFriction = 0.6f;
@@ -1133,24 +1135,35 @@ void Physics::refreshWaitingNearReceivers() {
     refreshWaiting(kAllLayers, true);
     return;
   }
-  // Receivers where they were at the last look: only the triggers that moved since can have come
-  // near one, and the others are not looked at.
+  // Each receiver's reach is looked at through a box a little larger, kept from look to look
+  // while the reach stays inside it: a receiver that turns on the spot or moves a little (a gift
+  // box, a rolling ball) changes nothing, and only the triggers that moved since can have come
+  // near one. A reach that left its box lays every box anew, and every waiting trigger is looked
+  // at.
+  const btVector3 slack(kReceiverSlack, kReceiverSlack, kReceiverSlack);
   auto& seen = receiverBoundsSeen_;
   bool receiversMoved = seen.size() != count * 6;
   for (size_t i = 0; i < count && !receiversMoved; ++i)
     for (int k = 0; k < 3; ++k)
-      if (seen[i * 6 + k] != bounds[i].min[k] || seen[i * 6 + 3 + k] != bounds[i].max[k]) receiversMoved = true;
+      if (bounds[i].min[k] < seen[i * 6 + k] || bounds[i].max[k] > seen[i * 6 + 3 + k]) receiversMoved = true;
   ReceiverGrid& grid = receiverGrid_;
   if (receiversMoved) {
     ++work_.waitRescans;
     seen.resize(count * 6);
     for (size_t i = 0; i < count; ++i)
       for (int k = 0; k < 3; ++k) {
-        seen[i * 6 + k] = bounds[i].min[k];
-        seen[i * 6 + 3 + k] = bounds[i].max[k];
+        seen[i * 6 + k] = bounds[i].min[k] - slack[k];
+        seen[i * 6 + 3 + k] = bounds[i].max[k] + slack[k];
       }
-    // The grid is laid anew over the receivers' united bounds, at most 64 cells a side and no
-    // cell under 4 m; its storage is kept from look to look.
+  }
+  // From here on a receiver's reach is its box.
+  for (size_t i = 0; i < count; ++i) {
+    bounds[i].min = btVector3(seen[i * 6], seen[i * 6 + 1], seen[i * 6 + 2]);
+    bounds[i].max = btVector3(seen[i * 6 + 3], seen[i * 6 + 4], seen[i * 6 + 5]);
+  }
+  if (receiversMoved) {
+    // The grid is laid anew over the receivers' united boxes, at most 64 cells a side (the far
+    // edge inside the last) and no cell under 4 m; its storage is kept from look to look.
     grid.nx = grid.nz = 0;
     if (count > 0) {
       btVector3 lo = bounds[0].min, hi = bounds[0].max;
@@ -1160,7 +1173,7 @@ void Physics::refreshWaitingNearReceivers() {
       }
       constexpr int kMaxCells = 64;
       const float extent = std::max(hi.x() - lo.x(), hi.z() - lo.z());
-      grid.cell = std::max(4.0f, extent / static_cast<float>(kMaxCells));
+      grid.cell = std::max(4.0f, extent / static_cast<float>(kMaxCells - 1));
       grid.x0 = lo.x();
       grid.z0 = lo.z();
       grid.nx = std::min(kMaxCells, static_cast<int>((hi.x() - lo.x()) / grid.cell) + 1);

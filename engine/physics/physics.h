@@ -167,7 +167,7 @@ class Physics final : public Service {
   std::vector<Collider*> activityColliders_;   // on them or below them
   std::vector<Rigidbody*> activityBodies_;
   std::vector<Collider*> waitMoved_;           // waiting triggers whose bounds this step noted
-  std::vector<float> receiverBoundsSeen_;      // receivers' reach at the last look, 6 per receiver
+  std::vector<float> receiverBoundsSeen_;      // the boxes around the receivers' reach, 6 per receiver
   // The receivers' reach on the ground: a grid over their united bounds (x and z), each cell the
   // set of receivers (bit i: the i-th of the last look) whose reach touches it.
   struct ReceiverGrid {

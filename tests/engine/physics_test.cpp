@@ -559,6 +559,15 @@ TEST_F(PhysicsReceivers, WaitingLimbsFindReceiversFarApart) {
   steps(1);
   EXPECT_EQ(logs[0]->count("trigger enter"), 1);
   EXPECT_EQ(logs[1]->count("trigger enter"), 1);
+  // A receiver turning on the spot, or moving a little, does not make every waiting trigger be
+  // looked at again.
+  const uint64_t rescans = physics().work().waitRescans;
+  for (int k = 1; k <= 20; ++k) {
+    logs[1]->object().setRotation(euler(0.0f, 9.0f * static_cast<float>(k), 0.0f));
+    logs[2]->object().setPosition({-300.0f, 1.0f + 0.02f * static_cast<float>(k), 1500.0f});
+    steps(1);
+  }
+  EXPECT_EQ(physics().work().waitRescans, rescans);
 }
 
 // A figure's limb triggers, which nobody receives, wait for a query: a walking, animated figure
