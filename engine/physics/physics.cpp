@@ -966,19 +966,14 @@ void Physics::sync(bool poses) {
   activityBodies_.clear();
   if (activity && poses) {
     world_.takeActivityChanges(activityChanged_, activityWide);
-    if (!activityWide) {
+    if (!activityWide)
       for (SceneObject* o : activityChanged_) collectSubtree(*o);
-      activityChanged_.clear();
-    }
+    activityChanged_.clear();
   }
   if (activity) {
-    if (activityWide || !poses) {
-      for (size_t i = 0; i < colliders_.size() && !attachDirty_; ++i)
-        if (colliders_[i]->object().parent() != colliders_[i]->state_->parentSeen) attachDirty_ = true;
-    } else {
-      for (const Collider* c : activityColliders_)
-        if (c->object().parent() != c->state_->parentSeen) attachDirty_ = true;
-    }
+    const auto& looked = activityWide || !poses ? colliders_ : activityColliders_;
+    for (size_t i = 0; i < looked.size() && !attachDirty_; ++i)
+      if (looked[i]->object().parent() != looked[i]->state_->parentSeen) attachDirty_ = true;
   }
   const bool structure = structureDirty_ || attachDirty_;
   if (attachDirty_) syncAttachments();

@@ -204,14 +204,12 @@ class CountingWorld final : public btDiscreteDynamicsWorld {
   CountingWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
                 btCollisionConfiguration* config)
       : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {
-    if (m_ownsIslandManager) {
-      m_islandManager->~btSimulationIslandManager();
-      btAlignedFree(m_islandManager);
-    }
-    m_islandManager = new MovingObjectsIslands(moving_);
-    m_ownsIslandManager = false;
+    // Made as Bullet makes its own, which the base frees in its turn.
+    m_islandManager->~btSimulationIslandManager();
+    btAlignedFree(m_islandManager);
+    m_islandManager = new (btAlignedAlloc(sizeof(MovingObjectsIslands), 16)) MovingObjectsIslands(moving_);
+    m_ownsIslandManager = true;
   }
-  ~CountingWorld() override { delete m_islandManager; m_islandManager = nullptr; }
 
   void addCollisionObject(btCollisionObject* o, int group, int mask) override {
     btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
