@@ -125,25 +125,59 @@ ordered_json floatValue(float f) {
   return detail::floatForJson(f);
 }
 
-ordered_json value(int v) { return v; }
-ordered_json value(bool v) { return v; }
-ordered_json value(float v) { return floatValue(v); }
-ordered_json value(const std::string& v) { return v; }
-template <class T, std::size_t N>
-ordered_json value(const std::array<T, N>& a) {
-  ordered_json out = ordered_json::array();
-  out.get_ref<ordered_json::array_t&>().reserve(N);
-  for (const T& e : a) out.push_back(value(e));
-  return out;
-}
+// Writes a record's members straight into its text, exactly as the JSON layer's compact dump
+// of the same object would (a slot record holds some 5,000 numbers: building them as a
+// document first cost more than writing them). Each value is printed by the JSON layer's own
+// serialiser, so numbers and escapes are the same; member names are the fixed ASCII names
+// above and need no escaping.
+class RecordWriter {
+ public:
+  explicit RecordWriter(std::string& out)
+      // Replacement characters instead of an exception: a bad byte in a typed name must never
+      // stop the settings from being saved.
+      : out_(out), dump_(nlohmann::detail::output_adapter<char>(out), ' ', ordered_json::error_handler_t::replace) {}
+
+  void member(const char* name) {
+    out_.push_back(first_ ? '{' : ',');
+    first_ = false;
+    out_.push_back('"');
+    out_ += name;
+    out_ += "\":";
+  }
+  void end() { out_ += first_ ? "{}" : "}"; }
+
+  void value(int v) { scalar(v); }
+  void value(bool v) { scalar(v); }
+  void value(float v) { scalar(floatValue(v)); }
+  void value(const std::string& v) { scalar(v); }
+  template <class T, std::size_t N>
+  void value(const std::array<T, N>& a) {
+    out_.push_back('[');
+    for (std::size_t i = 0; i < N; ++i) {
+      if (i > 0) out_.push_back(',');
+      value(a[i]);
+    }
+    out_.push_back(']');
+  }
+
+ private:
+  void scalar(const ordered_json& j) { dump_.dump(j, false, false, 0); }
+
+  std::string& out_;
+  nlohmann::detail::serializer<ordered_json> dump_;
+  bool first_ = true;
+};
 
 template <class R>
 std::string writeRecord(const R& record) {
-  ordered_json out = ordered_json::object();
-  eachField(record, [&](const char* name, const auto& field) { out[name] = value(field); });
-  // Replacement characters instead of an exception: a bad byte in a typed name must never stop
-  // the settings from being saved.
-  return out.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+  std::string out;
+  RecordWriter writer(out);
+  eachField(record, [&](const char* name, const auto& field) {
+    writer.member(name);
+    writer.value(field);
+  });
+  writer.end();
+  return out;
 }
 
 // ---- reading ---------------------------------------------------------------------------------
@@ -247,9 +281,8 @@ bool read(const json& j, std::array<T, N>& out, std::string_view context, const 
 }
 
 template <class R>
-bool readInto(std::string_view text, R& record, std::string_view context, RecordReport* report) {
+bool readInto(const json& doc, R& record, std::string_view context, RecordReport* report) {
   if (report) *report = RecordReport{};
-  const json doc = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
   if (!doc.is_object()) {
     const char* why = doc.is_discarded() ? "not valid JSON" : "not a JSON object";
     eng::logWarning("save record \"%.*s\": %s; the default record is used",
@@ -353,14 +386,28 @@ bool RecordReport::repaired() const {
          !fitted.empty() || unknown > 0;
 }
 
+nlohmann::json parseRecordText(std::string_view text) {
+  return json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+}
+
 bool readRecord(std::string_view text, envData& record, std::string_view context, RecordReport* report) {
-  return readInto(text, record, context, report);
+  return readInto(parseRecordText(text), record, context, report);
 }
 bool readRecord(std::string_view text, user& record, std::string_view context, RecordReport* report) {
-  return readInto(text, record, context, report);
+  return readInto(parseRecordText(text), record, context, report);
 }
 bool readRecord(std::string_view text, missionData& record, std::string_view context, RecordReport* report) {
-  return readInto(text, record, context, report);
+  return readInto(parseRecordText(text), record, context, report);
+}
+bool readParsedRecord(const nlohmann::json& doc, envData& record, std::string_view context, RecordReport* report) {
+  return readInto(doc, record, context, report);
+}
+bool readParsedRecord(const nlohmann::json& doc, user& record, std::string_view context, RecordReport* report) {
+  return readInto(doc, record, context, report);
+}
+bool readParsedRecord(const nlohmann::json& doc, missionData& record, std::string_view context,
+                      RecordReport* report) {
+  return readInto(doc, record, context, report);
 }
 
 }  // namespace game

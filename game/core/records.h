@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace game {
 
 // Entries of every per-character array of the records (Main::maxPlayer). Character numbers of
@@ -158,6 +160,16 @@ bool readRecord(std::string_view text, envData& record, std::string_view context
 bool readRecord(std::string_view text, user& record, std::string_view context = {}, RecordReport* report = nullptr);
 bool readRecord(std::string_view text, missionData& record, std::string_view context = {},
                 RecordReport* report = nullptr);
+
+// The same readers over a text parsed once by parseRecordText, for reading one text as more
+// than one kind of record. Any text parses: one that is no JSON object reads as above.
+nlohmann::json parseRecordText(std::string_view text);
+bool readParsedRecord(const nlohmann::json& doc, envData& record, std::string_view context = {},
+                      RecordReport* report = nullptr);
+bool readParsedRecord(const nlohmann::json& doc, user& record, std::string_view context = {},
+                      RecordReport* report = nullptr);
+bool readParsedRecord(const nlohmann::json& doc, missionData& record, std::string_view context = {},
+                      RecordReport* report = nullptr);
 
 namespace detail {
 // The double to give the JSON writer for a finite float: it prints short ("0.1") and reads back
