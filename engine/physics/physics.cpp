@@ -2,6 +2,7 @@
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
+#include <LinearMath/btAabbUtil2.h>
 #include <LinearMath/btAlignedAllocator.h>
 
 #include <algorithm>
@@ -189,6 +190,35 @@ void castRay(detail::PhysicsWorld& pw, const btVector3& from, const btVector3& t
              btCollisionWorld::RayResultCallback& result) {
   RayBroadphase broad(from, to, result);
   pw.broadphase->rayTest(from, to, broad);
+}
+
+// The walk of Bullet's own ray test over both broad-phase trees, node for node (the same boxes
+// cut the same way, so the same leaves are tested), that stops as soon as a leaf's exact test
+// reports a hit to `result`.
+bool castRayUntilHit(detail::PhysicsWorld& pw, const btVector3& from, const btVector3& to,
+                     btCollisionWorld::RayResultCallback& result) {
+  RayBroadphase broad(from, to, result);
+  btAlignedObjectArray<const btDbvtNode*>& stack = pw.rayStack;
+  for (const btDbvt& tree : pw.broadphase->m_sets) {
+    if (!tree.m_root) continue;
+    stack.resize(0);
+    stack.push_back(tree.m_root);
+    while (stack.size() > 0) {
+      const btDbvtNode* node = stack[stack.size() - 1];
+      stack.pop_back();
+      const btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
+      btScalar tmin = 1;
+      if (!btRayAabb2(from, broad.m_rayDirectionInverse, broad.m_signs, bounds, tmin, 0, broad.m_lambda_max)) continue;
+      if (node->isinternal()) {
+        stack.push_back(node->childs[0]);
+        stack.push_back(node->childs[1]);
+        continue;
+      }
+      broad.process(static_cast<const btBroadphaseProxy*>(node->data));
+      if (result.hasHit()) return true;
+    }
+  }
+  return false;
 }
 
 RaycastHit makeHit(Collider* c, Vec3 origin, Vec3 dir, float distance, const btVector3& normal) {
@@ -1630,6 +1660,20 @@ std::optional<RaycastHit> Physics::linecast(Vec3 from, Vec3 to, LayerMask mask, 
   const float length = distance(from, to);
   if (!(length > 0.0f)) return std::nullopt;
   return raycast(from, to - from, length, mask, hitTriggers);
+}
+
+std::optional<RaycastHit> Physics::linecastAny(Vec3 from, Vec3 to, LayerMask mask, bool hitTriggers) {
+  // As linecast and raycast take the line, so that both answer for the same lines.
+  const float lineLength = distance(from, to);
+  if (!(lineLength > 0.0f)) return std::nullopt;
+  const Vec3 dir = normalizedOrZero(to - from);
+  const float length = std::min(lineLength, kMaxRayDistance);
+  if (dir == Vec3(0.0f) || !(length > 0.0f)) return std::nullopt;
+  prepareQuery();
+  refreshWaiting(mask, hitTriggers);
+  ClosestRay cb(mask, hitTriggers);
+  if (!castRayUntilHit(*bullet_, toBt(from), toBt(from + dir * length), cb) || !cb.collider) return std::nullopt;
+  return makeHit(cb.collider, from, dir, cb.m_closestHitFraction * length, cb.normal);
 }
 
 std::vector<Collider*> Physics::overlapSphere(Vec3 center, float radius, LayerMask mask, bool hitTriggers) {

@@ -66,6 +66,10 @@ class Physics final : public Service {
   // The nearest hit between `from` and `to` (a raycast of length |to - from|); from == to: none.
   std::optional<RaycastHit> linecast(Vec3 from, Vec3 to, LayerMask mask = kDefaultRaycastLayers,
                                      bool hitTriggers = true);
+  // Some hit between `from` and `to`, whenever linecast has one: the first the walk comes to,
+  // not always the nearest. For "is the line clear?", where it stops at the first hit.
+  std::optional<RaycastHit> linecastAny(Vec3 from, Vec3 to, LayerMask mask = kDefaultRaycastLayers,
+                                        bool hitTriggers = true);
   // Colliders touching or inside the sphere, each once, in creation order. radius <= 0: none.
   std::vector<Collider*> overlapSphere(Vec3 center, float radius, LayerMask mask = kAllLayers,
                                        bool hitTriggers = true);

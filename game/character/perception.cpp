@@ -23,7 +23,8 @@ constexpr float kCloseRange = 1.5f;       // m: seen without a line test
 // collider of that layer does.
 std::optional<eng::RaycastHit> sightLine(const Character& asker, eng::Vec3 from, eng::Vec3 to) {
   noteCall(Call::sightLine, asker.no);
-  return asker.world().service<eng::Physics>().linecast(from, to, kSightMask, true);
+  // Only whether the line is clear is asked of a sight line, so the first hit found will do.
+  return asker.world().service<eng::Physics>().linecastAny(from, to, kSightMask, true);
 }
 
 // Mode admission of a candidate (step 2 of the scan); the dead were already filtered for the

@@ -92,6 +92,60 @@ TEST_F(PhysicsRaycast, RaycastAllListsHitsNearestFirst) {
   for (size_t i = 1; i < hits.size(); ++i) EXPECT_LT(hits[i - 1].distance, hits[i].distance);
 }
 
+// The clear-line question answers as the nearest-hit line does, over boxes, round shapes, a
+// mesh, triggers and a masked layer, for lines that cross several of them, miss them all, start
+// inside one or run along a face.
+TEST_F(PhysicsRaycast, ALineWithAnyHitIsALineWithANearestHit) {
+  ASSERT_TRUE(defineLayer("PhysicsTestAnyHitGlass", 21));
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  auto around = [&](float r) { return Vec3(next() * 2 * r - r, next() * 4.0f, next() * 2 * r - r); };
+  for (int i = 0; i < 40; ++i) {
+    SceneObject& o = world.createObject("Thing" + std::to_string(i));
+    o.setPosition(around(12.0f));
+    o.setRotation(glm::angleAxis(next() * 6.28f, glm::normalize(Vec3(next(), next() + 0.1f, next()))));
+    const bool trigger = i % 5 == 0;
+    switch (i % 4) {
+      case 0: o.addComponent<BoxCollider>(BoxColliderDef{Vec3(0.5f + next() * 2.0f), Vec3(0.0f), trigger}); break;
+      case 1: o.addComponent<SphereCollider>(SphereColliderDef{0.3f + next(), Vec3(0.0f), trigger}); break;
+      default: o.addComponent<CapsuleCollider>(CapsuleColliderDef{Axis::Y, 2.0f, 0.4f, Vec3(0.0f), trigger}); break;
+    }
+    if (i % 7 == 3) o.setLayer(21);
+  }
+  SceneObject& ramp = world.createObject("Ramp");
+  ramp.addComponent<MeshCollider>(MeshColliderDef{{{-3, 0, -3}, {3, 0, -3}, {3, 2, 3}, {-3, 2, 3}}, {0, 1, 2, 0, 2, 3}});
+  floor();
+  // A few steps, so that the resting objects have moved to the broad phase's tree of still ones.
+  steps(4);
+  const LayerMask noGlass = kAllLayers & ~layerMask({"PhysicsTestAnyHitGlass"});
+  int blocked = 0, clear = 0;
+  for (int i = 0; i < 400; ++i) {
+    const Vec3 from = around(16.0f);
+    // Every tenth line runs along the floor's top face.
+    const Vec3 to = i % 10 == 0 ? Vec3(-from.x, 0.0f, -from.z) : around(16.0f);
+    const Vec3 start = i % 10 == 0 ? Vec3(from.x, 0.0f, from.z) : from;
+    for (const auto& [mask, triggers] : {std::pair{kAllLayers, true}, std::pair{noGlass, false}}) {
+      const auto nearest = physics().linecast(start, to, mask, triggers);
+      const auto any = physics().linecastAny(start, to, mask, triggers);
+      ASSERT_EQ(nearest.has_value(), any.has_value()) << "line " << i;
+      if (!any) {
+        ++clear;
+        continue;
+      }
+      ++blocked;
+      EXPECT_GE(any->distance, nearest->distance - 1e-4f) << "line " << i;
+      EXPECT_LE(any->distance, distance(start, to) + 1e-4f) << "line " << i;
+      EXPECT_TRUE(triggers || !any->collider->isTrigger()) << "line " << i;
+      EXPECT_TRUE(layerInMask(any->object->layer(), mask)) << "line " << i;
+    }
+  }
+  EXPECT_GT(blocked, 100);
+  EXPECT_GT(clear, 100);
+}
+
 TEST_F(PhysicsRaycast, EdgesAreMissesNotErrors) {
   box("Crate", {0.0f, 0.0f, 5.0f}, Vec3(1.0f));
   struct Case {

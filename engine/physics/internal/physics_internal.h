@@ -308,6 +308,7 @@ struct PhysicsWorld {
   std::unique_ptr<CountingWorld> world;
   std::vector<PreviousTouch> previous;
   std::vector<Touch> current;
+  btAlignedObjectArray<const btDbvtNode*> rayStack;  // reused by the ray walk that stops at a hit
   std::vector<uint32_t> touchOrder;  // reused scratch of reportContacts
   std::vector<Touch> touchMerged;
   std::vector<ContactPoint> pointsA, pointsB;  // the merged touches' points, reused
