@@ -133,6 +133,7 @@ int Character::GetNearest0(int type0) {
     if (!ownHead) continue;
     std::optional<eng::RaycastHit> h = sightLine(*this, ownHead->position(), s.head->position());
     if (!h) return s.n;
+    // A hit on the blocked line, not always its nearest (see sightLine); nothing reads it.
     hit = *h;
   }
   return -1;
