@@ -184,6 +184,36 @@ TEST(RecordRoundTrip, NonFiniteFloatIsWrittenAsNullAndReadsAsTheDefault) {
   EXPECT_EQ(back.cameraSpeed, 1.0f);
 }
 
+// Stored slots and settings were written by the JSON layer's compact dump; the writer must go on
+// giving that same text, byte for byte, for every kind of value.
+TEST(RecordText, TextIsTheJsonLayersOwnCompactForm) {
+  auto canonical = [](const std::string& text) {
+    return ordered_json::parse(text).dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+  };
+  envData e;
+  e.userName = "名前 \"q\" \\ \n\t\x01";
+  e.loverName = "ab\xff" "cd";  // written with a replacement character
+  e.rotateSpeed = -0.0f;
+  e.cameraSpeed = std::numeric_limits<float>::denorm_min();
+  e.vol1 = 3.4e38f;
+  e.greenTimer = std::numeric_limits<float>::infinity();
+  e.zombieKillerCount = std::numeric_limits<int>::min();
+  e.email[3] = 1;
+  const std::string settings = recordText(e);
+  EXPECT_EQ(settings, canonical(settings));
+  user u;
+  u.reputation[0] = 1e-7f;
+  u.reputation[1] = 123456.789f;
+  u.reputation[2] = std::nanf("");
+  u.inteli[5] = 16777217.0f;
+  u.money[0] = std::numeric_limits<int>::max();
+  u.isDead[69] = true;
+  const std::string slot = recordText(u);
+  EXPECT_EQ(slot, canonical(slot));
+  const std::string missions = recordText(missionData{});
+  EXPECT_EQ(missions, canonical(missions));
+}
+
 // ---- foreign texts -----------------------------------------------------------------------------
 
 // The default record's text with one member replaced (or removed when `value` is empty).
