@@ -1440,12 +1440,27 @@ void Physics::writeBack() {
   auto& w = *bullet_->world;
   riders_.clear();
   auto& simulated = w.getNonStaticRigidBodies();
+  // A body under another body's object (a ragdoll's limbs under its model, the model under the
+  // character) is carried by that object's move. Bodies are written outermost first, so that each
+  // ends where Bullet put it and is not taken for moved by hand (and teleported) at the next step.
+  writeOrder_.clear();
   for (int i = 0; i < simulated.size(); ++i) {
     btRigidBody& body = *simulated[i];
     if (body.getUserIndex() != detail::kKindBody) continue;
     BodyState& s = *static_cast<BodyState*>(body.getUserPointer());
+    if (!s.inWorld || s.owner->isKinematic() || !s.body->isActive()) continue;
+    int depth = 0;
+    for (const SceneObject* o = s.owner->object().parent(); o; o = o->parent()) ++depth;
+    writeOrder_.push_back({depth, i});
+  }
+  // Within a depth in Bullet's order; a plain sort with the index as tie-break needs no buffer.
+  std::sort(writeOrder_.begin(), writeOrder_.end(), [](const Written& x, const Written& y) {
+    return x.depth != y.depth ? x.depth < y.depth : x.index < y.index;
+  });
+  for (const Written& at : writeOrder_) {
+    btRigidBody& body = *simulated[at.index];
+    BodyState& s = *static_cast<BodyState*>(body.getUserPointer());
     const Rigidbody* b = s.owner;
-    if (!s.inWorld || b->isKinematic() || !s.body->isActive()) continue;
     const btTransform& t = s.body->getWorldTransform();
     SceneObject& o = b->object();
     o.setPosition(fromBt(t.getOrigin() - t.getBasis() * s.com));

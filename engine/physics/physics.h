@@ -189,6 +189,11 @@ class Physics final : public Service {
   std::vector<Collider*> movedColliders_;
   std::vector<Rigidbody*> movedBodies_;
   std::vector<Collider*> riders_;     // scratch of writeBack
+  struct Written {
+    int depth;
+    int index;  // in Bullet's list of simulated bodies
+  };
+  std::vector<Written> writeOrder_;   // scratch of writeBack
   uint64_t activitySeen_ = 0;         // the world's activity version at the last full sync
   bool structureDirty_ = true;
   bool attachDirty_ = true;

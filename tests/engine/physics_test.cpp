@@ -820,6 +820,24 @@ TEST_F(PhysicsRigidbody, FallsUnderGravity) {
   EXPECT_NEAR(rb.velocity().y, -9.81f * kDt * 20.0f, 1e-3f);
 }
 
+// A body whose object hangs under another body's object (a ragdoll's limbs under its model) is
+// carried along when its parent is written back. Bodies made child first are written child first
+// by Bullet's own order; each must still end where Bullet put it, or the next step takes the
+// carried child for moved by hand and teleports it there.
+TEST_F(PhysicsRigidbody, ABodyUnderAnotherBodyFallsAsItsParentDoes) {
+  SceneObject& parent = box("Parent", {0.0f, 10.0f, 0.0f}, Vec3(0.5f));
+  SceneObject& child = box("Child", {2.0f, 10.0f, 0.0f}, Vec3(0.5f));
+  child.setParent(&parent, true);
+  auto& childBody = child.addComponent<Rigidbody>();
+  auto& parentBody = parent.addComponent<Rigidbody>();
+  steps(20);
+  const float expectedDrop = 9.81f * kDt * kDt * 20.0f * 21.0f / 2.0f;
+  EXPECT_NEAR(parent.position().y, 10.0f - expectedDrop, 1e-3f);
+  EXPECT_NEAR(child.position().y, 10.0f - expectedDrop, 1e-3f);
+  EXPECT_NEAR(child.position().x, 2.0f, 1e-4f);
+  EXPECT_NEAR(childBody.velocity().y, parentBody.velocity().y, 1e-4f);
+}
+
 TEST_F(PhysicsRigidbody, MadeKinematicItStopsFallingAndFollowsItsObject) {
   SceneObject& crate = box("Crate", {0.0f, 10.0f, 0.0f}, Vec3(0.5f));
   auto& rb = crate.addComponent<Rigidbody>();
