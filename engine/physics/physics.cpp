@@ -762,6 +762,11 @@ void Physics::rebuildBody(Rigidbody& b) {
     body.setCollisionFlags(flags);
     btVector3 inertia(0, 0, 0);
     body.getCollisionShape()->calculateLocalInertia(b.mass(), inertia);
+    // A body with no solid collider turns as a unit ball of its mass, not as the 5 cm
+    // placeholder Bullet holds for it: with that placeholder's inertia (a thousandth of its
+    // mass), a collider-less body held by a joint (a ragdoll's model body) spun the limbs it
+    // hangs from and kept them from ever coming to rest.
+    if (!s.solid) inertia = btVector3(1, 1, 1) * b.mass();
     body.setMassProps(b.mass(), inertia);
     if (body.getActivationState() == DISABLE_DEACTIVATION) {
       // Made dynamic: it starts at rest where it stands.

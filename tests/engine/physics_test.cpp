@@ -894,6 +894,18 @@ TEST_F(PhysicsRigidbody, ForceModesChangeVelocityByTheirRules) {
   }
 }
 
+// A body with no solid collider turns as a unit ball of its mass; with the tiny inertia of a
+// stand-in shape, the same twist would spin it a thousand times faster.
+TEST_F(PhysicsRigidbody, ABodyWithoutAColliderTurnsAsAUnitBallOfItsMass) {
+  SceneObject& o = world.createObject("Bare");
+  o.setPosition({0.0f, 5.0f, 0.0f});
+  auto& rb = o.addComponent<Rigidbody>(RigidbodyDef{.mass = 2.0f, .angularDrag = 0.0f, .useGravity = false});
+  physics().syncTransforms();
+  rb.addTorque({1.0f, 0.0f, 0.0f}, ForceMode::Impulse);
+  steps(1);
+  EXPECT_NEAR(rb.angularVelocity().x, 0.5f, 1e-4f);
+}
+
 TEST_F(PhysicsRigidbody, FrozenAxesHoldUntilCleared) {
   SceneObject& crate = box("Crate", {0.0f, 10.0f, 0.0f}, Vec3(0.5f));
   auto& rb = crate.addComponent<Rigidbody>(
