@@ -195,7 +195,7 @@ void castRay(detail::PhysicsWorld& pw, const btVector3& from, const btVector3& t
 // The walk of Bullet's own ray test over both broad-phase trees, node for node (the same boxes
 // cut the same way, so the same leaves are tested), that stops as soon as a leaf's exact test
 // reports a hit to `result`.
-bool castRayUntilHit(detail::PhysicsWorld& pw, const btVector3& from, const btVector3& to,
+void castRayUntilHit(detail::PhysicsWorld& pw, const btVector3& from, const btVector3& to,
                      btCollisionWorld::RayResultCallback& result) {
   RayBroadphase broad(from, to, result);
   btAlignedObjectArray<const btDbvtNode*>& stack = pw.rayStack;
@@ -215,10 +215,9 @@ bool castRayUntilHit(detail::PhysicsWorld& pw, const btVector3& from, const btVe
         continue;
       }
       broad.process(static_cast<const btBroadphaseProxy*>(node->data));
-      if (result.hasHit()) return true;
+      if (result.hasHit()) return;
     }
   }
-  return false;
 }
 
 RaycastHit makeHit(Collider* c, Vec3 origin, Vec3 dir, float distance, const btVector3& normal) {
@@ -1646,13 +1645,21 @@ void Physics::reportContacts() {
 
 std::optional<RaycastHit> Physics::raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
                                            bool hitTriggers) {
+  return castClosest(origin, direction, maxDistance, mask, hitTriggers, false);
+}
+
+std::optional<RaycastHit> Physics::castClosest(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
+                                               bool hitTriggers, bool firstHit) {
   const Vec3 dir = normalizedOrZero(direction);
   const float length = std::min(maxDistance, kMaxRayDistance);
   if (dir == Vec3(0.0f) || !(length > 0.0f)) return std::nullopt;
   prepareQuery();
   refreshWaiting(mask, hitTriggers);
   ClosestRay cb(mask, hitTriggers);
-  castRay(*bullet_, toBt(origin), toBt(origin + dir * length), cb);
+  if (firstHit)
+    castRayUntilHit(*bullet_, toBt(origin), toBt(origin + dir * length), cb);
+  else
+    castRay(*bullet_, toBt(origin), toBt(origin + dir * length), cb);
   if (!cb.collider) return std::nullopt;
   return makeHit(cb.collider, origin, dir, cb.m_closestHitFraction * length, cb.normal);
 }
@@ -1679,21 +1686,13 @@ std::vector<RaycastHit> Physics::raycastAll(Vec3 origin, Vec3 direction, float m
 std::optional<RaycastHit> Physics::linecast(Vec3 from, Vec3 to, LayerMask mask, bool hitTriggers) {
   const float length = distance(from, to);
   if (!(length > 0.0f)) return std::nullopt;
-  return raycast(from, to - from, length, mask, hitTriggers);
+  return castClosest(from, to - from, length, mask, hitTriggers, false);
 }
 
 std::optional<RaycastHit> Physics::linecastAny(Vec3 from, Vec3 to, LayerMask mask, bool hitTriggers) {
-  // As linecast and raycast take the line, so that both answer for the same lines.
-  const float lineLength = distance(from, to);
-  if (!(lineLength > 0.0f)) return std::nullopt;
-  const Vec3 dir = normalizedOrZero(to - from);
-  const float length = std::min(lineLength, kMaxRayDistance);
-  if (dir == Vec3(0.0f) || !(length > 0.0f)) return std::nullopt;
-  prepareQuery();
-  refreshWaiting(mask, hitTriggers);
-  ClosestRay cb(mask, hitTriggers);
-  if (!castRayUntilHit(*bullet_, toBt(from), toBt(from + dir * length), cb) || !cb.collider) return std::nullopt;
-  return makeHit(cb.collider, from, dir, cb.m_closestHitFraction * length, cb.normal);
+  const float length = distance(from, to);
+  if (!(length > 0.0f)) return std::nullopt;
+  return castClosest(from, to - from, length, mask, hitTriggers, true);
 }
 
 std::vector<Collider*> Physics::overlapSphere(Vec3 center, float radius, LayerMask mask, bool hitTriggers) {

@@ -127,6 +127,9 @@ class Physics final : public Service {
   // those whose bounds, at their current pose or as Bullet has them, come within
   // kReceiverReach of a receiver's bounds.
   void refreshWaitingNearReceivers();
+  // The nearest hit of the ray, or with `firstHit` the first the walk comes to.
+  std::optional<RaycastHit> castClosest(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
+                                        bool hitTriggers, bool firstHit);
   // Keeps the bounds of waiting trigger `c` at its current pose, for the test above.
   void noteWaitBounds(Collider& c);
   int restingState(const Collider& c) const;
