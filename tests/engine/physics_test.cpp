@@ -96,7 +96,7 @@ TEST_F(PhysicsRaycast, RaycastAllListsHitsNearestFirst) {
 // mesh, triggers and a masked layer, for lines that cross several of them, miss them all, start
 // inside one or run along a face.
 TEST_F(PhysicsRaycast, ALineWithAnyHitIsALineWithANearestHit) {
-  ASSERT_TRUE(defineLayer("PhysicsTestAnyHitGlass", 21));
+  ASSERT_TRUE(defineLayer("PhysicsTestAnyHitGlass", 22));
   uint32_t seed = 12345;
   auto next = [&] {
     seed = seed * 1664525u + 1013904223u;
@@ -113,7 +113,7 @@ TEST_F(PhysicsRaycast, ALineWithAnyHitIsALineWithANearestHit) {
       case 1: o.addComponent<SphereCollider>(SphereColliderDef{0.3f + next(), Vec3(0.0f), trigger}); break;
       default: o.addComponent<CapsuleCollider>(CapsuleColliderDef{Axis::Y, 2.0f, 0.4f, Vec3(0.0f), trigger}); break;
     }
-    if (i % 7 == 3) o.setLayer(21);
+    if (i % 7 == 3) o.setLayer(22);
   }
   SceneObject& ramp = world.createObject("Ramp");
   ramp.addComponent<MeshCollider>(MeshColliderDef{{{-3, 0, -3}, {3, 0, -3}, {3, 2, 3}, {-3, 2, 3}}, {0, 1, 2, 0, 2, 3}});
