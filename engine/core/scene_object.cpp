@@ -140,16 +140,27 @@ std::string SceneObject::path() const {
   return parent_->path() + "/" + name_;
 }
 
+// The local matrix is the rotation's columns scaled, then the position; composed with the
+// parent's as two affine matrices. This gives the numbers a product of full 4x4 translation,
+// rotation and scale matrices gives, at a fraction of the work: the products with the zeros and
+// ones of the last row are left out.
 void SceneObject::refreshWorld() const {
-  const Mat4 m = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                 glm::scale(Mat4(1.0f), localScale_);
+  const glm::mat3 r = glm::mat3_cast(localRotation_);
+  const Vec4 c0(r[0] * localScale_.x, 0.0f), c1(r[1] * localScale_.y, 0.0f), c2(r[2] * localScale_.z, 0.0f);
   if (parent_) {
     if (parent_->worldDirty_) parent_->refreshWorld();
-    localToWorld_ = parent_->localToWorld_ * m;
+    const Mat4& p = parent_->localToWorld_;
+    localToWorld_[0] = p[0] * c0.x + p[1] * c0.y + p[2] * c0.z;
+    localToWorld_[1] = p[0] * c1.x + p[1] * c1.y + p[2] * c1.z;
+    localToWorld_[2] = p[0] * c2.x + p[1] * c2.y + p[2] * c2.z;
+    localToWorld_[3] = p[0] * localPosition_.x + p[1] * localPosition_.y + p[2] * localPosition_.z + p[3];
     worldRotation_ = parent_->worldRotation_ * localRotation_;
     worldScale_ = parent_->worldScale_ * localScale_;
   } else {
-    localToWorld_ = m;
+    localToWorld_[0] = c0;
+    localToWorld_[1] = c1;
+    localToWorld_[2] = c2;
+    localToWorld_[3] = Vec4(localPosition_, 1.0f);
     worldRotation_ = localRotation_;
     worldScale_ = localScale_;
   }

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "engine/core/log.h"
+#include "engine/core/random.h"
 #include "engine/core/world.h"
 
 namespace {
@@ -127,6 +130,32 @@ TEST_F(SceneObjectTest, ChildPoseFollowsParent) {
 
   spawn.setParent(&canvas, false);
   expectNear(spawn.localPosition(), {3, 0, 0});
+}
+
+// The world matrix is the product of the full translation, rotation and scale matrices up the
+// chain, to the bit: poses written from it (the physics, the bones) must not drift with the way
+// it is composed.
+TEST_F(SceneObjectTest, TheWorldMatrixIsTheProductOfTheLocalMatricesExactly) {
+  eng::Random random(7);
+  auto draw = [&](float a, float b) { return random.range(a, b); };
+  std::vector<SceneObject*> chain{&world.createObject("Root")};
+  for (int i = 0; i < 5; ++i) chain.push_back(&world.createObject("Bone", chain.back()));
+  for (int round = 0; round < 200; ++round) {
+    for (SceneObject* o : chain) {
+      o->setLocalPosition({draw(-50, 50), draw(-50, 50), draw(-50, 50)});
+      o->setLocalEulerAngles({draw(-180, 180), draw(-180, 180), draw(-180, 180)});
+      // Some scales are whole or negative, as a mirrored or an enlarged prop's are.
+      o->setLocalScale(round % 3 == 0 ? Vec3(1.0f) : Vec3(draw(-5, 5), draw(0.1f, 5), 5.0f));
+    }
+    eng::Mat4 expected(1.0f);
+    for (SceneObject* o : chain) {
+      expected = expected * (glm::translate(eng::Mat4(1.0f), o->localPosition()) * glm::mat4_cast(o->localRotation()) *
+                             glm::scale(eng::Mat4(1.0f), o->localScale()));
+      const eng::Mat4 got = o->localToWorld();
+      for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) ASSERT_EQ(got[c][r], expected[c][r]) << "round " << round << ", column " << c << ", row " << r;
+    }
+  }
 }
 
 // The pose version moves on with every change of the world pose, however it comes: the object's
