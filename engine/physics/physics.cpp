@@ -595,7 +595,7 @@ void Physics::syncCollider(Collider& c, bool poses, bool mayWait) {
   // pose it waits with for that test.
   if (mayWait && live && s.inWorld && s.havePose && !s.shapeDirty && c.isTrigger() && !isController(c) &&
       !s.hasReceiver && s.shape) {
-    if (!receiverObjects_.empty()) noteWaitBounds(c);
+    if (!receiverObjects_.empty()) noteWaitMoved(c);
     if (!s.lazy) {
       s.lazy = true;
       lazy_.push_back(&c);
@@ -608,6 +608,7 @@ void Physics::syncCollider(Collider& c, bool poses, bool mayWait) {
     s.lazy = false;
     lazyStale_ = true;
   }
+  s.farUnderLayout = 0;
   if (poses || !s.havePose) {
     s.pose = worldPose(c.object());
     s.havePose = true;
@@ -619,7 +620,15 @@ void Physics::syncCollider(Collider& c, bool poses, bool mayWait) {
     s.inWorld = false;
     detachFromCompound(c);
     detail::buildShape(c, s, s.pose.scale, forBody);
-    if (s.shape) s.object->setCollisionShape(s.shape.get());
+    if (s.shape) {
+      s.object->setCollisionShape(s.shape.get());
+      // The shape's bounding sphere, where the offset puts it; a hair larger against rounding.
+      btVector3 centre;
+      btScalar radius = 0;
+      s.shape->getBoundingSphere(centre, radius);
+      const btScalar reach = s.offset.getOrigin().length() + centre.length() + radius;
+      s.waitReach = reach * 1.0001f + 1e-4f;
+    }
   }
   if (forBody && s.body && (live && s.shape) != s.inCompound) s.body->state_->rebuild = true;
 
@@ -1041,7 +1050,7 @@ void Physics::sync(bool poses) {
         // A waiting trigger that moved again just goes on waiting, on its layer of now, with its
         // bounds of now while a receiver is about.
         if (mayWait && c->state_->lazy) {
-          if (!receiverObjects_.empty()) noteWaitBounds(*c);
+          if (!receiverObjects_.empty()) noteWaitMoved(*c);
           const int layer = c->layer();
           if (layer >= 0 && layer < 32) lazyLayers_ |= LayerMask{1} << layer;
           continue;
@@ -1127,11 +1136,23 @@ void Physics::refreshWaiting(LayerMask mask, bool hitTriggers) {
   lazyLayers_ = mask == kAllLayers ? 0 : lazyLayers_ & ~mask;
 }
 
-void Physics::noteWaitBounds(Collider& c) {
+void Physics::noteWaitMoved(Collider& c) {
+  if (c.state_->shape) waitMoved_.push_back(&c);
+}
+
+void Physics::takeWaitBounds(Collider& c) {
   ColliderState& s = *c.state_;
-  if (!s.shape) return;
+  const btVector3 at = toBt(c.object().position());
+  const btVector3 reach(s.waitReach, s.waitReach, s.waitReach);
+  s.waitMin = at - reach;
+  s.waitMax = at + reach;
+  s.waitExact = false;
+}
+
+void Physics::takeExactWaitBounds(Collider& c) {
+  ColliderState& s = *c.state_;
   s.shape->getAabb(toBt(worldPose(c.object())) * s.offset, s.waitMin, s.waitMax);
-  waitMoved_.push_back(&c);
+  s.waitExact = true;
 }
 
 void Physics::refreshWaitingNearReceivers() {
@@ -1178,6 +1199,7 @@ void Physics::refreshWaitingNearReceivers() {
   ReceiverGrid& grid = receiverGrid_;
   if (receiversMoved) {
     ++work_.waitRescans;
+    ++receiverLayout_;
     seen.resize(count * 6);
     for (size_t i = 0; i < count; ++i)
       for (int k = 0; k < 3; ++k) {
@@ -1203,6 +1225,7 @@ void Physics::refreshWaitingNearReceivers() {
       constexpr int kMaxCells = 64;
       const float extent = std::max(hi.x() - lo.x(), hi.z() - lo.z());
       grid.cell = std::max(4.0f, extent / static_cast<float>(kMaxCells - 1));
+      grid.perCell = 1.0f / grid.cell;
       grid.x0 = lo.x();
       grid.z0 = lo.z();
       grid.nx = std::min(kMaxCells, static_cast<int>((hi.x() - lo.x()) / grid.cell) + 1);
@@ -1213,8 +1236,10 @@ void Physics::refreshWaitingNearReceivers() {
   // The cells a box covers, clipped to the grid; false when it lies wholly outside.
   auto cellRange = [&](const btVector3& mn, const btVector3& mx, int& ax, int& bx, int& az, int& bz) {
     if (grid.nx == 0) return false;
-    const float fx0 = (mn.x() - grid.x0) / grid.cell, fx1 = (mx.x() - grid.x0) / grid.cell;
-    const float fz0 = (mn.z() - grid.z0) / grid.cell, fz1 = (mx.z() - grid.z0) / grid.cell;
+    // The receivers' boxes go in by the same rule, and it never decreases: a box that meets a
+    // receiver's box shares a cell with it.
+    const float fx0 = (mn.x() - grid.x0) * grid.perCell, fx1 = (mx.x() - grid.x0) * grid.perCell;
+    const float fz0 = (mn.z() - grid.z0) * grid.perCell, fz1 = (mx.z() - grid.z0) * grid.perCell;
     // Also false for boxes with non-finite corners.
     if (!(fx1 >= 0.0f && fz1 >= 0.0f && fx0 < static_cast<float>(grid.nx) && fz0 < static_cast<float>(grid.nz)))
       return false;
@@ -1247,15 +1272,32 @@ void Physics::refreshWaitingNearReceivers() {
     }
     return false;
   };
-  auto near = [&](const ColliderState& s) {
+  // Near at its pose of now, or as Bullet has it. Bullet's bounds stay as they are while the
+  // trigger waits, and the receivers' boxes while their layout stays: once found out of reach
+  // under a layout, they are not looked at again under it.
+  // The cube around a trigger's position is looked at first: most are far from every receiver,
+  // and a cube out of reach has its bounds out of reach. The object has not moved since its
+  // bounds were taken, so the exact ones are those of the pose it waits with.
+  auto near = [&](Collider& c) {
+    ColliderState& s = *c.state_;
+    if (reaches(s.waitMin, s.waitMax)) {
+      if (s.waitExact) return true;
+      takeExactWaitBounds(c);
+      if (reaches(s.waitMin, s.waitMax)) return true;
+    }
+    if (s.farUnderLayout == receiverLayout_) return false;
     const btBroadphaseProxy* p = s.object->getBroadphaseHandle();
-    return !p || reaches(s.waitMin, s.waitMax) || reaches(p->m_aabbMin, p->m_aabbMax);
+    if (!p || reaches(p->m_aabbMin, p->m_aabbMax)) return true;
+    s.farUnderLayout = receiverLayout_;
+    return false;
   };
   if (!receiversMoved) {
     bool any = false;
     for (Collider* c : waitMoved_) {
       ColliderState& s = *c->state_;
-      if (!s.lazy || !near(s)) continue;
+      if (!s.lazy) continue;
+      takeWaitBounds(*c);
+      if (!near(*c)) continue;
       s.lazy = false;
       any = true;
       ++work_.waitWoken;
@@ -1265,11 +1307,14 @@ void Physics::refreshWaitingNearReceivers() {
     if (any) std::erase_if(lazy_, [](const Collider* c) { return !c->state_->lazy; });
     return;
   }
+  // Every waiting trigger is looked at, each at the pose it waits with.
+  for (Collider* c : waitMoved_)
+    if (c->state_->lazy) takeWaitBounds(*c);
   waitMoved_.clear();
   size_t kept = 0;
   for (Collider* c : lazy_) {
     ColliderState& s = *c->state_;
-    if (!near(s)) {
+    if (!near(*c)) {
       lazy_[kept++] = c;
       continue;
     }

@@ -130,8 +130,12 @@ class Physics final : public Service {
   // The nearest hit of the ray, or with `firstHit` the first the walk comes to.
   std::optional<RaycastHit> castClosest(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
                                         bool hitTriggers, bool firstHit);
-  // Keeps the bounds of waiting trigger `c` at its current pose, for the test above.
-  void noteWaitBounds(Collider& c);
+  // Notes that waiting trigger `c` moved: the test above finds its bounds at its current pose.
+  void noteWaitMoved(Collider& c);
+  // Bounds of waiting trigger `c` at its current pose, kept for that test: a cube that holds
+  // them whichever way the trigger is turned, or its exact bounds.
+  void takeWaitBounds(Collider& c);
+  void takeExactWaitBounds(Collider& c);
   int restingState(const Collider& c) const;
   void syncBody(Rigidbody& b, bool poses);
   void syncJoint(Joint& j);
@@ -173,16 +177,17 @@ class Physics final : public Service {
   std::vector<SceneObject*> activityChanged_;   // objects whose activity or parent changed
   std::vector<Collider*> activityColliders_;   // on them or below them
   std::vector<Rigidbody*> activityBodies_;
-  std::vector<Collider*> waitMoved_;           // waiting triggers whose bounds this step noted
+  std::vector<Collider*> waitMoved_;           // waiting triggers that moved this step
   std::vector<float> receiverBoundsSeen_;      // the boxes around the receivers' reach, 6 per receiver
   // The receivers' reach on the ground: a grid over their united bounds (x and z), each cell the
   // set of receivers (bit i: the i-th of the last look) whose reach touches it.
   struct ReceiverGrid {
-    float x0 = 0, z0 = 0, cell = 1;
+    float x0 = 0, z0 = 0, cell = 1, perCell = 1;  // perCell: 1 / cell
     int nx = 0, nz = 0;
     std::vector<uint64_t> cells;
   };
   ReceiverGrid receiverGrid_;
+  uint64_t receiverLayout_ = 1;  // counts the layouts of the receivers' boxes
   std::vector<Collider*> lazy_;  // triggers whose pose waits for a query that can see them
   bool lazyStale_ = false;
   LayerMask lazyLayers_ = 0;  // the layers (0..31) of the waiting triggers at the last step

@@ -578,6 +578,66 @@ TEST_F(PhysicsReceivers, WaitingLimbsPairWithAReceiverAsIfTheyKeptUp) {
   EXPECT_TRUE(log.events.empty());
 }
 
+// A waiting limb whose shape sits far off its object's origin, turned and scaled, meets a zone at
+// the very steps it would if it kept up: the zone hears the same events either way.
+TEST_F(PhysicsReceivers, AnOffsetTurnedLimbWaitsAndMeetsAZoneAsIfItKeptUp) {
+  struct Case {
+    const char* shape;
+    Vec3 handTurn, handScale;
+  };
+  const Case cases[] = {
+      {"capsule", {0.0f, 35.0f, 20.0f}, Vec3(1.0f)},
+      {"box", {10.0f, -50.0f, 0.0f}, {1.5f, 1.0f, 1.0f}},
+      {"sphere", {0.0f, 90.0f, 0.0f}, Vec3(2.0f)},
+  };
+  SceneObject& zone = box("Zone", {0.0f, 1.0f, 0.0f}, Vec3(1.0f), true);
+  zone.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+  auto& log = zone.addComponent<Recorder>();
+  log.physics = &physics();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    SceneObject& root = world.createObject(std::string("W") + c.shape);
+    root.setPosition({-12.0f, 0.0f, 0.0f});
+    root.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+    SceneObject& hand = world.createObject("Hand", &root);
+    hand.setLayer(2);
+    hand.setLocalPosition({0.0f, 1.0f, 0.0f});
+    hand.setLocalEulerAngles(c.handTurn);
+    hand.setLocalScale(c.handScale);
+    if (std::string(c.shape) == "capsule")
+      hand.addComponent<CapsuleCollider>(CapsuleColliderDef{Axis::X, 3.0f, 0.1f, {1.2f, 0.0f, 0.0f}, true});
+    else if (std::string(c.shape) == "box")
+      hand.addComponent<BoxCollider>(BoxColliderDef{{2.5f, 0.2f, 0.2f}, {1.0f, 0.3f, 0.0f}, true});
+    else
+      hand.addComponent<SphereCollider>(SphereColliderDef{0.2f, {0.0f, 0.0f, 1.5f}, true});
+    // Walks past the zone and back, a quarter metre a step, waiting or (with a receiver of its
+    // own) kept up.
+    auto walk = [&] {
+      log.events.clear();
+      for (int k = 0; k <= 160; ++k) {
+        const float x = k <= 80 ? -10.0f + 0.25f * static_cast<float>(k) : 10.0f - 0.25f * static_cast<float>(k - 80);
+        root.setPosition({x, 0.0f, 0.0f});
+        steps(1);
+      }
+      std::vector<std::pair<std::string, uint64_t>> heard;
+      const uint64_t start = physics().stepCount();
+      for (const Event& e : log.events) heard.push_back({e.what, start - e.step});
+      root.setPosition({-12.0f, 0.0f, 0.0f});
+      steps(2);
+      return heard;
+    };
+    steps(2);
+    const auto waiting = walk();
+    ASSERT_FALSE(waiting.empty());
+    auto& own = hand.addComponent<Recorder>();
+    own.physics = &physics();
+    steps(2);
+    EXPECT_EQ(walk(), waiting);
+    root.setActive(false);
+    steps(1);
+  }
+}
+
 // Receivers spread over two kilometres, and one that moves: a waiting limb pairs with whichever
 // it comes near, wherever it stands.
 TEST_F(PhysicsReceivers, WaitingLimbsFindReceiversFarApart) {

@@ -97,8 +97,15 @@ struct ColliderState {
   Pose pose;  // of the collider's object at the last sync
   bool hasReceiver = false;  // a receiving behaviour on its object or its body's object
   bool lazy = false;         // in Physics::lazy_: its pose and bounds wait for a query
-  // While it waits with receivers in the world: its bounds at the pose it waits with.
+  // While it waits with receivers in the world: its bounds at the pose it waits with, exact or
+  // (waitExact false) the cube around its object's position that holds them at any turn.
   btVector3 waitMin{0, 0, 0}, waitMax{0, 0, 0};
+  bool waitExact = false;
+  // How far the shape's bounds reach from the object's position, whichever way it is turned.
+  btScalar waitReach = 0;
+  // The receivers' layout (Physics::receiverLayout_) under which its bounds in Bullet were found
+  // out of every receiver's reach; 0 once Bullet's bounds may have changed.
+  uint64_t farUnderLayout = 0;
 };
 
 struct BodyState {
