@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -283,6 +284,41 @@ TEST_F(ResourcesContract, RagdollsFallOnTheFloorAndSettleInOnePiece) {
       }
     }
     EXPECT_LT(o.findDeep(r.hips)->position().y, hipsStart - 0.3f);
+  }
+}
+
+// A character who dies where it stands (the player, the named characters) has its root body
+// turned dynamic with the bones of its model. The root has no solid collider, so only its joint
+// keeps it where the character fell; without one it fell out of the world.
+TEST_F(ResourcesContract, ACharactersRootStaysWhereItFellWhenItsBodiesGoLimp) {
+  constexpr float kDt = 0.02f;
+  SceneObject& floor = world.createObject("Floor");
+  floor.setPosition({0.0f, -0.5f, 0.0f});
+  floor.addComponent<eng::BoxCollider>(eng::BoxColliderDef{{200.0f, 1.0f, 40.0f}});
+  const char* shells[] = {"Sorvane/npc",         "Sorvane/f02_h",         "Sorvane/m01_h",    "Sorvane/ZomOyaji",
+                          "Sorvane/f02_h_tomoka", "Sorvane/f05_h_satomi", "Sorvane/m01_h_satosi",
+                          "Sorvane/naoko",        "Sorvane/p_Naoko",      "Sorvane/p_Sakura", "Sorvane/sakura",
+                          "Mod/shejing"};
+  std::vector<std::pair<SceneObject*, eng::Vec3>> roots;
+  for (const char* path : shells) {
+    SceneObject& o = make(path);
+    o.setPosition({-90.0f + 8.0f * static_cast<float>(roots.size()), 0.0f, 0.0f});
+    roots.push_back({&o, o.position()});
+  }
+  world.service<eng::Physics>().step(kDt);
+  for (auto& [o, at] : roots) {
+    std::vector<eng::Rigidbody*> bodies;
+    std::function<void(SceneObject&)> collect = [&](SceneObject& x) {
+      if (auto* b = x.getComponent<eng::Rigidbody>()) bodies.push_back(b);
+      for (SceneObject* c : x.children()) collect(*c);
+    };
+    collect(*o);
+    for (eng::Rigidbody* b : bodies) b->setKinematic(false);
+  }
+  for (int i = 0; i < 150; ++i) world.service<eng::Physics>().step(kDt);  // 3 s
+  for (auto& [o, at] : roots) {
+    SCOPED_TRACE(o->name());
+    EXPECT_LT(glm::length(o->position() - at), 0.5f);
   }
 }
 
