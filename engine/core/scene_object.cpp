@@ -19,19 +19,18 @@ SceneObject::~SceneObject() {
   if (activityQueued_) std::erase(world_->activityChanged_, this);
 }
 
-bool SceneObject::activeInHierarchy() const {
-  // Asked for every behaviour, collider and renderer each frame: the answer is kept until some
-  // object's activity or parent changes anywhere in the world.
-  if (activeSeen_ == world_->activityVersion_) return activeCached_;
-  activeCached_ = active_ && (!parent_ || parent_->activeInHierarchy());
-  activeSeen_ = world_->activityVersion_;
-  return activeCached_;
+void SceneObject::refreshActivity() {
+  const bool now = active_ && (!parent_ || parent_->activeHier_);
+  if (now == activeHier_) return;
+  activeHier_ = now;
+  for (SceneObject* ch : children_) ch->refreshActivity();
 }
 
 void SceneObject::setActive(bool active) {
   if (active_ == active) return;
   const bool was = activeInHierarchy();
   active_ = active;
+  refreshActivity();
   ++world_->activityVersion_;
   world_->noteActivityChange(*this);
   if (was && !activeInHierarchy()) onHierarchyActivityChanged(true);
@@ -50,6 +49,7 @@ void SceneObject::detachFromParent() {
   auto it = std::find(list.begin(), list.end(), this);
   if (it != list.end()) list.erase(it);
   parent_ = nullptr;
+  refreshActivity();
   ++world_->activityVersion_;
   world_->noteActivityChange(*this);
 }
@@ -72,6 +72,7 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorldPose) {
   const Vec3 ws = lossyScale();
   detachFromParent();
   parent_ = parent;
+  refreshActivity();
   ++world_->activityVersion_;
   world_->noteActivityChange(*this);
   (parent ? parent->children_ : world_->roots_).push_back(this);

@@ -39,7 +39,7 @@ class SceneObject final : public Object {
   // Activity. Deactivating an object stops the routines and delayed calls of every behaviour
   // that stops being active in the hierarchy.
   bool activeSelf() const { return active_; }
-  bool activeInHierarchy() const;
+  bool activeInHierarchy() const { return activeHier_; }
   void setActive(bool active);
   // True once destroy() was called on it or an ancestor; it goes at the end of the frame.
   bool destroyPending() const { return destroyPending_; }
@@ -182,15 +182,16 @@ class SceneObject final : public Object {
   void attach(std::unique_ptr<Component> c);
   void onHierarchyActivityChanged(bool wasActive);
   void detachFromParent();
+  void refreshActivity();
 
   World* world_;
   std::string name_;
   std::string tag_ = "Untagged";
   int layer_ = 0;
   bool active_ = true;
-  // activeInHierarchy(), good while activeSeen_ is the world's activity version.
-  mutable bool activeCached_ = true;
-  mutable uint64_t activeSeen_ = 0;
+  // activeInHierarchy(): kept up to date by every change of activity or parent, which passes it
+  // down the subtree as far as it changes anything.
+  bool activeHier_ = true;
   bool destroyPending_ = false;
   SceneObject* parent_ = nullptr;
   std::vector<SceneObject*> children_;

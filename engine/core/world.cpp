@@ -119,6 +119,7 @@ SceneObject& World::createObject(std::string name, SceneObject* parent) {
   SceneObject* o = owned.get();
   objects_.push_back(std::move(owned));
   o->parent_ = parent;
+  o->activeHier_ = !parent || parent->activeHier_;
   (parent ? parent->children_ : roots_).push_back(o);
   return *o;
 }
