@@ -65,6 +65,16 @@ TEST_F(SceneObjectTest, ActivityInTheHierarchyFollowsEveryAncestorAndEveryMove) 
   canvas.setActive(true);
   waypoint.setActive(true);
   EXPECT_EQ(seen(), "11111");
+  // Made under an inactive parent, an object is inactive until the parent is active again; an
+  // inactive object of its own stays so under an active one.
+  waypoint.setActive(false);
+  SceneObject& late = world.createObject("Late", &spawn);
+  SceneObject& off = world.createObject("Off", &late);
+  off.setActive(false);
+  EXPECT_FALSE(late.activeInHierarchy());
+  waypoint.setActive(true);
+  EXPECT_TRUE(late.activeInHierarchy());
+  EXPECT_FALSE(off.activeInHierarchy());
 }
 
 TEST_F(SceneObjectTest, ChildLookupByRelativePathIncludesInactive) {
