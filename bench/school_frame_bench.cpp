@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -126,6 +128,12 @@ class FrameRecorder {
 
   void report(benchmark::State& state) {
     if (frameUs_.empty()) return;
+    // SCHOOL_BENCH_FRAME_TIMES=file writes each frame's time in order, one a line: the same
+    // frames of two builds can then be set side by side.
+    if (const char* file = std::getenv("SCHOOL_BENCH_FRAME_TIMES")) {
+      std::ofstream out(file);
+      for (double us : frameUs_) out << us << '\n';
+    }
     std::sort(frameUs_.begin(), frameUs_.end());
     const size_t n = frameUs_.size();
     const auto perFrame = [n](uint64_t count) { return static_cast<double>(count) / static_cast<double>(n); };
