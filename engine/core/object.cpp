@@ -5,10 +5,7 @@
 namespace eng {
 namespace {
 
-struct HandleEntry {
-  Object* object = nullptr;
-  uint32_t generation = 1;
-};
+using detail::HandleEntry;
 
 struct HandleTable {
   std::vector<HandleEntry> entries{HandleEntry{}};  // slot 0 stays empty: the null handle
@@ -30,6 +27,8 @@ Object::Object() {
   } else {
     slot_ = static_cast<uint32_t>(t.entries.size());
     t.entries.emplace_back();
+    detail::gHandleEntries = t.entries.data();
+    detail::gHandleCount = static_cast<uint32_t>(t.entries.size());
   }
   t.entries[slot_].object = this;
   generation_ = t.entries[slot_].generation;
@@ -42,14 +41,5 @@ Object::~Object() {
   ++e.generation;
   t.free.push_back(slot_);
 }
-
-namespace detail {
-Object* resolveHandle(uint32_t slot, uint32_t generation) {
-  const HandleTable& t = table();
-  if (slot >= t.entries.size()) return nullptr;
-  const HandleEntry& e = t.entries[slot];
-  return e.generation == generation ? e.object : nullptr;
-}
-}  // namespace detail
 
 }  // namespace eng

@@ -22,8 +22,21 @@ class Object {
 };
 
 namespace detail {
+struct HandleEntry {
+  Object* object = nullptr;
+  uint32_t generation = 1;
+};
+// The handle table's entries as they lie now, kept by Object's constructor whenever the table
+// grows: reading a handle is an inline look at them. Constant-initialised, so good at any time.
+inline const HandleEntry* gHandleEntries = nullptr;
+inline uint32_t gHandleCount = 0;
+
 // The object at `slot` if it still has `generation`, else null. Slot 0 is never used.
-Object* resolveHandle(uint32_t slot, uint32_t generation);
+inline Object* resolveHandle(uint32_t slot, uint32_t generation) {
+  if (slot >= gHandleCount) return nullptr;
+  const HandleEntry& e = gHandleEntries[slot];
+  return e.generation == generation ? e.object : nullptr;
+}
 }  // namespace detail
 
 template <class T>
