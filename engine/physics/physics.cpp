@@ -1272,12 +1272,12 @@ void Physics::refreshWaitingNearReceivers() {
     }
     return false;
   };
-  // Near at its pose of now, or as Bullet has it. Bullet's bounds stay as they are while the
-  // trigger waits, and the receivers' boxes while their layout stays: once found out of reach
-  // under a layout, they are not looked at again under it.
-  // The cube around a trigger's position is looked at first: most are far from every receiver,
-  // and a cube out of reach has its bounds out of reach. The object has not moved since its
-  // bounds were taken, so the exact ones are those of the pose it waits with.
+  // Near at its pose of now, or as Bullet has it.
+  // - Its pose of now: the cube around its position first, since most triggers are far from
+  //   every receiver and a cube out of reach has its bounds out of reach; then its exact
+  //   bounds, which are those of the pose it waits with (it has not moved since the cube).
+  // - Bullet's bounds stay as they are while it waits, and the receivers' boxes while their
+  //   layout stays: once found out of reach under a layout, they are not looked at again.
   auto near = [&](Collider& c) {
     ColliderState& s = *c.state_;
     if (reaches(s.waitMin, s.waitMax)) {
