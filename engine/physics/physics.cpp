@@ -43,6 +43,21 @@ constexpr btScalar kReceiverSlack = 1.0f;
 // How deep a resting contact settles, in metres (see the solver set-up in the constructor).
 constexpr btScalar kRestingDepth = 0.001f;
 constexpr btScalar kDefaultFriction = 0.6f;
+// A body falls asleep once its kinetic energy per kilogram stays under this for Bullet's
+// deactivation time (2 s): 0.1 m/s on its own, and a spin that depends on the body's size.
+constexpr btScalar kSleepEnergy = 0.005f;
+
+// Bullet tests the speed and the spin apart, each against its own threshold. The spin's is the
+// one whose energy reaches kSleepEnergy about the body's hardest axis: a hand may still tremble
+// a little when it falls asleep, a bus must be nearly still. A single spin threshold for every
+// body kept a corpse's hands trembling on the floor for ever, and with them the whole corpse
+// awake.
+void setSleepThresholds(btRigidBody& body, btScalar mass, const btVector3& inertia) {
+  const btScalar linear = std::sqrt(2.0f * kSleepEnergy);
+  const btScalar hardest = std::max({inertia.x(), inertia.y(), inertia.z()});
+  const btScalar angular = hardest > 0.0f && mass > 0.0f ? std::sqrt(2.0f * kSleepEnergy * mass / hardest) : linear;
+  body.setSleepingThresholds(linear, angular);
+}
 
 bool isController(const Collider& c) { return c.shape() == ColliderShape::CharacterCapsule; }
 
@@ -520,7 +535,7 @@ void Physics::addBody(Rigidbody& b) {
   s.body = std::make_unique<btRigidBody>(info);
   s.body->setUserIndex(detail::kKindBody);
   s.body->setUserPointer(&s);
-  s.body->setSleepingThresholds(0.1f, 0.1f);
+  setSleepThresholds(*s.body, b.mass(), inertia);
   s.body->setWorldTransform(toBt(worldPose(b.object())));
   bodies_.push_back(&b);
   follow(b.object(), nullptr, &b);
@@ -776,6 +791,7 @@ void Physics::rebuildBody(Rigidbody& b) {
     // hangs from and kept them from ever coming to rest.
     if (!s.solid) inertia = btVector3(1, 1, 1) * b.mass();
     body.setMassProps(b.mass(), inertia);
+    setSleepThresholds(body, b.mass(), inertia);
     if (body.getActivationState() == DISABLE_DEACTIVATION) {
       // Made dynamic: it starts at rest where it stands.
       body.forceActivationState(ACTIVE_TAG);

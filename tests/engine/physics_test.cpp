@@ -1083,6 +1083,42 @@ TEST_F(PhysicsRigidbody, ABallDroppedOnAFloorFallsAsleepAndStaysAsleep) {
   }
 }
 
+// A body falls asleep when its kinetic energy per kilogram stays low: a small body may still
+// turn a little, a large one must be nearly still, and a slow slide keeps either awake.
+TEST_F(PhysicsRigidbody, WhetherABodyFallsAsleepDependsOnItsEnergyPerKilogram) {
+  struct Case {
+    const char* name;
+    float radius;  // a ball in empty space, set moving once
+    Vec3 velocity, spin;
+    bool sleeps;
+  };
+  const Case cases[] = {
+      {"a hand-sized ball turning at 1 rad/s", 0.05f, Vec3(0.0f), {0.0f, 1.0f, 0.0f}, true},
+      {"a hand-sized ball turning at 5 rad/s", 0.05f, Vec3(0.0f), {0.0f, 5.0f, 0.0f}, false},
+      {"a ball of 4 m turning at 0.1 rad/s", 2.0f, Vec3(0.0f), {0.1f, 0.0f, 0.0f}, false},
+      {"a ball of 4 m turning at 0.03 rad/s", 2.0f, Vec3(0.0f), {0.03f, 0.0f, 0.0f}, true},
+      {"a hand-sized ball drifting at 0.2 m/s", 0.05f, {0.2f, 0.0f, 0.0f}, Vec3(0.0f), false},
+      {"a ball of 4 m drifting at 0.05 m/s", 2.0f, {0.0f, 0.0f, 0.05f}, Vec3(0.0f), true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    World w;
+    w.time().setFixedDeltaTime(kDt);
+    SceneObject& ball = w.createObject("Ball");
+    ball.addComponent<SphereCollider>(SphereColliderDef{k.radius});
+    RigidbodyDef def;
+    def.useGravity = false;
+    def.angularDrag = 0.0f;
+    auto& rb = ball.addComponent<Rigidbody>(def);
+    Physics& physics = w.service<Physics>();
+    physics.step(kDt);
+    rb.setVelocity(k.velocity);
+    rb.setAngularVelocity(k.spin);
+    for (int i = 0; i < static_cast<int>(3.0f / kDt); ++i) physics.step(kDt);
+    EXPECT_EQ(rb.isSleeping(), k.sleeps);
+  }
+}
+
 // Builds a small stack and lets it fall over; answers the final poses.
 std::vector<Vec3> tumble() {
   World w;

@@ -322,6 +322,37 @@ TEST_F(ResourcesContract, ACharactersRootStaysWhereItFellWhenItsBodiesGoLimp) {
   }
 }
 
+// A ragdoll dropped on the floor comes to rest and falls asleep: only the trembling of its
+// smallest limbs is left, and that does not keep it awake. These are the bodies that the dead
+// leave in the school.
+TEST_F(ResourcesContract, RagdollsOnTheFloorFallAsleep) {
+  constexpr float kDt = 0.03f;
+  SceneObject& floor = world.createObject("Floor");
+  floor.setPosition({0.0f, -0.5f, 0.0f});
+  floor.addComponent<eng::BoxCollider>(eng::BoxColliderDef{{40.0f, 1.0f, 40.0f}});
+  std::vector<std::vector<eng::Rigidbody*>> bodies;
+  for (const Ragdoll& r : kRagdolls) {
+    SceneObject& o = make(r.path);
+    o.setPosition({-8.0f + 8.0f * static_cast<float>(&r - kRagdolls), 0.2f, 0.0f});
+    o.setEulerAngles({12.0f, 0.0f, 5.0f});
+    auto& list = bodies.emplace_back();
+    std::function<void(SceneObject&)> collect = [&](SceneObject& x) {
+      if (auto* b = x.getComponent<eng::Rigidbody>()) {
+        b->setDrag(1.0f);  // the game's drag on a limp body
+        list.push_back(b);
+      }
+      for (SceneObject* c : x.children()) collect(*c);
+    };
+    collect(o);
+  }
+  for (int i = 0; i < static_cast<int>(15.0f / kDt); ++i) world.service<eng::Physics>().step(kDt);
+  for (const Ragdoll& r : kRagdolls) {
+    SCOPED_TRACE(r.path);
+    for (const eng::Rigidbody* b : bodies[static_cast<size_t>(&r - kRagdolls)])
+      EXPECT_TRUE(b->isSleeping()) << b->object().name();
+  }
+}
+
 TEST_F(ResourcesContract, ItemsAreNamedAsTheGameMatchesThem) {
   // The copy's name after dropping "(Clone)" is the catalogue name.
   for (std::string_view path : {"bag", "Chair", "chair", "vaulting horse", "Ski", "cart", "Pistol", "foods/Tuna",
@@ -482,3 +513,4 @@ TEST_F(ResourcesContract, TheCharacterControllerOffersEveryName) {
 }
 
 }  // namespace
+
