@@ -184,6 +184,13 @@ void SceneObject::markWorldDirty() {
   for (SceneObject* ch : children_) ch->markWorldDirty();
 }
 
+void SceneObject::setLayer(int layer) {
+  if (layer == layer_) return;
+  layer_ = layer;
+  ++world_->layerVersion_;
+  queueForFollower();
+}
+
 void SceneObject::queueForFollower() {
   if (poseFollowEntry_ < 0 || poseQueued_) return;
   poseQueued_ = true;

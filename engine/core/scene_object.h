@@ -30,11 +30,7 @@ class SceneObject final : public Object {
   void setTag(std::string tag) { tag_ = std::move(tag); }
   bool compareTag(std::string_view tag) const { return tag_ == tag; }
   int layer() const { return layer_; }
-  void setLayer(int layer) {
-    if (layer == layer_) return;
-    layer_ = layer;
-    queueForFollower();
-  }
+  void setLayer(int layer);
 
   // Activity. Deactivating an object stops the routines and delayed calls of every behaviour
   // that stops being active in the hierarchy.

@@ -145,6 +145,8 @@ class World {
   const std::vector<Behaviour*>& contactReceivers() const { return contactReceivers_; }
   // Moves on whenever an object's activity or parent changes anywhere in the world.
   uint64_t activityVersion() const { return activityVersion_; }
+  // Moves on whenever an object's layer changes.
+  uint64_t layerVersion() const { return layerVersion_; }
   // The followed objects (SceneObject::setPoseFollowEntry) whose world pose or layer changed
   // since the last take, each once, in the order of their first change; `out` is replaced.
   void takeMovedObjects(std::vector<SceneObject*>& out);
@@ -229,6 +231,7 @@ class World {
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<SceneObject*> roots_;
   uint64_t activityVersion_ = 1;  // moves on whenever an object's activity or parent changes
+  uint64_t layerVersion_ = 1;
   void noteActivityChange(SceneObject& o);
   static constexpr size_t kActivityListCap = 256;
   std::vector<SceneObject*> activityChanged_;  // each once; outlives them

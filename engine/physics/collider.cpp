@@ -174,6 +174,21 @@ Collider* colliderOf(const btCollisionObject* object, int childIndex) {
   return nullptr;
 }
 
+// Every object in the Bullet world is a collider's or a body's.
+btDbvtNode*& ColliderState::queryLeafOf(const btCollisionObject& o) {
+  if (o.getUserIndex() == kKindBody) return static_cast<BodyState*>(o.getUserPointer())->queryLeaf;
+  return static_cast<Collider*>(o.getUserPointer())->state_->queryLeaf;
+}
+
+bool ColliderState::seenWithoutIgnoreRaycast(const btCollisionObject& o) {
+  if (o.getUserIndex() == kKindCollider) return static_cast<const Collider*>(o.getUserPointer())->layer() != kIgnoreRaycastLayer;
+  if (o.getUserIndex() != kKindBody) return false;
+  const auto* s = static_cast<const BodyState*>(o.getUserPointer());
+  if (!s->solid) return false;
+  return std::any_of(s->children.begin(), s->children.end(),
+                     [](const Collider* c) { return c->layer() != kIgnoreRaycastLayer; });
+}
+
 void buildShape(Collider& c, ColliderState& s, Vec3 scale, bool forBody) {
   s.shape.reset();
   s.meshArray.reset();

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <span>
 #include <cstdlib>
 #include <malloc.h>
 #include <cstdint>
@@ -201,20 +202,41 @@ struct RayBroadphase final : btBroadphaseRayCallback {
   }
 };
 
+// Whether a query with this mask may walk the query tree alone: it cannot see the "Ignore
+// Raycast" layer, so nothing it can hit is left out of that tree.
+bool queryTreeServes(LayerMask mask) { return (mask & (LayerMask{1} << detail::kIgnoreRaycastLayer)) == 0; }
+
+struct QueryTreeLeaves final : btDbvt::ICollide {
+  RayBroadphase& broad;
+  explicit QueryTreeLeaves(RayBroadphase& b) : broad(b) {}
+  void Process(const btDbvtNode* leaf) override { broad.process(static_cast<const btBroadphaseProxy*>(leaf->data)); }
+};
+
 void castRay(detail::PhysicsWorld& pw, const btVector3& from, const btVector3& to,
-             btCollisionWorld::RayResultCallback& result) {
+             btCollisionWorld::RayResultCallback& result, bool queryTree) {
   RayBroadphase broad(from, to, result);
-  pw.broadphase->rayTest(from, to, broad);
+  if (!queryTree) {
+    pw.broadphase->rayTest(from, to, broad);
+    return;
+  }
+  QueryTreeLeaves leaves(broad);
+  const btDbvt& tree = pw.broadphase->queryTree;
+  tree.rayTestInternal(tree.m_root, from, to, broad.m_rayDirectionInverse, broad.m_signs, broad.m_lambda_max,
+                       btVector3(0, 0, 0), btVector3(0, 0, 0), pw.rayStack, leaves);
 }
 
 // The walk of Bullet's own ray test over both broad-phase trees, node for node (the same boxes
 // cut the same way, so the same leaves are tested), that stops as soon as a leaf's exact test
 // reports a hit to `result`.
 void castRayUntilHit(detail::PhysicsWorld& pw, const btVector3& from, const btVector3& to,
-                     btCollisionWorld::RayResultCallback& result) {
+                     btCollisionWorld::RayResultCallback& result, bool queryTree) {
   RayBroadphase broad(from, to, result);
   btAlignedObjectArray<const btDbvtNode*>& stack = pw.rayStack;
-  for (const btDbvt& tree : pw.broadphase->m_sets) {
+  const btDbvt* own[1] = {&pw.broadphase->queryTree};
+  const btDbvt* bullets[2] = {&pw.broadphase->m_sets[0], &pw.broadphase->m_sets[1]};
+  const std::span<const btDbvt* const> trees = queryTree ? std::span<const btDbvt* const>(own) : std::span<const btDbvt* const>(bullets);
+  for (const btDbvt* t : trees) {
+    const btDbvt& tree = *t;
     if (!tree.m_root) continue;
     stack.resize(0);
     stack.push_back(tree.m_root);
@@ -391,7 +413,7 @@ Physics::Physics(World& world) : world_(world) {
   b.config = std::make_unique<btDefaultCollisionConfiguration>();
   b.dispatcher = std::make_unique<btCollisionDispatcher>(b.config.get());
   b.dispatcher->setNearCallback(nearCallbackKeepingRest);
-  b.broadphase = std::make_unique<btDbvtBroadphase>();
+  b.broadphase = std::make_unique<detail::QueryBroadphase>();
   b.solver = std::make_unique<btSequentialImpulseConstraintSolver>();
   b.world = std::make_unique<detail::CountingWorld>(b.dispatcher.get(), b.broadphase.get(), b.solver.get(),
                                                       b.config.get());
@@ -1130,6 +1152,15 @@ void Physics::collectSubtree(SceneObject& o) {
   for (SceneObject* child : o.children()) collectSubtree(*child);
 }
 
+void Physics::refreshQueryTree() {
+  // Moves keep the tree's leaves current; a layer changes which objects belong in it.
+  if (world_.layerVersion() == layerSeen_) return;
+  layerSeen_ = world_.layerVersion();
+  auto& objects = bullet_->world->getCollisionObjectArray();
+  for (int i = 0; i < objects.size(); ++i)
+    if (btBroadphaseProxy* p = objects[i]->getBroadphaseHandle()) bullet_->broadphase->place(*p);
+}
+
 void Physics::prepareQuery() {
   if (structureDirty_) sync(false);
 }
@@ -1414,7 +1445,7 @@ void Physics::stepWheels(float dt) {
       const float length = d.suspensionDistance + d.radius;
       ClosestRay cb(kDefaultRaycastLayers, false);
       cb.skip = rb->state_->body.get();
-      castRay(*bullet_, toBt(top), toBt(top + down * length), cb);
+      castRay(*bullet_, toBt(top), toBt(top + down * length), cb, false);
       if (cb.collider) {
         const float dist = cb.m_closestHitFraction * length;
         wc.grounded_ = true;
@@ -1716,11 +1747,13 @@ std::optional<RaycastHit> Physics::castClosest(Vec3 origin, Vec3 direction, floa
   if (dir == Vec3(0.0f) || !(length > 0.0f)) return std::nullopt;
   prepareQuery();
   refreshWaiting(mask, hitTriggers);
+  const bool queryTree = queryTreeServes(mask);
+  if (queryTree) refreshQueryTree();
   ClosestRay cb(mask, hitTriggers);
   if (firstHit)
-    castRayUntilHit(*bullet_, toBt(origin), toBt(origin + dir * length), cb);
+    castRayUntilHit(*bullet_, toBt(origin), toBt(origin + dir * length), cb, queryTree);
   else
-    castRay(*bullet_, toBt(origin), toBt(origin + dir * length), cb);
+    castRay(*bullet_, toBt(origin), toBt(origin + dir * length), cb, queryTree);
   if (!cb.collider) return std::nullopt;
   return makeHit(cb.collider, origin, dir, cb.m_closestHitFraction * length, cb.normal);
 }
@@ -1733,8 +1766,10 @@ std::vector<RaycastHit> Physics::raycastAll(Vec3 origin, Vec3 direction, float m
   if (dir == Vec3(0.0f) || !(length > 0.0f)) return out;
   prepareQuery();
   refreshWaiting(mask, hitTriggers);
+  const bool queryTree = queryTreeServes(mask);
+  if (queryTree) refreshQueryTree();
   AllRay cb(mask, hitTriggers);
-  castRay(*bullet_, toBt(origin), toBt(origin + dir * length), cb);
+  castRay(*bullet_, toBt(origin), toBt(origin + dir * length), cb, queryTree);
   std::stable_sort(cb.hits.begin(), cb.hits.end(), [](const AllRay::Hit& a, const AllRay::Hit& b) {
     if (a.fraction != b.fraction) return a.fraction < b.fraction;
     return a.collider->state_->id < b.collider->state_->id;

@@ -143,6 +143,8 @@ class Physics final : public Service {
   bool needsBullet(const Rigidbody& b) const;
   void wakePartners(const Rigidbody& b);
   void prepareQuery();
+  // Puts in or takes out of the query tree what a layer change concerns.
+  void refreshQueryTree();
   void writeBack();
   void reportContacts();
   void countStep();
@@ -187,6 +189,7 @@ class Physics final : public Service {
     std::vector<uint64_t> cells;
   };
   ReceiverGrid receiverGrid_;
+  uint64_t layerSeen_ = 0;  // the world's layer version the query tree was last sorted under
   uint64_t receiverLayout_ = 1;  // counts the layouts of the receivers' boxes
   std::vector<Collider*> lazy_;  // triggers whose pose waits for a query that can see them
   bool lazyStale_ = false;

@@ -146,6 +146,85 @@ TEST_F(PhysicsRaycast, ALineWithAnyHitIsALineWithANearestHit) {
   EXPECT_GT(clear, 100);
 }
 
+// Rays that cannot see the "Ignore Raycast" layer walk a tree of their own, which leaves out
+// whatever is on that layer. They must find what a walk of everything finds, however the objects
+// moved, changed layer, came or went since the last step.
+TEST_F(PhysicsRaycast, RaysBlindToIgnoreRaycastFindWhatAWalkOfEverythingFinds) {
+  constexpr int kIgnore = 2;
+  uint32_t seed = 777;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  auto around = [&](float r) { return Vec3(next() * 2 * r - r, next() * 4.0f, next() * 2 * r - r); };
+  std::vector<SceneObject*> things;
+  auto make = [&](int i) {
+    SceneObject& o = world.createObject("Thing" + std::to_string(i));
+    o.setPosition(around(12.0f));
+    const bool trigger = i % 5 == 0;
+    if (i % 3 == 0) o.addComponent<BoxCollider>(BoxColliderDef{Vec3(0.3f + next()), Vec3(0.0f), trigger});
+    else o.addComponent<SphereCollider>(SphereColliderDef{0.2f + next() * 0.5f, Vec3(0.0f), trigger});
+    if (i % 2 == 0) o.setLayer(kIgnore);
+    if (i % 6 == 1) {
+      // A body of two children, one on each layer; or all on "Ignore Raycast".
+      RigidbodyDef def;
+      def.isKinematic = i % 4 != 1;
+      o.addComponent<Rigidbody>(def);
+      SceneObject& arm = world.createObject("Arm", &o);
+      arm.setLocalPosition({0.8f, 0.0f, 0.0f});
+      arm.addComponent<BoxCollider>(BoxColliderDef{Vec3(0.4f)});
+      arm.setLayer(i % 12 == 1 ? kIgnore : 0);
+    }
+    things.push_back(&o);
+  };
+  for (int i = 0; i < 60; ++i) make(i);
+  floor();
+  steps(3);
+  struct Query {
+    LayerMask mask;
+    bool triggers;
+  };
+  const Query queries[] = {{kDefaultRaycastLayers, true}, {kDefaultRaycastLayers, false}, {1u, true}};
+  int hits = 0;
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // A thing gone and a new one, then moves by hand and layer changes after the last step.
+    const size_t gone = static_cast<size_t>(next() * 59.0f);
+    world.destroy(things[gone]);
+    things.erase(things.begin() + static_cast<std::ptrdiff_t>(gone));
+    make(100 + round);
+    world.step();
+    if (round % 2 == 1) steps(1);
+    for (int k = 0; k < 8; ++k) things[static_cast<size_t>(next() * 59.0f)]->setPosition(around(12.0f));
+    for (int k = 0; k < 4; ++k) {
+      SceneObject* o = things[static_cast<size_t>(next() * 59.0f)];
+      SceneObject* target = o->childCount() > 0 && k % 2 == 0 ? o->child(0) : o;
+      target->setLayer(target->layer() == kIgnore ? 0 : kIgnore);
+    }
+    for (int i = 0; i < 60; ++i) {
+      const Vec3 from = around(16.0f);
+      const Vec3 to = around(16.0f);
+      const float length = distance(from, to);
+      for (const Query& q : queries) {
+        std::vector<RaycastHit> all = physics().raycastAll(from, to - from, length, kAllLayers, q.triggers);
+        std::erase_if(all, [&](const RaycastHit& h) { return !layerInMask(h.object->layer(), q.mask); });
+        const auto nearest = physics().linecast(from, to, q.mask, q.triggers);
+        const auto any = physics().linecastAny(from, to, q.mask, q.triggers);
+        ASSERT_EQ(nearest.has_value(), !all.empty()) << "line " << i;
+        ASSERT_EQ(any.has_value(), !all.empty()) << "line " << i;
+        if (all.empty()) continue;
+        ++hits;
+        EXPECT_NEAR(nearest->distance, all.front().distance, 1e-4f) << "line " << i;
+        if (all.size() == 1 || all[1].distance > all[0].distance + 1e-4f) {
+          EXPECT_EQ(nearest->collider, all.front().collider) << "line " << i;
+        }
+        EXPECT_TRUE(layerInMask(any->object->layer(), q.mask)) << "line " << i;
+      }
+    }
+  }
+  EXPECT_GT(hits, 150);
+}
+
 TEST_F(PhysicsRaycast, EdgesAreMissesNotErrors) {
   box("Crate", {0.0f, 0.0f, 5.0f}, Vec3(1.0f));
   struct Case {

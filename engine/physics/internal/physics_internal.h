@@ -106,6 +106,12 @@ struct ColliderState {
   // The receivers' layout (Physics::receiverLayout_) under which its bounds in Bullet were found
   // out of every receiver's reach; 0 once Bullet's bounds may have changed.
   uint64_t farUnderLayout = 0;
+  btDbvtNode* queryLeaf = nullptr;  // its leaf in QueryBroadphase::queryTree, while it is there
+
+  // The query-tree leaf of a collision object's collider or body, and whether a query that
+  // cannot see the "Ignore Raycast" layer can hit it (one of its colliders is on another layer).
+  static btDbvtNode*& queryLeafOf(const btCollisionObject& o);
+  static bool seenWithoutIgnoreRaycast(const btCollisionObject& o);
 };
 
 struct BodyState {
@@ -128,6 +134,56 @@ struct BodyState {
   bool parked = false;   // live, but kept out of Bullet: kinematic, shapeless and tied to nothing dynamic
   bool queued = false;   // in the step's list of bodies to sync
   std::vector<Collider*> riders;  // every collider attached to it, at the last attachment pass
+  btDbvtNode* queryLeaf = nullptr;  // see ColliderState::queryLeaf
+};
+
+// The layer no query of the default layers sees (Unity's "Ignore Raycast"): the figures' limbs,
+// roots and controllers are on it.
+inline constexpr int kIgnoreRaycastLayer = 2;
+
+// Bullet's broad phase, with a tree of its own beside Bullet's two for the queries that cannot
+// see the "Ignore Raycast" layer (the sight lines, the default rays). That tree holds only the
+// objects such a query can hit, each with the bounds Bullet has for it, so their walks pass over
+// the thousand limbs of the figures. Bullet's own trees, pairs and order are as without it.
+class QueryBroadphase final : public btDbvtBroadphase {
+ public:
+  btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
+                                 int collisionFilterGroup, int collisionFilterMask, btDispatcher* dispatcher) override {
+    btBroadphaseProxy* p = btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup,
+                                                         collisionFilterMask, dispatcher);
+    place(*p);
+    return p;
+  }
+  void destroyProxy(btBroadphaseProxy* p, btDispatcher* dispatcher) override {
+    btDbvtNode*& leaf = ColliderState::queryLeafOf(*static_cast<const btCollisionObject*>(p->m_clientObject));
+    if (leaf) queryTree.remove(leaf);
+    leaf = nullptr;
+    btDbvtBroadphase::destroyProxy(p, dispatcher);
+  }
+  // What an object's proxy may meet changes only with its layers, so a move just moves its leaf
+  // (if it has one), kept a little larger than its bounds as Bullet keeps its own leaves.
+  void setAabb(btBroadphaseProxy* p, const btVector3& aabbMin, const btVector3& aabbMax,
+               btDispatcher* dispatcher) override {
+    btDbvtBroadphase::setAabb(p, aabbMin, aabbMax, dispatcher);
+    if (btDbvtNode* leaf = ColliderState::queryLeafOf(*static_cast<const btCollisionObject*>(p->m_clientObject))) {
+      btDbvtVolume v = btDbvtVolume::FromMM(aabbMin, aabbMax);
+      queryTree.update(leaf, v, btScalar(0.05));
+    }
+  }
+  // Puts the proxy in the query tree or takes it out, as its layers say.
+  void place(btBroadphaseProxy& p) {
+    const auto& o = *static_cast<const btCollisionObject*>(p.m_clientObject);
+    btDbvtNode*& leaf = ColliderState::queryLeafOf(o);
+    const bool seen = p.m_collisionFilterGroup != 0 && ColliderState::seenWithoutIgnoreRaycast(o);
+    if (seen == (leaf != nullptr)) return;
+    if (seen) {
+      leaf = queryTree.insert(btDbvtVolume::FromMM(p.m_aabbMin, p.m_aabbMax), &p);
+    } else {
+      queryTree.remove(leaf);
+      leaf = nullptr;
+    }
+  }
+  btDbvt queryTree;
 };
 
 struct JointState {
@@ -310,7 +366,7 @@ struct PhysicsWorld {
   std::unique_ptr<btOverlapFilterCallback> pairFilter;
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<btCollisionDispatcher> dispatcher;
-  std::unique_ptr<btDbvtBroadphase> broadphase;
+  std::unique_ptr<QueryBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<CountingWorld> world;
   std::vector<PreviousTouch> previous;
