@@ -164,7 +164,12 @@ class QueryBroadphase final : public btDbvtBroadphase {
   // (if it has one), kept a little larger than its bounds as Bullet keeps its own leaves.
   void setAabb(btBroadphaseProxy* p, const btVector3& aabbMin, const btVector3& aabbMax,
                btDispatcher* dispatcher) override {
+    // Bullet's own pass sets the bounds of still objects too.
+    const btVector3 &was0 = p->m_aabbMin, &was1 = p->m_aabbMax;
+    const bool same = was0.x() == aabbMin.x() && was0.y() == aabbMin.y() && was0.z() == aabbMin.z() &&
+                      was1.x() == aabbMax.x() && was1.y() == aabbMax.y() && was1.z() == aabbMax.z();
     btDbvtBroadphase::setAabb(p, aabbMin, aabbMax, dispatcher);
+    if (same) return;
     if (btDbvtNode* leaf = ColliderState::queryLeafOf(*static_cast<const btCollisionObject*>(p->m_clientObject))) {
       btDbvtVolume v = btDbvtVolume::FromMM(aabbMin, aabbMax);
       queryTree.update(leaf, v, btScalar(0.05));
