@@ -107,6 +107,8 @@ int Character::GetNearest0(int type0) {
   static std::vector<Scored> candidates;
   candidates.clear();
   const int count = static_cast<int>(Main::ch.size());
+  const eng::Vec3 at = self->position();
+  const eng::Vec3 facing = self->forward();
   for (int n = 0; n < count; ++n) {
     if (n == no) continue;
     eng::SceneObject* obj = Main::characterObject(n);
@@ -117,9 +119,10 @@ int Character::GetNearest0(int type0) {
     if (!head) continue;
     if (c->isDead && !deadModes) continue;
     if (!admitted(type0, *c)) continue;
-    float d = eng::distance(self->position(), obj->position());
+    const eng::Vec3 there = obj->position();
+    float d = eng::distance(at, there);
     if (!c->isGoal) d *= 0.95f;
-    const float f = glm::dot(self->forward(), obj->position() - self->position());
+    const float f = glm::dot(facing, there - at);
     if ((f < -0.2f && d > 3.0f) || (f < -0.4f && d < 3.0f)) continue;
     if (!(d < kNoBest)) continue;
     candidates.push_back({d, n, head});
