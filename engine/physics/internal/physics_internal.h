@@ -235,13 +235,17 @@ struct PreviousTouch {
 // bodies and the colliders that are not static, kept in the order of Bullet's own list: a static
 // collider never moves by itself and sleeps, and the engine refreshes its bounds when it moves
 // one. A town of a thousand houses then costs a step nothing.
+// The islands are made of the dynamic bodies alone. A kinematic or static object takes no part:
+// its island tag is -1 for good, its companion id negative between solver runs (Bullet's solver
+// leaves -1 where the pass left -2; both mean "no solver body yet") and its hit fraction 1. Those
+// are set once, when it is added (CountingWorld::addCollisionObject), not every step.
 class MovingObjectsIslands final : public btSimulationIslandManager {
  public:
-  explicit MovingObjectsIslands(const std::vector<btCollisionObject*>& moving) : moving_(moving) {}
+  explicit MovingObjectsIslands(const std::vector<btCollisionObject*>& dynamic) : dynamic_(dynamic) {}
   void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override {
     int index = 0;
-    for (btCollisionObject* o : moving_) {
-      if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+    for (btCollisionObject* o : dynamic_) {
+      o->setIslandTag(index++);
       o->setCompanionId(-1);
       o->setHitFraction(btScalar(1));
     }
@@ -250,21 +254,16 @@ class MovingObjectsIslands final : public btSimulationIslandManager {
   }
   void storeIslandActivationState(btCollisionWorld*) override {
     int index = 0;
-    for (btCollisionObject* o : moving_) {
-      if (!o->isStaticOrKinematicObject()) {
-        o->setIslandTag(getUnionFind().find(index));
-        getUnionFind().getElement(index).m_sz = o->getWorldArrayIndex();
-        o->setCompanionId(-1);
-        ++index;
-      } else {
-        o->setIslandTag(-1);
-        o->setCompanionId(-2);
-      }
+    for (btCollisionObject* o : dynamic_) {
+      o->setIslandTag(getUnionFind().find(index));
+      getUnionFind().getElement(index).m_sz = o->getWorldArrayIndex();
+      o->setCompanionId(-1);
+      ++index;
     }
   }
 
  private:
-  const std::vector<btCollisionObject*>& moving_;
+  const std::vector<btCollisionObject*>& dynamic_;
 };
 
 class CountingWorld final : public btDiscreteDynamicsWorld {
@@ -275,7 +274,7 @@ class CountingWorld final : public btDiscreteDynamicsWorld {
     // Made as Bullet makes its own, which the base frees in its turn.
     m_islandManager->~btSimulationIslandManager();
     btAlignedFree(m_islandManager);
-    m_islandManager = new (btAlignedAlloc(sizeof(MovingObjectsIslands), 16)) MovingObjectsIslands(moving_);
+    m_islandManager = new (btAlignedAlloc(sizeof(MovingObjectsIslands), 16)) MovingObjectsIslands(dynamic_);
     m_ownsIslandManager = true;
   }
 
@@ -283,7 +282,17 @@ class CountingWorld final : public btDiscreteDynamicsWorld {
     btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
     // Added last, so the list stays in the order of Bullet's. A kinematic body has no mass,
     // which Bullet marks static too.
-    if (btRigidBody::upcast(o) || !o->isStaticObject()) moving_.push_back(o);
+    if (btRigidBody::upcast(o) || !o->isStaticObject()) {
+      moving_.push_back(o);
+      if (!o->isStaticOrKinematicObject()) {
+        dynamic_.push_back(o);
+      } else {
+        o->setIslandTag(-1);
+        o->setCompanionId(-2);
+        o->setHitFraction(btScalar(1));
+        if (btRigidBody* body = btRigidBody::upcast(o); body && body->isKinematicObject()) kinematicBodies_.push_back(body);
+      }
+    }
   }
   void removeCollisionObject(btCollisionObject* o) override {
     if (btRigidBody* b = btRigidBody::upcast(o)) {
@@ -315,9 +324,8 @@ class CountingWorld final : public btDiscreteDynamicsWorld {
   // A kinematic body's velocity comes from its move since the last step: one that did not move
   // and stands still keeps its zero velocity without the sum.
   void saveKinematicState(btScalar timeStep) override {
-    for (btCollisionObject* o : moving_) {
-      btRigidBody* body = btRigidBody::upcast(o);
-      if (!body || body->getActivationState() == ISLAND_SLEEPING || !body->isKinematicObject()) continue;
+    for (btRigidBody* body : kinematicBodies_) {
+      if (body->getActivationState() == ISLAND_SLEEPING) continue;
       if (body->getUserIndex3() != stepStamp && body->getLinearVelocity().isZero() &&
           body->getAngularVelocity().isZero())
         continue;
@@ -352,17 +360,30 @@ class CountingWorld final : public btDiscreteDynamicsWorld {
     const int last = m_collisionObjects.size() - 1;
     if (at < 0 || at > last || m_collisionObjects[at] != o) {
       std::erase(moving_, o);
+      std::erase(dynamic_, o);
+      std::erase(kinematicBodies_, btRigidBody::upcast(o));
       return;
     }
-    auto byIndex = [](const btCollisionObject* x, int i) { return x->getWorldArrayIndex() < i; };
-    auto it = std::lower_bound(moving_.begin(), moving_.end(), at, byIndex);
-    if (it != moving_.end() && *it == o) moving_.erase(it);
     btCollisionObject* moved = m_collisionObjects[last];
-    if (moved == o || moving_.empty() || moving_.back() != moved) return;
-    moving_.pop_back();
-    moving_.insert(std::lower_bound(moving_.begin(), moving_.end(), at, byIndex), moved);
+    forgetIn(moving_, o, moved, at);
+    forgetIn(dynamic_, o, moved, at);
+    forgetIn(kinematicBodies_, o, moved, at);
+  }
+  // Takes `o` out of a list kept in the order of Bullet's, where `moved` takes its place `at`.
+  template <typename T>
+  static void forgetIn(std::vector<T*>& list, btCollisionObject* o, btCollisionObject* moved, int at) {
+    auto byIndex = [](const T* x, int i) { return x->getWorldArrayIndex() < i; };
+    auto it = std::lower_bound(list.begin(), list.end(), at, byIndex);
+    if (it != list.end() && static_cast<btCollisionObject*>(*it) == o) list.erase(it);
+    if (moved == o || list.empty() || static_cast<btCollisionObject*>(list.back()) != moved) return;
+    T* m = list.back();
+    list.pop_back();
+    list.insert(std::lower_bound(list.begin(), list.end(), at, byIndex), m);
   }
   std::vector<btCollisionObject*> moving_;  // bodies and non-static colliders, by their place in m_collisionObjects
+  // Of moving_, in its order: the dynamic objects, and the kinematic bodies.
+  std::vector<btCollisionObject*> dynamic_;
+  std::vector<btRigidBody*> kinematicBodies_;
 };
 
 // Members in creation order; freed in reverse.
