@@ -1595,6 +1595,10 @@ void Physics::reportContacts() {
   const int manifolds = pw.dispatcher->getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
     const btPersistentManifold* m = pw.dispatcher->getManifoldByIndexInternal(i);
+    // A collider with a receiver is on an object marked so (a solid one on its body's), so a
+    // manifold of two unmarked objects has no point anybody is told of.
+    if (m->getBody0()->getUserIndex2() != detail::kReceives && m->getBody1()->getUserIndex2() != detail::kReceives)
+      continue;
     for (int p = 0; p < m->getNumContacts(); ++p) {
       const btManifoldPoint& pt = m->getContactPoint(p);
       Collider* c0 = detail::colliderOf(m->getBody0(), pt.m_index0);
