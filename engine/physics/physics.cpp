@@ -10,7 +10,6 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
-#include <span>
 #include <cstdlib>
 #include <malloc.h>
 #include <cstdint>
@@ -202,10 +201,6 @@ struct RayBroadphase final : btBroadphaseRayCallback {
   }
 };
 
-// Whether a query with this mask may walk the query tree alone: it cannot see the "Ignore
-// Raycast" layer, so nothing it can hit is left out of that tree.
-bool queryTreeServes(LayerMask mask) { return (mask & (LayerMask{1} << detail::kIgnoreRaycastLayer)) == 0; }
-
 struct QueryTreeLeaves final : btDbvt::ICollide {
   RayBroadphase& broad;
   explicit QueryTreeLeaves(RayBroadphase& b) : broad(b) {}
@@ -225,18 +220,17 @@ void castRay(detail::PhysicsWorld& pw, const btVector3& from, const btVector3& t
                        btVector3(0, 0, 0), btVector3(0, 0, 0), pw.rayStack, leaves);
 }
 
-// The walk of Bullet's own ray test over both broad-phase trees, node for node (the same boxes
-// cut the same way, so the same leaves are tested), that stops as soon as a leaf's exact test
-// reports a hit to `result`.
+// The walk of Bullet's own ray test over both broad-phase trees (or the query tree alone), node
+// for node (the same boxes cut the same way, so the same leaves are tested), that stops as soon as
+// a leaf's exact test reports a hit to `result`.
 void castRayUntilHit(detail::PhysicsWorld& pw, const btVector3& from, const btVector3& to,
                      btCollisionWorld::RayResultCallback& result, bool queryTree) {
   RayBroadphase broad(from, to, result);
   btAlignedObjectArray<const btDbvtNode*>& stack = pw.rayStack;
-  const btDbvt* own[1] = {&pw.broadphase->queryTree};
-  const btDbvt* bullets[2] = {&pw.broadphase->m_sets[0], &pw.broadphase->m_sets[1]};
-  const std::span<const btDbvt* const> trees = queryTree ? std::span<const btDbvt* const>(own) : std::span<const btDbvt* const>(bullets);
-  for (const btDbvt* t : trees) {
-    const btDbvt& tree = *t;
+  const btDbvt* trees[2] = {&pw.broadphase->m_sets[0], &pw.broadphase->m_sets[1]};
+  if (queryTree) trees[0] = &pw.broadphase->queryTree;
+  for (int k = 0; k < (queryTree ? 1 : 2); ++k) {
+    const btDbvt& tree = *trees[k];
     if (!tree.m_root) continue;
     stack.resize(0);
     stack.push_back(tree.m_root);
@@ -1152,13 +1146,17 @@ void Physics::collectSubtree(SceneObject& o) {
   for (SceneObject* child : o.children()) collectSubtree(*child);
 }
 
-void Physics::refreshQueryTree() {
+bool Physics::prepareQueryTree(LayerMask mask) {
+  // A query that cannot see the "Ignore Raycast" layer may walk the query tree alone: nothing it
+  // can hit is left out of it.
+  if ((mask & (LayerMask{1} << detail::kIgnoreRaycastLayer)) != 0) return false;
   // Moves keep the tree's leaves current; a layer changes which objects belong in it.
-  if (world_.layerVersion() == layerSeen_) return;
+  if (world_.layerVersion() == layerSeen_) return true;
   layerSeen_ = world_.layerVersion();
   auto& objects = bullet_->world->getCollisionObjectArray();
   for (int i = 0; i < objects.size(); ++i)
     if (btBroadphaseProxy* p = objects[i]->getBroadphaseHandle()) bullet_->broadphase->place(*p);
+  return true;
 }
 
 void Physics::prepareQuery() {
@@ -1751,8 +1749,7 @@ std::optional<RaycastHit> Physics::castClosest(Vec3 origin, Vec3 direction, floa
   if (dir == Vec3(0.0f) || !(length > 0.0f)) return std::nullopt;
   prepareQuery();
   refreshWaiting(mask, hitTriggers);
-  const bool queryTree = queryTreeServes(mask);
-  if (queryTree) refreshQueryTree();
+  const bool queryTree = prepareQueryTree(mask);
   ClosestRay cb(mask, hitTriggers);
   if (firstHit)
     castRayUntilHit(*bullet_, toBt(origin), toBt(origin + dir * length), cb, queryTree);
@@ -1770,8 +1767,7 @@ std::vector<RaycastHit> Physics::raycastAll(Vec3 origin, Vec3 direction, float m
   if (dir == Vec3(0.0f) || !(length > 0.0f)) return out;
   prepareQuery();
   refreshWaiting(mask, hitTriggers);
-  const bool queryTree = queryTreeServes(mask);
-  if (queryTree) refreshQueryTree();
+  const bool queryTree = prepareQueryTree(mask);
   AllRay cb(mask, hitTriggers);
   castRay(*bullet_, toBt(origin), toBt(origin + dir * length), cb, queryTree);
   std::stable_sort(cb.hits.begin(), cb.hits.end(), [](const AllRay::Hit& a, const AllRay::Hit& b) {

@@ -143,8 +143,9 @@ class Physics final : public Service {
   bool needsBullet(const Rigidbody& b) const;
   void wakePartners(const Rigidbody& b);
   void prepareQuery();
-  // Puts in or takes out of the query tree what a layer change concerns.
-  void refreshQueryTree();
+  // Whether a query with `mask` walks the query tree; if so, puts in or takes out of it what a
+  // layer change since the last such query concerns.
+  bool prepareQueryTree(LayerMask mask);
   void writeBack();
   void reportContacts();
   void countStep();
