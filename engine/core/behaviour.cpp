@@ -12,7 +12,8 @@ Behaviour::~Behaviour() {
   if (registered_) world().unregisterBehaviour(*this);
 }
 
-void Behaviour::receiveContacts() {
+void Behaviour::receiveContacts(ContactHooks hooks) {
+  contactHooks_ |= hooks;
   if (receivesContacts_) return;
   receivesContacts_ = true;
   if (registered_) world().addContactReceiver(*this);

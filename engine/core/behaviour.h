@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -18,6 +19,18 @@ class Collider;     // physics
 struct Collision;   // physics
 
 class Behaviour;
+
+// The contact hooks a receiver overrides, as bits: physics builds an event only when somebody
+// on either side wants its kind (a pair resting in a trigger costs nothing for a receiver that
+// reads only the enter).
+using ContactHooks = uint8_t;
+inline constexpr ContactHooks kTriggerEnter = 1 << 0;
+inline constexpr ContactHooks kTriggerStay = 1 << 1;
+inline constexpr ContactHooks kTriggerExit = 1 << 2;
+inline constexpr ContactHooks kCollisionEnter = 1 << 3;
+inline constexpr ContactHooks kCollisionStay = 1 << 4;
+inline constexpr ContactHooks kCollisionExit = 1 << 5;
+inline constexpr ContactHooks kAllContactHooks = 0x3f;
 
 class Component : public Object {
  public:
@@ -86,8 +99,26 @@ class Behaviour : public Component {
   virtual void onCollisionExit(const Collision& c) { (void)c; }
   // The contact hooks above (onTrigger*, onCollision*) are called only on behaviours that
   // receive contact events, and physics makes no pair of colliders that nobody receives: a
-  // behaviour overriding a contact hook calls receiveContacts() in its constructor.
+  // behaviour overriding a contact hook calls receiveContactsOf<Self>() in its constructor.
   bool receivesContacts() const { return receivesContacts_; }
+  // The hooks it wants told (what it overrides); the others may be skipped for it.
+  ContactHooks contactHooks() const { return contactHooks_; }
+
+  // The contact hooks that Self (or a base between it and Behaviour) overrides, read off its
+  // declarations: a hook it does not override is named by Behaviour's own member.
+  template <class Self>
+  static constexpr ContactHooks overriddenContactHooks() {
+    using Trigger = void (Behaviour::*)(Collider&);
+    using Contact = void (Behaviour::*)(const Collision&);
+    ContactHooks h = 0;
+    if (!std::is_same_v<decltype(&Self::onTriggerEnter), Trigger>) h |= kTriggerEnter;
+    if (!std::is_same_v<decltype(&Self::onTriggerStay), Trigger>) h |= kTriggerStay;
+    if (!std::is_same_v<decltype(&Self::onTriggerExit), Trigger>) h |= kTriggerExit;
+    if (!std::is_same_v<decltype(&Self::onCollisionEnter), Contact>) h |= kCollisionEnter;
+    if (!std::is_same_v<decltype(&Self::onCollisionStay), Contact>) h |= kCollisionStay;
+    if (!std::is_same_v<decltype(&Self::onCollisionExit), Contact>) h |= kCollisionExit;
+    return h;
+  }
 
   // Routines. start() runs the routine at once up to its first wait. On an inactive object it
   // logs the misuse and answers a dead handle. `name` appears in the log if the routine throws.
@@ -115,15 +146,21 @@ class Behaviour : public Component {
   bool started() const { return started_; }
 
  protected:
-  // Its contact hooks are to be called; once set it stays. A behaviour already on its object
-  // starts receiving at the next physics step.
-  void receiveContacts();
+  // Its contact hooks are to be called; once set it stays, and further calls add hooks. A
+  // behaviour already on its object starts receiving at the next physics step.
+  void receiveContacts(ContactHooks hooks = kAllContactHooks);
+  // Receives exactly the hooks Self overrides.
+  template <class Self>
+  void receiveContactsOf() {
+    receiveContacts(overriddenContactHooks<Self>());
+  }
   // Its onEnable is to be called; once set it stays.
   void receiveEnable();
 
  private:
   friend class World;
   bool receivesContacts_ = false;
+  ContactHooks contactHooks_ = 0;
   bool receivesEnable_ = false;
   bool enableSeen_ = false;          // active and enabled when the start pass last looked
   bool enabled_ = true;

@@ -740,13 +740,15 @@ void Physics::wakePartners(const Rigidbody& b) {
   }
 }
 
-// Statics, and triggers that nobody receives (they make no pair), sleep so Bullet's per-step AABB
-// pass skips them: the sync refreshes their bounds whenever it moves them, so queries see them
-// where they are. Kinematic solids stay awake, as they wake what they push.
+int Physics::staleKinematicBounds() const { return bullet_->world->staleKinematicBounds(); }
+
+// Statics sleep; whatever the engine moves stays awake, so that it meets a sleeping static (a
+// receiving zone) and wakes what it pushes. Bullet's own bounds pass skips both kinds: the sync
+// refreshes the bounds of whatever it moves.
 int Physics::restingState(const Collider& c) const {
   const ColliderState& s = *c.state_;
   const bool standsStill = !isController(c) && !s.body;
-  return standsStill || (c.isTrigger() && !s.hasReceiver) ? ISLAND_SLEEPING : DISABLE_DEACTIVATION;
+  return standsStill ? ISLAND_SLEEPING : DISABLE_DEACTIVATION;
 }
 
 void Physics::rebuildBody(Rigidbody& b) {
@@ -984,14 +986,23 @@ bool Physics::syncReceivers(bool structure) {
   auto& now = receiverScratch_;
   now.clear();
   for (const Behaviour* b : world_.contactReceivers())
-    if (b->isActiveAndEnabled()) now.push_back(&b->object());
+    if (b->isActiveAndEnabled()) now.emplace_back(&b->object(), b->contactHooks());
   std::sort(now.begin(), now.end());
-  now.erase(std::unique(now.begin(), now.end()), now.end());
+  // One entry per object, with the hooks of all its receivers.
+  size_t kept = 0;
+  for (size_t k = 0; k < now.size(); ++k) {
+    if (kept > 0 && now[kept - 1].first == now[k].first) now[kept - 1].second |= now[k].second;
+    else now[kept++] = now[k];
+  }
+  now.resize(kept);
   if (!structure && now == receiverObjects_) return false;
   const bool changed = now != receiverObjects_;
   receiverObjects_.swap(now);
-  auto receives = [this](const SceneObject& o) {
-    return std::binary_search(receiverObjects_.begin(), receiverObjects_.end(), &o);
+  // The object's entry, or null when nothing on it receives.
+  auto entryOf = [this](const SceneObject& o) -> const std::pair<const SceneObject*, ContactHooks>* {
+    auto at = std::lower_bound(receiverObjects_.begin(), receiverObjects_.end(), &o,
+                               [](const auto& e, const SceneObject* x) { return e.first < x; });
+    return at != receiverObjects_.end() && at->first == &o ? &*at : nullptr;
   };
   // A pair is judged when it is made, so an object whose answer changed is put in the broad
   // phase again: its pairs are dropped and made anew under the new answer.
@@ -1002,12 +1013,14 @@ bool Physics::syncReceivers(bool structure) {
   for (Rigidbody* b : bodies_) b->state_->listensNext = false;
   for (Collider* c : colliders_) {
     ColliderState& s = *c->state_;
-    const bool has = receives(c->object()) || (s.body && receives(s.body->object()));
+    const auto* own = entryOf(c->object());
+    const auto* bodys = s.body ? entryOf(s.body->object()) : nullptr;
+    const bool has = own || bodys;
+    s.hooks = static_cast<ContactHooks>((own ? own->second : 0) | (bodys ? bodys->second : 0));
     if (has && s.body && !c->isTrigger()) s.body->state_->listensNext = true;
     if (has == s.hasReceiver) continue;
     s.hasReceiver = has;
     mark(*s.object, s.inWorld, has);
-    if (s.inWorld) s.object->forceActivationState(restingState(*c));
   }
   for (Rigidbody* b : bodies_) {
     BodyState& s = *b->state_;
@@ -1701,18 +1714,28 @@ void Physics::reportContacts() {
   auto& prev = pw.previous;
   size_t i = 0, j = 0;
   auto key = [](const auto& x) { return std::make_tuple(x.idA, x.idB, x.trigger); };
+  // An event is built when a receiver on either side overrides its hook; the others would be
+  // told nothing (the hook does nothing), so leaving it out changes nothing they see.
+  auto wanted = [](const Collider& a, const Collider& b, bool trigger, Phase phase) {
+    const int bit = static_cast<int>(phase) + (trigger ? 0 : 3);
+    return (((a.state_->hooks | b.state_->hooks) >> bit) & 1) != 0;
+  };
+  static_assert(kTriggerStay == kTriggerEnter << 1 && kTriggerExit == kTriggerEnter << 2 &&
+                kCollisionEnter == kTriggerEnter << 3 && kCollisionExit == kTriggerEnter << 5);
   while (i < prev.size() || j < cur.size()) {
     if (j < cur.size() && (i >= prev.size() || key(cur[j]) < key(prev[i]))) {
-      events.push_back({Phase::Enter, cur[j].trigger, cur[j].a, cur[j].b, j});
+      if (wanted(*cur[j].a, *cur[j].b, cur[j].trigger, Phase::Enter))
+        events.push_back({Phase::Enter, cur[j].trigger, cur[j].a, cur[j].b, j});
       ++j;
     } else if (i < prev.size() && (j >= cur.size() || key(prev[i]) < key(cur[j]))) {
       const Collider* a = prev[i].a.get();
       const Collider* b = prev[i].b.get();
-      if (a && b && (a->state_->hasReceiver || b->state_->hasReceiver))
+      if (a && b && (a->state_->hasReceiver || b->state_->hasReceiver) && wanted(*a, *b, prev[i].trigger, Phase::Exit))
         events.push_back({Phase::Exit, prev[i].trigger, prev[i].a, prev[i].b, SIZE_MAX});
       ++i;
     } else {
-      events.push_back({Phase::Stay, cur[j].trigger, cur[j].a, cur[j].b, j});
+      if (wanted(*cur[j].a, *cur[j].b, cur[j].trigger, Phase::Stay))
+        events.push_back({Phase::Stay, cur[j].trigger, cur[j].a, cur[j].b, j});
       ++i;
       ++j;
     }

@@ -88,6 +88,9 @@ class Physics final : public Service {
   int bodyCount() const { return static_cast<int>(bodies_.size()); }
   uint64_t stepCount() const { return steps_; }
   const PhysicsWork& work() const { return work_; }
+  // Kinematic objects in Bullet whose broad-phase bounds lag behind where they stand: the engine
+  // keeps them up to date itself, so this is 0 between steps.
+  int staleKinematicBounds() const;
   // Blocks Bullet has allocated since the process started, in every world (its allocator hook).
   static uint64_t bulletAllocations();
   const std::vector<Collider*>& colliders() const { return colliders_; }
@@ -172,8 +175,9 @@ class Physics final : public Service {
   uint64_t nextId_ = 1;
   uint64_t steps_ = 0;
   PhysicsWork work_;
-  std::vector<const SceneObject*> receiverObjects_;  // sorted: objects with an active receiver
-  std::vector<const SceneObject*> receiverScratch_;
+  // Sorted by object: the objects with an active receiver, with the hooks their receivers want.
+  std::vector<std::pair<const SceneObject*, ContactHooks>> receiverObjects_;
+  std::vector<std::pair<const SceneObject*, ContactHooks>> receiverScratch_;
   std::vector<Behaviour*> tellScratch_;
   std::vector<Collider*> receivingColliders_;  // with a receiver, at the last receiver pass
   std::vector<Rigidbody*> listeningBodies_;    // with a receiving solid, at the last receiver pass

@@ -21,7 +21,7 @@ eng::SceneObject* topOf(eng::SceneObject* o) {
 }  // namespace
 
 GiftBoxOnClick::GiftBoxOnClick() {
-  receiveContacts();
+  receiveContactsOf<GiftBoxOnClick>();
   receiveEnable();
 }
 

@@ -33,7 +33,7 @@ void setPitchKeepYaw(eng::SceneObject& pivot, float rotationY) {
 
 }  // namespace
 
-FPScamera::FPScamera() { receiveContacts(); }
+FPScamera::FPScamera() { receiveContactsOf<FPScamera>(); }
 
 eng::SceneObject* FPScamera::FindDeep(eng::SceneObject* object, std::string_view name) {
   if (!object) return nullptr;

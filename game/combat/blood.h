@@ -14,7 +14,7 @@ class Blood : public eng::Behaviour {
   float speed = 2.0f;     // growth speed
   eng::Vec3 vec{0.0f};    // drift, m/s
 
-  Blood() { receiveContacts(); }
+  Blood() { receiveContactsOf<Blood>(); }
 
   void onStart() override;
   void update() override;

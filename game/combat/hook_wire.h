@@ -31,7 +31,7 @@ class Wire : public eng::Behaviour {
   eng::Ref<eng::SceneObject> target;  // the hooked object, a child of the wire while reeled
   bool rev = false;                 // reeling back
 
-  Wire() { receiveContacts(); }
+  Wire() { receiveContactsOf<Wire>(); }
   void onStart() override;
   void update() override;
   void onTriggerEnter(eng::Collider& other) override;

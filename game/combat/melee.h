@@ -24,7 +24,7 @@ class attack : public eng::Behaviour {
   bool firstFlag = false;
   eng::Ref<eng::Rigidbody> rb;  // the body of the hit box's own object, if any
 
-  attack() { receiveContacts(); }
+  attack() { receiveContactsOf<attack>(); }
   void onStart() override;
   void onTriggerEnter(eng::Collider& other) override;
 

@@ -33,7 +33,7 @@ class bullet : public eng::Behaviour {
   bool firstFlag = true;
   eng::Vec3 shootPos{0.0f};  // where the player stood when the bullet started
 
-  bullet() { receiveContacts(); }
+  bullet() { receiveContactsOf<bullet>(); }
   void onStart() override;
   void update() override;
   void onTriggerEnter(eng::Collider& other) override;
@@ -50,7 +50,7 @@ class NPCbullet : public eng::Behaviour {
   float timer = 20.0f;
   bool firstFlag = true;
 
-  NPCbullet() { receiveContacts(); }
+  NPCbullet() { receiveContactsOf<NPCbullet>(); }
   void onStart() override;
   void update() override;
   void onTriggerEnter(eng::Collider& other) override;
@@ -67,7 +67,7 @@ class PoliceBullet : public eng::Behaviour {
   float timer = 12.0f;
   bool firstFlag = true;
 
-  PoliceBullet() { receiveContacts(); }
+  PoliceBullet() { receiveContactsOf<PoliceBullet>(); }
   void onStart() override;
   void update() override;
   void onTriggerEnter(eng::Collider& other) override;
@@ -87,7 +87,7 @@ class FireBullet : public eng::Behaviour {
   float timer = 1.0f;
   float timer2 = 30.0f;
 
-  FireBullet() { receiveContacts(); }
+  FireBullet() { receiveContactsOf<FireBullet>(); }
   void onStart() override;
   void update() override;
   void onTriggerEnter(eng::Collider& other) override;
@@ -105,7 +105,7 @@ class Rocket : public eng::Behaviour {
   bool firstFlag = true;
   Main* main = nullptr;
 
-  Rocket() { receiveContacts(); }
+  Rocket() { receiveContactsOf<Rocket>(); }
   void onStart() override;
   void update() override;
   void onTriggerEnter(eng::Collider& other) override;

@@ -146,7 +146,7 @@ class ball : public eng::Behaviour {
   eng::Ref<eng::Rigidbody> rb;
   float timer = 0.0f;
 
-  ball() { receiveContacts(); }
+  ball() { receiveContactsOf<ball>(); }
   void onStart() override;
   void update() override;
   void onCollisionEnter(const eng::Collision& c) override;

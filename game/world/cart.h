@@ -29,7 +29,7 @@ class Cart : public eng::Behaviour {
   eng::Ref<eng::SceneObject> center;
   eng::Ref<Main> main;
 
-  Cart() { receiveContacts(); }
+  Cart() { receiveContactsOf<Cart>(); }
   void onStart() override;
   void onTriggerEnter(eng::Collider& other) override;
 

@@ -30,7 +30,7 @@ eng::Quat yaw(float degrees) { return eng::euler(0.0f, degrees, 0.0f); }
 // ---- the sliding double door -----------------------------------------------------------------
 
 DoorOpen::DoorOpen() {
-  receiveContacts();
+  receiveContactsOf<DoorOpen>();
   counted_.reserve(32);
 }
 
@@ -95,7 +95,7 @@ void DoorOpen::update() {
 
 // ---- the hinged doors ------------------------------------------------------------------------
 
-HingedDoor::HingedDoor() { receiveContacts(); }
+HingedDoor::HingedDoor() { receiveContactsOf<HingedDoor>(); }
 
 void HingedDoor::onStart() {
   if (const char* missing = missingLeaf()) {

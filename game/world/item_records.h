@@ -64,7 +64,7 @@ class weapon : public eng::Behaviour {
   int bullets = 0;
   int magazine = 0;
 
-  weapon() { receiveContacts(); }
+  weapon() { receiveContactsOf<weapon>(); }
   void onTriggerEnter(eng::Collider& other) override;
   void onCollisionEnter(const eng::Collision& c) override;
 

@@ -67,7 +67,7 @@ class getAttacked : public eng::Behaviour {
 
   eng::Ref<eng::Rigidbody> rb;
 
-  getAttacked() { receiveContacts(); }
+  getAttacked() { receiveContactsOf<getAttacked>(); }
   void onStart() override;
   void onTriggerEnter(eng::Collider& other) override;
   void onTriggerExit(eng::Collider& other) override;

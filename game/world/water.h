@@ -63,7 +63,7 @@ class water : public eng::Behaviour {
 // touching it (the nearest `water` above the other collider), nothing for anything else.
 class waterTouch : public eng::Behaviour {
  public:
-  waterTouch() { receiveContacts(); }
+  waterTouch() { receiveContactsOf<waterTouch>(); }
   void onTriggerEnter(eng::Collider& other) override;
   void onTriggerExit(eng::Collider& other) override;
 };

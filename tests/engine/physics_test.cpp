@@ -523,9 +523,60 @@ TEST_F(PhysicsReceivers, AReceiverPutOnLaterHearsFromTheNextStep) {
   EXPECT_EQ(log.events, (std::vector<Event>{{"trigger enter", "Crate", 4}, {"trigger stay", "Crate", 5}}));
 }
 
-// A limb's trigger that nobody receives costs Bullet's own per-step pass nothing, yet a ray that
-// looks for triggers finds it where its figure was moved; with a receiver it is awake again.
-TEST_F(PhysicsReceivers, ATriggerNobodyReceivesSleepsYetRaysFindItWhereItWasMoved) {
+// Reads only the comings and goings in its zone.
+struct Doorbell : Behaviour {
+  Doorbell() { receiveContactsOf<Doorbell>(); }
+  Physics* physics = nullptr;
+  std::vector<Event> events;
+  void onTriggerEnter(Collider& o) override { events.push_back({"trigger enter", o.object().name(), physics->stepCount()}); }
+  void onTriggerExit(Collider& o) override { events.push_back({"trigger exit", o.object().name(), physics->stepCount()}); }
+};
+struct Chime final : Doorbell {
+  void onCollisionStay(const Collision&) override {}
+};
+static_assert(Behaviour::overriddenContactHooks<Doorbell>() == (kTriggerEnter | kTriggerExit));
+static_assert(Behaviour::overriddenContactHooks<Chime>() == (kTriggerEnter | kTriggerExit | kCollisionStay));
+static_assert(Behaviour::overriddenContactHooks<Deaf>() == (kTriggerEnter | kTriggerStay));
+static_assert(Behaviour::overriddenContactHooks<Recorder>() == kAllContactHooks);
+
+// Only the events some receiver reads are built; what each receiver hears stays the same.
+TEST_F(PhysicsReceivers, StaysAreBuiltOnlyForAReceiverThatReadsThem) {
+  SceneObject& zone = box("Zone", {0.0f, 0.0f, 0.0f}, Vec3(2.0f), true);
+  auto& bell = zone.addComponent<Doorbell>();
+  bell.physics = &physics();
+  SceneObject& crate = box("Crate", {5.0f, 0.0f, 0.0f}, Vec3(0.5f));
+  crate.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+  // In for five steps, out for two; the events built meanwhile.
+  auto visit = [&] {
+    const uint64_t before = physics().work().contactEvents;
+    crate.setPosition({0.0f, 0.0f, 0.0f});
+    steps(5);
+    crate.setPosition({5.0f, 0.0f, 0.0f});
+    steps(2);
+    return physics().work().contactEvents - before;
+  };
+  steps(2);
+  EXPECT_EQ(visit(), 2u);  // the enter and the exit, no stay
+  const uint64_t first = bell.events.front().step;
+  EXPECT_EQ(bell.events, (std::vector<Event>{{"trigger enter", "Crate", first}, {"trigger exit", "Crate", first + 5}}));
+
+  // Somebody on the crate reads everything: the stays are built, told to both, and the bell hears
+  // what it heard before.
+  auto& log = crate.addComponent<Recorder>();
+  log.physics = &physics();
+  steps(1);
+  bell.events.clear();
+  EXPECT_EQ(visit(), 6u);
+  const uint64_t second = bell.events.front().step;
+  EXPECT_EQ(bell.events, (std::vector<Event>{{"trigger enter", "Crate", second}, {"trigger exit", "Crate", second + 5}}));
+  EXPECT_EQ(log.count("trigger enter"), 1);
+  EXPECT_EQ(log.count("trigger stay"), 4);
+  EXPECT_EQ(log.count("trigger exit"), 1);
+}
+
+// A limb's trigger costs Bullet's own per-step pass nothing, receiver or not, yet a ray that
+// looks for triggers finds it where its figure was moved.
+TEST_F(PhysicsReceivers, ALimbTriggerCostsBulletsPassNothingYetRaysFindItWhereItWasMoved) {
   SceneObject& npc = world.createObject("npc");
   npc.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
   SceneObject& hand = world.createObject("Hand", &npc);
@@ -545,7 +596,9 @@ TEST_F(PhysicsReceivers, ATriggerNobodyReceivesSleepsYetRaysFindItWhereItWasMove
   EXPECT_NEAR(hit->point.z, -0.2f, 1e-3f);
   npc.addComponent<Recorder>().physics = &physics();
   steps(1);
-  EXPECT_EQ(activeOfAStep(), 1u);
+  npc.setPosition({4.0f, 0.0f, 0.0f});
+  EXPECT_EQ(activeOfAStep(), 0u);
+  EXPECT_EQ(physics().staleKinematicBounds(), 0);
 }
 
 // A walking figure's limb triggers, on the layer the sight lines skip: stepping moves none of
@@ -915,6 +968,59 @@ TEST_F(PhysicsSync, AStepLooksOnlyAtWhatMovedSinceTheLast) {
   hand.setParent(nullptr, true);
   EXPECT_EQ(visitsOfAStep(), everything());
   EXPECT_EQ(visitsOfAStep(), 0u);
+}
+
+// Bullet's own bounds pass looks only at dynamic bodies; whatever moves a kinematic object, the
+// engine brings its bounds up to date, and a step where nothing moves recomputes none.
+TEST_F(PhysicsSync, KinematicBoundsKeepUpWithEveryWayOfMovingThem) {
+  floor();
+  auto& zoneLog = box("Zone", {6.0f, 1.0f, 0.0f}, Vec3(2.0f), true).addComponent<Recorder>();
+  zoneLog.physics = &physics();
+  SceneObject& npc = world.createObject("npc");
+  npc.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+  SceneObject& hand = world.createObject("Hand", &npc);
+  hand.setLocalPosition({0.0f, 1.0f, 0.0f});
+  hand.addComponent<SphereCollider>(SphereColliderDef{0.2f});
+  SceneObject& flag = box("Flag", {-4.0f, 2.0f, 0.0f}, Vec3(0.5f), true);
+  flag.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+  SceneObject& walker = world.createObject("Walker");
+  walker.setPosition({-8.0f, 1.1f, 0.0f});
+  auto& cc = walker.addComponent<CharacterController>(CharacterControllerDef{});
+  SceneObject& crate = box("Crate", {0.0f, 3.0f, 4.0f}, Vec3(0.5f));
+  auto& crateBody = crate.addComponent<Rigidbody>();
+  steps(2);
+
+  const std::vector<std::pair<const char*, std::function<void()>>> moves = {
+      {"nothing", [] {}},
+      {"a body with its child", [&] { npc.setPosition({6.0f, 0.0f, 0.0f}); }},
+      {"the child alone", [&] { hand.setLocalPosition({0.5f, 1.2f, 0.0f}); }},
+      {"a trigger's body", [&] { flag.setPosition({6.0f, 1.0f, 1.0f}); }},
+      {"a trigger resized", [&] { flag.getComponent<BoxCollider>()->setSize(Vec3(1.5f)); }},
+      {"a controller", [&] { cc.move({0.3f, -0.05f, 0.0f}); }},
+      {"a dynamic body made kinematic", [&] { crateBody.setKinematic(true); }},
+      {"the same body moved", [&] { crate.setPosition({6.0f, 1.0f, -0.5f}); }},
+      {"a collider added and left", [&] { box("Late", {6.0f, 1.0f, -1.0f}, Vec3(0.3f)).addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true}); }},
+      {"a body switched off and on", [&] {
+         npc.setActive(false);
+         npc.setActive(true);
+       }},
+  };
+  for (const auto& [what, move] : moves) {
+    move();
+    steps(1);
+    EXPECT_EQ(physics().staleKinematicBounds(), 0) << what;
+    steps(1);
+    EXPECT_EQ(physics().staleKinematicBounds(), 0) << what << ", a step later";
+  }
+  // The crate fell asleep long ago and has been kinematic since: nothing moves, nothing is redone.
+  const uint64_t before = physics().work().aabbUpdates;
+  steps(3);
+  EXPECT_EQ(physics().work().aabbUpdates, before);
+  // Everything moved into the zone was heard of there.
+  for (const char* name : {"Hand", "Flag", "Crate", "Late"})
+    EXPECT_TRUE(std::any_of(zoneLog.events.begin(), zoneLog.events.end(),
+                            [&](const Event& e) { return e.what == "trigger enter" && e.other == name; }))
+        << name;
 }
 
 // A receiver disabled drops its pairs; enabled again, it hears of the overlap afresh. It sits on

@@ -118,11 +118,12 @@ struct WorldActionsFixture : LiveWorldFixture {
     o.addComponent<eng::Rigidbody>(eng::RigidbodyDef{.useGravity = false});
     return o;
   }
-  // A loose object as the scene has them, noted by the player's pickup trigger.
+  // A loose object as the scene has them, noted by the player's pickup trigger. It rests where
+  // it is put (there is no floor here to hold it), so it stays in that trigger.
   eng::SceneObject& loose(const char* name, eng::Vec3 at = eng::Vec3(0.0f, 0.5f, 0.5f)) {
     eng::SceneObject& o = place(name, at);
     o.addComponent<eng::BoxCollider>(eng::BoxColliderDef{.isTrigger = true});
-    o.addComponent<eng::Rigidbody>();
+    o.addComponent<eng::Rigidbody>(eng::RigidbodyDef{.useGravity = false});
     return o;
   }
   void note(eng::SceneObject& o) {

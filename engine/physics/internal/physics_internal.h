@@ -96,6 +96,7 @@ struct ColliderState {
   bool havePose = false;
   Pose pose;  // of the collider's object at the last sync
   bool hasReceiver = false;  // a receiving behaviour on its object or its body's object
+  ContactHooks hooks = 0;    // the hooks those receivers override
   bool lazy = false;         // in Physics::lazy_: its pose and bounds wait for a query
   // While it waits with receivers in the world: its bounds at the pose it waits with, exact or
   // (waitExact false) the cube around its object's position that holds them at any turn.
@@ -291,6 +292,9 @@ class CountingWorld final : public btDiscreteDynamicsWorld {
         o->setCompanionId(-2);
         o->setHitFraction(btScalar(1));
         if (btRigidBody* body = btRigidBody::upcast(o); body && body->isKinematicObject()) kinematicBodies_.push_back(body);
+        // Bullet adds an object with its bare bounds, which its own pass widens by the contact
+        // threshold; that pass leaves kinematic objects alone, so they are widened here.
+        refreshAabb(o);
       }
     }
   }
@@ -315,11 +319,27 @@ class CountingWorld final : public btDiscreteDynamicsWorld {
       }
       return;
     }
-    for (btCollisionObject* o : moving_)
+    // Only the engine moves a kinematic object, and it refreshes the bounds of what it moves
+    // (or adds it anew): Bullet's own pass is left the dynamic bodies.
+    for (btCollisionObject* o : dynamic_)
       if (o->isActive()) {
         ++ownAabbUpdates;
         updateSingleAabb(o);
       }
+  }
+  // Kinematic objects whose bounds in the broad phase are not those of their shape where Bullet
+  // has them, widened as Bullet's pass widens them. For tests: there should be none.
+  int staleKinematicBounds() const {
+    int stale = 0;
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    for (const btCollisionObject* o : moving_) {
+      if (!o->isStaticOrKinematicObject()) continue;
+      btVector3 lo, hi;
+      o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+      const btBroadphaseProxy* p = o->getBroadphaseHandle();
+      if (!(p->m_aabbMin == lo - threshold) || !(p->m_aabbMax == hi + threshold)) ++stale;
+    }
+    return stale;
   }
   // A kinematic body's velocity comes from its move since the last step: one that did not move
   // and stands still keeps its zero velocity without the sum.
