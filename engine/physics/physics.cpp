@@ -1730,7 +1730,7 @@ void Physics::reportContacts() {
     } else if (i < prev.size() && (j >= cur.size() || key(prev[i]) < key(cur[j]))) {
       const Collider* a = prev[i].a.get();
       const Collider* b = prev[i].b.get();
-      if (a && b && (a->state_->hasReceiver || b->state_->hasReceiver) && wanted(*a, *b, prev[i].trigger, Phase::Exit))
+      if (a && b && wanted(*a, *b, prev[i].trigger, Phase::Exit))
         events.push_back({Phase::Exit, prev[i].trigger, prev[i].a, prev[i].b, SIZE_MAX});
       ++i;
     } else {

@@ -232,10 +232,10 @@ struct PreviousTouch {
 
 // Bullet's world, counting the bounds its own per-step pass recomputes (the objects it keeps
 // active) and those the engine refreshes by hand.
-// The per-step passes over objects (bounds, islands, kinematic velocities) look only at the
-// bodies and the colliders that are not static, kept in the order of Bullet's own list: a static
-// collider never moves by itself and sleeps, and the engine refreshes its bounds when it moves
-// one. A town of a thousand houses then costs a step nothing.
+// The per-step passes over objects look only at the objects they concern, in lists kept in the
+// order of Bullet's own: the bounds and the islands at the dynamic bodies, the kinematic
+// velocities at the kinematic bodies. Only the engine moves the rest, and it refreshes their
+// bounds when it does. A town of a thousand houses then costs a step nothing.
 // The islands are made of the dynamic bodies alone. A kinematic or static object takes no part:
 // its island tag is -1 for good, its companion id negative between solver runs (Bullet's solver
 // leaves -1 where the pass left -2; both mean "no solver body yet") and its hit fraction 1. Those
@@ -279,12 +279,13 @@ class CountingWorld final : public btDiscreteDynamicsWorld {
     m_ownsIslandManager = true;
   }
 
+  // Bodies, and colliders that are not static: what is not fixed in place. A kinematic body has
+  // no mass, which Bullet marks static too.
+  static bool movesInBullet(const btCollisionObject& o) { return btRigidBody::upcast(&o) || !o.isStaticObject(); }
   void addCollisionObject(btCollisionObject* o, int group, int mask) override {
     btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
-    // Added last, so the list stays in the order of Bullet's. A kinematic body has no mass,
-    // which Bullet marks static too.
-    if (btRigidBody::upcast(o) || !o->isStaticObject()) {
-      moving_.push_back(o);
+    // Added last, so the lists stay in the order of Bullet's.
+    if (movesInBullet(*o)) {
       if (!o->isStaticOrKinematicObject()) {
         dynamic_.push_back(o);
       } else {
@@ -332,8 +333,9 @@ class CountingWorld final : public btDiscreteDynamicsWorld {
   int staleKinematicBounds() const {
     int stale = 0;
     const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
-    for (const btCollisionObject* o : moving_) {
-      if (!o->isStaticOrKinematicObject()) continue;
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      const btCollisionObject* o = m_collisionObjects[i];
+      if (!movesInBullet(*o) || !o->isStaticOrKinematicObject()) continue;
       btVector3 lo, hi;
       o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
       const btBroadphaseProxy* p = o->getBroadphaseHandle();
@@ -379,13 +381,11 @@ class CountingWorld final : public btDiscreteDynamicsWorld {
     const int at = o->getWorldArrayIndex();
     const int last = m_collisionObjects.size() - 1;
     if (at < 0 || at > last || m_collisionObjects[at] != o) {
-      std::erase(moving_, o);
       std::erase(dynamic_, o);
       std::erase(kinematicBodies_, btRigidBody::upcast(o));
       return;
     }
     btCollisionObject* moved = m_collisionObjects[last];
-    forgetIn(moving_, o, moved, at);
     forgetIn(dynamic_, o, moved, at);
     forgetIn(kinematicBodies_, o, moved, at);
   }
@@ -400,8 +400,7 @@ class CountingWorld final : public btDiscreteDynamicsWorld {
     list.pop_back();
     list.insert(std::lower_bound(list.begin(), list.end(), at, byIndex), m);
   }
-  std::vector<btCollisionObject*> moving_;  // bodies and non-static colliders, by their place in m_collisionObjects
-  // Of moving_, in its order: the dynamic objects, and the kinematic bodies.
+  // By their place in m_collisionObjects: the dynamic objects, and the kinematic bodies.
   std::vector<btCollisionObject*> dynamic_;
   std::vector<btRigidBody*> kinematicBodies_;
 };
