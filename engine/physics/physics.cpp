@@ -38,7 +38,12 @@ constexpr btScalar kTouchDistance = 0.01f;
 // date: a receiving body's bounds in Bullet lag its move of the step under way, which this covers
 // up to 33 m/s.
 constexpr btScalar kReceiverReach = 1.0f;
-// How far a receiver's reach may move before the waiting triggers are all looked at again.
+// The same for a receiver that does not move in Bullet's step (a door's trigger, a kinematic hit
+// box), whose bounds are those it meets the step with: only a little more than the bounds' own
+// rounding, since Bullet's bounds of the receiver already hold its contact threshold.
+constexpr btScalar kStillReceiverReach = 0.05f;
+// How far a receiver's reach may move before the waiting triggers are all looked at again. A
+// static receiver's reach moves only when the game places it anew: it gets none.
 constexpr btScalar kReceiverSlack = 1.0f;
 // How deep a resting contact settles, in metres (see the solver set-up in the constructor).
 constexpr btScalar kRestingDepth = 0.001f;
@@ -381,13 +386,27 @@ void countedBulletFree(void* p) {
 // Two objects that nothing pushes and that have not moved since their pair was last looked at
 // still touch exactly as they did: their manifold is kept instead of being computed again. A
 // school full of standing people is mostly such pairs.
+//
+// A trigger pair is looked at afresh: whether it touches is whether the shapes overlap now. Bullet
+// keeps a manifold's points from step to step for the solver, and a point kept from an earlier
+// step, moved along with its shapes, can read as touching a step after they parted (or, on a pair
+// made later, a step later than on one made earlier): a trigger's enter and exit would hang on
+// when its pair happened to be made.
 void nearCallbackKeepingRest(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
   const auto* o0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
   const auto* o1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
   if (pair.m_algorithm && o0->isStaticOrKinematicObject() && o1->isStaticOrKinematicObject() &&
       o0->getUserIndex3() != gStepStamp && o1->getUserIndex3() != gStepStamp)
     return;
-  if (dispatcher.needsCollision(o0, o1)) ++gNarrowPhases;
+  if (!dispatcher.needsCollision(o0, o1)) return;
+  ++gNarrowPhases;
+  if (pair.m_algorithm && (!o0->hasContactResponse() || !o1->hasContactResponse())) {
+    // One list, its room kept from pair to pair: the steps run on one thread.
+    static btManifoldArray manifolds;
+    manifolds.resize(0);
+    pair.m_algorithm->getAllContactManifolds(manifolds);
+    for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
+  }
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
@@ -1216,21 +1235,24 @@ void Physics::takeExactWaitBounds(Collider& c) {
 void Physics::refreshWaitingNearReceivers() {
   struct Bounds {
     btVector3 min, max;
+    btScalar slack;
+    btBroadphaseProxy* proxy;
   };
   // A handful of receivers at most in a scene: a small fixed list, looked through linearly.
   constexpr size_t kMaxBounds = 64;
   std::array<Bounds, kMaxBounds> bounds;
   size_t count = 0;
   bool overflow = false;
-  const btVector3 reach(kReceiverReach, kReceiverReach, kReceiverReach);
-  auto add = [&](const btCollisionObject& o) {
-    const btBroadphaseProxy* p = o.getBroadphaseHandle();
+  auto add = [&](btCollisionObject& o) {
+    btBroadphaseProxy* p = o.getBroadphaseHandle();
     if (!p) return;
     if (count == kMaxBounds) {
       overflow = true;
       return;
     }
-    bounds[count++] = {p->m_aabbMin - reach, p->m_aabbMax + reach};
+    const btScalar r = o.isStaticOrKinematicObject() ? kStillReceiverReach : kReceiverReach;
+    const btVector3 reach(r, r, r);
+    bounds[count++] = {p->m_aabbMin - reach, p->m_aabbMax + reach, o.isStaticObject() ? 0.0f : kReceiverSlack, p};
   };
   for (const Collider* c : receivingColliders_)
     if (c->state_->inWorld) add(*c->state_->object);
@@ -1248,7 +1270,6 @@ void Physics::refreshWaitingNearReceivers() {
   // box, a rolling ball) changes nothing, and only the triggers that moved since can have come
   // near one. A reach that left its box lays every box anew, and every waiting trigger is looked
   // at.
-  const btVector3 slack(kReceiverSlack, kReceiverSlack, kReceiverSlack);
   auto& seen = receiverBoundsSeen_;
   bool receiversMoved = seen.size() != count * 6;
   for (size_t i = 0; i < count && !receiversMoved; ++i)
@@ -1261,8 +1282,8 @@ void Physics::refreshWaitingNearReceivers() {
     seen.resize(count * 6);
     for (size_t i = 0; i < count; ++i)
       for (int k = 0; k < 3; ++k) {
-        seen[i * 6 + k] = bounds[i].min[k] - slack[k];
-        seen[i * 6 + 3 + k] = bounds[i].max[k] + slack[k];
+        seen[i * 6 + k] = bounds[i].min[k] - bounds[i].slack;
+        seen[i * 6 + 3 + k] = bounds[i].max[k] + bounds[i].slack;
       }
   }
   // From here on a receiver's reach is its box.
@@ -1349,6 +1370,24 @@ void Physics::refreshWaitingNearReceivers() {
     s.farUnderLayout = receiverLayout_;
     return false;
   };
+  // A waiting trigger has no receiver, so its only pairs are with the receivers (the pair filter
+  // refuses the rest): brought up to date, it is paired with those whose leaves it meets, as
+  // Bullet's broad phase would pair it, without Bullet's search of both its trees for them.
+  detail::QueryBroadphase& broadphase = *bullet_->broadphase;
+  btOverlappingPairCache& pairs = *broadphase.getOverlappingPairCache();
+  auto wake = [&](Collider& c) {
+    c.state_->lazy = false;
+    ++work_.waitWoken;
+    broadphase.m_deferedcollide = true;
+    syncCollider(c, true, false);
+    broadphase.m_deferedcollide = false;
+    auto* p = static_cast<btDbvtProxy*>(c.state_->object->getBroadphaseHandle());
+    if (!p || !c.state_->inWorld) return;
+    for (size_t i = 0; i < count; ++i) {
+      auto* r = static_cast<btDbvtProxy*>(bounds[i].proxy);
+      if (r != p && Intersect(p->leaf->volume, r->leaf->volume)) pairs.addOverlappingPair(p, r);
+    }
+  };
   if (!receiversMoved) {
     bool any = false;
     for (Collider* c : waitMoved_) {
@@ -1356,10 +1395,8 @@ void Physics::refreshWaitingNearReceivers() {
       if (!s.lazy) continue;
       takeWaitBounds(*c);
       if (!near(*c)) continue;
-      s.lazy = false;
       any = true;
-      ++work_.waitWoken;
-      syncCollider(*c, true, false);
+      wake(*c);
     }
     waitMoved_.clear();
     if (any) std::erase_if(lazy_, [](const Collider* c) { return !c->state_->lazy; });
@@ -1371,14 +1408,11 @@ void Physics::refreshWaitingNearReceivers() {
   waitMoved_.clear();
   size_t kept = 0;
   for (Collider* c : lazy_) {
-    ColliderState& s = *c->state_;
     if (!near(*c)) {
       lazy_[kept++] = c;
       continue;
     }
-    s.lazy = false;
-    ++work_.waitWoken;
-    syncCollider(*c, true, false);
+    wake(*c);
   }
   lazy_.resize(kept);
 }

@@ -127,8 +127,8 @@ class Physics final : public Service {
   // Brings the waiting triggers that a query with this mask can see to their current pose.
   void refreshWaiting(LayerMask mask, bool hitTriggers);
   // Brings to their current pose the waiting triggers that could pair with a receiving collider:
-  // those whose bounds, at their current pose or as Bullet has them, come within
-  // kReceiverReach of a receiver's bounds.
+  // those whose bounds, at their current pose or as Bullet has them, come within a receiver's
+  // reach of its bounds (kReceiverReach for a body Bullet moves, kStillReceiverReach otherwise).
   void refreshWaitingNearReceivers();
   // The nearest hit of the ray, or with `firstHit` the first the walk comes to.
   std::optional<RaycastHit> castClosest(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,

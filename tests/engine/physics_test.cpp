@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -315,6 +316,9 @@ struct Event {
   std::string other;
   uint64_t step;
   bool operator==(const Event&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const Event& e) {
+    return out << e.what << " " << e.other << " @" << e.step;
+  }
 };
 
 struct Recorder final : Behaviour {
@@ -642,9 +646,9 @@ TEST_F(PhysicsReceivers, LimbTriggersWaitForAQueryThatCanSeeThem) {
   EXPECT_EQ(aabbsOfAStep(), 0u) << "a receiver 13 m off";
   zone.setPosition({5.0f, 1.0f, 0.0f});
   npc.setPosition({4.5f, 0.0f, 0.0f});
-  EXPECT_EQ(aabbsOfAStep(), 5u) << "the zone and the four limbs within reach of it";
+  EXPECT_EQ(aabbsOfAStep(), 4u) << "the zone and the three limbs that reach it (the top one ends 0.4 m above)";
   npc.setPosition({4.0f, 0.0f, 0.0f});
-  EXPECT_EQ(aabbsOfAStep(), 4u);
+  EXPECT_EQ(aabbsOfAStep(), 3u) << "the three leave it";
 }
 
 // Limb triggers that wait while a receiver is about pair with it exactly as if they had kept up:
@@ -767,6 +771,74 @@ TEST_F(PhysicsReceivers, AnOffsetTurnedLimbWaitsAndMeetsAZoneAsIfItKeptUp) {
     EXPECT_EQ(walk(), waiting);
     root.setActive(false);
     steps(1);
+  }
+}
+
+// A door's zone (a receiving trigger with no body, so static) or a kinematic one, and a figure
+// whose root and limbs carry triggers, walking through at a stroll or at a run: the zone hears of
+// every limb at the same steps whether the limbs wait or keep up.
+TEST_F(PhysicsReceivers, WaitingLimbsMeetAStaticZoneAtTheStepsTheyWouldKeepingUp) {
+  struct Case {
+    const char* what;
+    bool zoneHasBody;
+    float stride;  // metres a step
+  };
+  const Case cases[] = {
+      {"door zone, strolling", false, 0.03f},
+      {"door zone, running", false, 0.2f},
+      {"kinematic zone, strolling", true, 0.03f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w;
+    w.time().setFixedDeltaTime(kDt);
+    Physics& ph = w.service<Physics>();
+    SceneObject& zone = w.createObject("Zone");
+    zone.setPosition({0.0f, 1.0f, 0.0f});
+    zone.addComponent<BoxCollider>(BoxColliderDef{{1.2f, 2.0f, 0.3f}, Vec3(0.0f), true});
+    if (c.zoneHasBody) zone.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+    auto& log = zone.addComponent<Recorder>();
+    log.physics = &ph;
+    SceneObject& root = w.createObject("npc");
+    root.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+    root.addComponent<CapsuleCollider>(CapsuleColliderDef{Axis::Y, 1.6f, 0.25f, {0.0f, 0.8f, 0.0f}, true});
+    std::vector<SceneObject*> limbs;
+    for (int i = 0; i < 6; ++i) {
+      SceneObject& limb = w.createObject("Limb" + std::to_string(i), &root);
+      limb.setLayer(2);
+      limb.setLocalPosition({0.3f * static_cast<float>(i % 2 ? 1 : -1), 0.3f * static_cast<float>(i + 1), 0.1f * static_cast<float>(i)});
+      limb.addComponent<SphereCollider>(SphereColliderDef{0.08f, Vec3(0.0f), true});
+      limbs.push_back(&limb);
+    }
+    // Across the zone along z, from 6 m before it to 6 m past it, the limbs swinging a little.
+    auto walk = [&] {
+      root.setPosition({0.0f, 0.0f, -6.0f});
+      for (int k = 0; k < 3; ++k) ph.step(kDt);
+      log.events.clear();
+      const uint64_t start = ph.stepCount();
+      const int n = static_cast<int>(12.0f / c.stride);
+      for (int k = 0; k <= n; ++k) {
+        root.setPosition({0.0f, 0.0f, -6.0f + c.stride * static_cast<float>(k)});
+        for (size_t i = 0; i < limbs.size(); ++i)
+          limbs[i]->setLocalEulerAngles({25.0f * std::sin(0.3f * static_cast<float>(k + static_cast<int>(i))), 0.0f, 0.0f});
+        ph.step(kDt);
+      }
+      std::vector<Event> heard;
+      for (Event e : log.events) {
+        e.step -= start;
+        heard.push_back(e);
+      }
+      return heard;
+    };
+    const auto waiting = walk();
+    ASSERT_GE(waiting.size(), 14u) << "the root and every limb enter and leave";
+    // A receiver on the figure's root makes its root and limbs keep up.
+    root.addComponent<Recorder>().physics = &ph;
+    const auto keptUp = walk();
+    const auto split = std::mismatch(waiting.begin(), waiting.end(), keptUp.begin(), keptUp.end());
+    EXPECT_TRUE(split.first == waiting.end() && split.second == keptUp.end())
+        << "waiting: " << (split.first == waiting.end() ? std::string("(end)") : testing::PrintToString(*split.first))
+        << ", kept up: " << (split.second == keptUp.end() ? std::string("(end)") : testing::PrintToString(*split.second));
   }
 }
 
