@@ -51,6 +51,11 @@ constexpr btScalar kDefaultFriction = 0.6f;
 // A body falls asleep once its kinetic energy per kilogram stays under this for Bullet's
 // deactivation time (2 s): 0.1 m/s on its own, and a spin that depends on the body's size.
 constexpr btScalar kSleepEnergy = 0.005f;
+// A body with no solid collider turns as a ball of its mass 1.4 m across (2/5 m r^2: 0.2 kg m^2 a
+// kilogram).
+constexpr btScalar kShapelessInertia = 0.2f;
+// Solver rounds for the island of a fixed joint (Bullet's default for all is ten).
+constexpr int kFixedJointIterations = 40;
 
 // Bullet tests the speed and the spin apart, each against its own threshold. The spin's is the
 // one whose energy reaches kSleepEnergy about the body's hardest axis: a hand may still tremble
@@ -436,6 +441,9 @@ Physics::Physics(World& world) : world_(world) {
   // object's, so a ball resting on a floor at zero depth would lose it at the first hair of
   // separation, fall for a step every two seconds and never sleep.
   b.world->getSolverInfo().m_linearSlop = kRestingDepth;
+  // Each island is solved on its own, so the extra rounds of a fixed joint's island (below) are
+  // not run over every other awake island too. Islands share nothing: the result is the same.
+  b.world->getSolverInfo().m_minimumSolverBatchSize = 1;
   b.world->getPairCache()->setOverlapFilterCallback(b.pairFilter.get());
   // Static colliders are refreshed by hand when they move; refreshing every box of the school
   // each step costs more than the whole step otherwise does.
@@ -822,11 +830,13 @@ void Physics::rebuildBody(Rigidbody& b) {
     body.setCollisionFlags(flags);
     btVector3 inertia(0, 0, 0);
     body.getCollisionShape()->calculateLocalInertia(b.mass(), inertia);
-    // A body with no solid collider turns as a unit ball of its mass, not as the 5 cm
+    // A body with no solid collider turns as a ball of its mass 1.4 m across, not as the 5 cm
     // placeholder Bullet holds for it: with that placeholder's inertia (a thousandth of its
     // mass), a collider-less body held by a joint (a ragdoll's model body) spun the limbs it
-    // hangs from and kept them from ever coming to rest.
-    if (!s.solid) inertia = btVector3(1, 1, 1) * b.mass();
+    // hangs from and kept them from ever coming to rest. A ball of a metre's radius was wrong the
+    // other way: it outweighed the hips it hangs from fifty-fold, and a corpse, with its
+    // character's root and model body held to its hips, swayed on the floor for hours.
+    if (!s.solid) inertia = btVector3(1, 1, 1) * (kShapelessInertia * b.mass());
     body.setMassProps(b.mass(), inertia);
     setSleepThresholds(body, b.mass(), inertia);
     if (body.getActivationState() == DISABLE_DEACTIVATION) {
@@ -996,6 +1006,10 @@ void Physics::syncJoint(Joint& j) {
   } else {
     made->setAngularLowerLimit(btVector3(0, 0, 0));
     made->setAngularUpperLimit(btVector3(0, 0, 0));
+    // A fixed joint may not give: with Bullet's ten rounds the two fixed joints from a corpse's
+    // hips to its character's root were so soft that the corpse never came to rest. Its island
+    // is solved with more.
+    made->setOverrideNumSolverIterations(kFixedJointIterations);
   }
   w.addConstraint(made, !j.enableCollision_);
   js.constraint = std::move(c);

@@ -1211,16 +1211,17 @@ TEST_F(PhysicsRigidbody, ForceModesChangeVelocityByTheirRules) {
   }
 }
 
-// A body with no solid collider turns as a unit ball of its mass; with the tiny inertia of a
-// stand-in shape, the same twist would spin it a thousand times faster.
-TEST_F(PhysicsRigidbody, ABodyWithoutAColliderTurnsAsAUnitBallOfItsMass) {
+// A body with no solid collider turns as a ball of its mass 1.4 m across (0.2 kg m^2 a kilogram);
+// with the tiny inertia of a stand-in shape, the same twist would spin it two hundred times
+// faster.
+TEST_F(PhysicsRigidbody, ABodyWithoutAColliderTurnsAsABallOfItsMass) {
   SceneObject& o = world.createObject("Bare");
   o.setPosition({0.0f, 5.0f, 0.0f});
   auto& rb = o.addComponent<Rigidbody>(RigidbodyDef{.mass = 2.0f, .angularDrag = 0.0f, .useGravity = false});
   physics().syncTransforms();
   rb.addTorque({1.0f, 0.0f, 0.0f}, ForceMode::Impulse);
   steps(1);
-  EXPECT_NEAR(rb.angularVelocity().x, 0.5f, 1e-4f);
+  EXPECT_NEAR(rb.angularVelocity().x, 2.5f, 1e-4f);
 }
 
 TEST_F(PhysicsRigidbody, FrozenAxesHoldUntilCleared) {

@@ -18,6 +18,7 @@
 #include "engine/animation/animation_controller.h"
 #include "engine/animation/animator.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/character_controller.h"
 #include "engine/render/render.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene_object.h"
@@ -350,6 +351,51 @@ TEST_F(ResourcesContract, RagdollsOnTheFloorFallAsleep) {
     SCOPED_TRACE(r.path);
     for (const eng::Rigidbody* b : bodies[static_cast<size_t>(&r - kRagdolls)])
       EXPECT_TRUE(b->isSleeping()) << b->object().name();
+  }
+}
+
+// A corpse as the game leaves it: the character's shell, its controller off, its root body made
+// dynamic and held by the shell's fixed joint to the ragdoll's model body, which its own fixed
+// joint holds to the hips. Root and model body have no collider. Every ragdoll, however it fell,
+// comes to rest where it fell and falls asleep; they used to sway and crawl over the floor.
+TEST_F(ResourcesContract, ACorpseHeldToItsCharactersRootComesToRest) {
+  constexpr float kDt = 0.03f;
+  SceneObject& floor = world.createObject("Floor");
+  floor.setPosition({0.0f, -0.5f, 0.0f});
+  floor.addComponent<eng::BoxCollider>(eng::BoxColliderDef{{80.0f, 1.0f, 80.0f}});
+  const char* models[] = {"Sorvane/ZomOyaji_rag", "Sorvane/f02_h_rag", "Sorvane/m01_h_rag"};
+  struct Corpse {
+    SceneObject* shell;
+    eng::Vec3 at;
+    std::vector<eng::Rigidbody*> bodies;
+  };
+  std::vector<Corpse> corpses;
+  for (int k = 0; k < 9; ++k) {
+    SceneObject& shell = make("Sorvane/npc");
+    shell.setPosition({-30.0f + 7.0f * static_cast<float>(k), 0.0f, 0.0f});
+    // Upright, or leaning forward or back as it falls, each turned another way.
+    shell.setEulerAngles({15.0f * static_cast<float>(k / 3) - 15.0f, 40.0f * static_cast<float>(k), 8.0f});
+    SceneObject* model = world.resources().instantiate(models[k % 3], &shell);
+    ASSERT_NE(model, nullptr);
+    model->setLocalPosition(eng::Vec3(0.0f));
+    shell.getComponent<eng::CharacterController>()->setEnabled(false);
+    shell.getComponent<eng::FixedJoint>()->setConnectedBody(model->getComponent<eng::Rigidbody>());
+    Corpse& c = corpses.emplace_back(Corpse{&shell, shell.position(), {}});
+    std::function<void(SceneObject&)> collect = [&](SceneObject& x) {
+      if (auto* b = x.getComponent<eng::Rigidbody>()) {
+        b->setKinematic(false);
+        c.bodies.push_back(b);
+      }
+      for (SceneObject* child : x.children()) collect(*child);
+    };
+    collect(shell);
+  }
+  for (int i = 0; i < static_cast<int>(30.0f / kDt); ++i) world.service<eng::Physics>().step(kDt);
+  for (const Corpse& c : corpses) {
+    SCOPED_TRACE(c.shell->name() + " " + std::to_string(&c - corpses.data()));
+    const eng::Vec3 moved = c.shell->position() - c.at;
+    EXPECT_LT(std::hypot(moved.x, moved.z), 2.0f) << "the root swings down with the hips, no further";
+    for (const eng::Rigidbody* b : c.bodies) EXPECT_TRUE(b->isSleeping()) << b->object().name();
   }
 }
 
