@@ -1,5 +1,6 @@
 #include "engine/physics/physics.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <LinearMath/btAabbUtil2.h>
@@ -388,6 +389,87 @@ void countedBulletFree(void* p) {
   pool.lists[cls] = b;
 }
 
+// A trigger only tells whether it overlaps: Bullet's pair of two convex shapes works out how deep
+// each overlap goes (its EPA), every step, for a limb standing in a door's zone. A pair with a
+// trigger on either side is asked only how far apart the shapes' cores are (GJK); overlapping, it
+// gives one point at the depth that tells (the cores' distance less both margins, or less than
+// nothing once the cores meet). That is the touch Bullet's pair reports: a point at a depth of at
+// most zero. The pairs Bullet answers by exact shapes (box and box, sphere and sphere, sphere and
+// box) keep Bullet's own answer, so a corner reads as it did.
+class TriggerOverlapAlgorithm final : public btCollisionAlgorithm {
+ public:
+  TriggerOverlapAlgorithm(const btCollisionAlgorithmConstructionInfo& info, const btCollisionObjectWrapper* a,
+                          const btCollisionObjectWrapper* b)
+      : btCollisionAlgorithm(info), manifold_(info.m_manifold) {
+    if (!manifold_) {
+      manifold_ = m_dispatcher->getNewManifold(a->getCollisionObject(), b->getCollisionObject());
+      own_ = true;
+    }
+  }
+  ~TriggerOverlapAlgorithm() override {
+    if (own_ && manifold_) m_dispatcher->releaseManifold(manifold_);
+  }
+  void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, const btDispatcherInfo&,
+                        btManifoldResult* out) override {
+    out->setPersistentManifold(manifold_);
+    const auto* shapeA = static_cast<const btConvexShape*>(a->getCollisionShape());
+    const auto* shapeB = static_cast<const btConvexShape*>(b->getCollisionShape());
+    const btTransform& ta = a->getWorldTransform();
+    const btTransform& tb = b->getWorldTransform();
+    const btScalar margins = shapeA->getMargin() + shapeB->getMargin();
+    btGjkEpaSolver2::sResults r;
+    btVector3 normal(0, 1, 0);
+    btVector3 onB = tb.getOrigin();
+    btScalar depth = -margins;
+    if (btGjkEpaSolver2::Distance(shapeA, ta, shapeB, tb, ta.getOrigin() - tb.getOrigin(), r)) {
+      depth = r.distance - margins;
+      if (depth > 0) return;
+      if (r.distance > SIMD_EPSILON) normal = (r.witnesses[0] - r.witnesses[1]) / r.distance;
+      onB = r.witnesses[1] + normal * shapeB->getMargin();
+    } else if (r.status != btGjkEpaSolver2::sResults::Penetrating) {
+      // GJK gave up: the shapes are all but touching.
+      depth = 0;
+    }
+    out->addContactPoint(normal, onB, std::min(depth, btScalar(0)));
+  }
+  btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
+                                 btManifoldResult*) override {
+    return 1;
+  }
+  void getAllContactManifolds(btManifoldArray& manifolds) override {
+    if (manifold_ && own_) manifolds.push_back(manifold_);
+  }
+
+ private:
+  btPersistentManifold* manifold_;
+  bool own_ = false;
+};
+
+class TriggerAwareDispatcher final : public btCollisionDispatcher {
+ public:
+  using btCollisionDispatcher::btCollisionDispatcher;
+  btCollisionAlgorithm* findAlgorithm(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
+                                      btPersistentManifold* shared, ebtDispatcherQueryType type) override {
+    if (type == BT_CONTACT_POINT_ALGORITHMS && overlapOnly(*a, *b)) {
+      btCollisionAlgorithmConstructionInfo info;
+      info.m_dispatcher1 = this;
+      info.m_manifold = shared;
+      return new (allocateCollisionAlgorithm(sizeof(TriggerOverlapAlgorithm))) TriggerOverlapAlgorithm(info, a, b);
+    }
+    return btCollisionDispatcher::findAlgorithm(a, b, shared, type);
+  }
+
+ private:
+  static bool overlapOnly(const btCollisionObjectWrapper& a, const btCollisionObjectWrapper& b) {
+    if (a.getCollisionObject()->hasContactResponse() && b.getCollisionObject()->hasContactResponse()) return false;
+    const btCollisionShape* sa = a.getCollisionShape();
+    const btCollisionShape* sb = b.getCollisionShape();
+    if (!sa->isConvex() || !sb->isConvex()) return false;
+    auto exact = [](int t) { return t == BOX_SHAPE_PROXYTYPE || t == SPHERE_SHAPE_PROXYTYPE; };
+    return !(exact(sa->getShapeType()) && exact(sb->getShapeType()));
+  }
+};
+
 // Two objects that nothing pushes and that have not moved since their pair was last looked at
 // still touch exactly as they did: their manifold is kept instead of being computed again. A
 // school full of standing people is mostly such pairs.
@@ -429,7 +511,7 @@ Physics::Physics(World& world) : world_(world) {
   auto& b = *bullet_;
   b.pairFilter = std::make_unique<PairFilter>();
   b.config = std::make_unique<btDefaultCollisionConfiguration>();
-  b.dispatcher = std::make_unique<btCollisionDispatcher>(b.config.get());
+  b.dispatcher = std::make_unique<TriggerAwareDispatcher>(b.config.get());
   b.dispatcher->setNearCallback(nearCallbackKeepingRest);
   b.broadphase = std::make_unique<detail::QueryBroadphase>();
   b.solver = std::make_unique<btSequentialImpulseConstraintSolver>();

@@ -373,6 +373,64 @@ TEST_F(PhysicsTrigger, AMovingBodyEntersStaysEveryStepAndExitsOnce) {
   EXPECT_NEAR(static_cast<double>(zoneLog.events.size()), 25.0, 2.0);
 }
 
+// A trigger touches while the shapes overlap, by a hair or wholly, and not while 2 cm part them:
+// for a limb's capsule or sphere in a box or capsule zone, as for a sphere in a box.
+TEST_F(PhysicsTrigger, ATriggerTouchesWhileTheShapesOverlapHoweverDeep) {
+  enum class Zone { Box, Capsule };
+  enum class Limb { Capsule, Sphere };
+  struct Case {
+    Zone zone;
+    Limb limb;
+    float gap;  // m between the surfaces, below zero an overlap
+    bool touches;
+  };
+  const Case cases[] = {
+      {Zone::Box, Limb::Capsule, 0.02f, false},     {Zone::Box, Limb::Capsule, -0.02f, true},
+      {Zone::Box, Limb::Capsule, -0.6f, true},      {Zone::Box, Limb::Capsule, -1.2f, true},
+      {Zone::Capsule, Limb::Sphere, 0.02f, false},  {Zone::Capsule, Limb::Sphere, -0.02f, true},
+      {Zone::Capsule, Limb::Sphere, -0.7f, true},   {Zone::Capsule, Limb::Capsule, 0.02f, false},
+      {Zone::Capsule, Limb::Capsule, -0.02f, true}, {Zone::Capsule, Limb::Capsule, -0.5f, true},
+      {Zone::Box, Limb::Sphere, 0.02f, false},      {Zone::Box, Limb::Sphere, -0.02f, true},
+      {Zone::Box, Limb::Sphere, -1.2f, true},
+  };
+  std::vector<Recorder*> logs;
+  for (const Case& c : cases) {
+    const float x = 20.0f * static_cast<float>(logs.size());
+    SceneObject& zone = world.createObject("Zone");
+    zone.setPosition({x, 1.0f, 0.0f});
+    // The box's face and the lying capsule's side are 1 m and 0.5 m above the centre.
+    float surface = 1.0f;
+    if (c.zone == Zone::Box) {
+      zone.addComponent<BoxCollider>(BoxColliderDef{Vec3(2.0f), Vec3(0.0f), true});
+    } else {
+      zone.addComponent<CapsuleCollider>(CapsuleColliderDef{Axis::X, 3.0f, 0.5f, Vec3(0.0f), true});
+      surface = 0.5f;
+    }
+    auto& log = zone.addComponent<Recorder>();
+    log.physics = &physics();
+    logs.push_back(&log);
+    // A kinematic limb above the zone, its lowest point `gap` over the zone's top.
+    SceneObject& limb = world.createObject("Limb");
+    limb.addComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+    float halfDown = 0.2f;
+    if (c.limb == Limb::Sphere) {
+      limb.addComponent<SphereCollider>(SphereColliderDef{0.2f, Vec3(0.0f), true});
+    } else {
+      limb.addComponent<CapsuleCollider>(CapsuleColliderDef{Axis::Y, 1.0f, 0.2f, Vec3(0.0f), true});
+      halfDown = 0.5f;
+    }
+    limb.setPosition({x + 0.3f, 1.0f + surface + halfDown + c.gap, 0.1f});
+  }
+  physics().syncTransforms();
+  steps(2);
+  for (size_t i = 0; i < logs.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(testing::Message() << "case " << i << ", gap " << c.gap);
+    EXPECT_EQ(logs[i]->count("trigger enter"), c.touches ? 1 : 0);
+    EXPECT_EQ(logs[i]->count("trigger stay"), c.touches ? 1 : 0);
+  }
+}
+
 TEST_F(PhysicsTrigger, StaticCollidersNeverReportEvenWhenMovedIntoEachOther) {
   SceneObject& zone = box("Zone", {0.0f, 0.0f, 0.0f}, Vec3(2.0f), true);
   SceneObject& crate = box("Crate", {0.5f, 0.0f, 0.0f}, Vec3(1.0f));
