@@ -430,7 +430,7 @@ class TriggerOverlapAlgorithm final : public btCollisionAlgorithm {
       // GJK gave up: the shapes are all but touching.
       depth = 0;
     }
-    out->addContactPoint(normal, onB, std::min(depth, btScalar(0)));
+    out->addContactPoint(normal, onB, depth);
   }
   btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
                                  btManifoldResult*) override {

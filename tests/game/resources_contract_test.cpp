@@ -380,15 +380,9 @@ TEST_F(ResourcesContract, ACorpseHeldToItsCharactersRootComesToRest) {
     model->setLocalPosition(eng::Vec3(0.0f));
     shell.getComponent<eng::CharacterController>()->setEnabled(false);
     shell.getComponent<eng::FixedJoint>()->setConnectedBody(model->getComponent<eng::Rigidbody>());
-    Corpse& c = corpses.emplace_back(Corpse{&shell, shell.position(), {}});
-    std::function<void(SceneObject&)> collect = [&](SceneObject& x) {
-      if (auto* b = x.getComponent<eng::Rigidbody>()) {
-        b->setKinematic(false);
-        c.bodies.push_back(b);
-      }
-      for (SceneObject* child : x.children()) collect(*child);
-    };
-    collect(shell);
+    Corpse& c =
+        corpses.emplace_back(Corpse{&shell, shell.position(), shell.getComponentsInChildren<eng::Rigidbody>(true)});
+    for (eng::Rigidbody* b : c.bodies) b->setKinematic(false);
   }
   for (int i = 0; i < static_cast<int>(30.0f / kDt); ++i) world.service<eng::Physics>().step(kDt);
   for (const Corpse& c : corpses) {
