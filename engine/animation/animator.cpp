@@ -591,9 +591,14 @@ SceneObject* Animator::getBoneTransform(HumanBodyBones bone) const {
   if (!validBone(bone)) return nullptr;
   BoneSlot& slot = bones_[boneIndex(bone)];
   SceneObject* hit = slot.cached.get();
-  if (hit && !hit->destroyPending() && hit->name() == slot.name && hit->isChildOf(object())) return hit;
-  hit = findLiveDescendant(object(), slot.name);
-  slot.cached = hit;
+  // Nothing was renamed, moved to another parent or destroyed since the last check: it holds.
+  const uint64_t now = world().structureVersion();
+  if (hit && slot.checkedAt == now) return hit;
+  if (!hit || hit->destroyPending() || hit->name() != slot.name || !hit->isChildOf(object())) {
+    hit = findLiveDescendant(object(), slot.name);
+    slot.cached = hit;
+  }
+  slot.checkedAt = hit ? now : 0;
   return hit;
 }
 

@@ -185,6 +185,7 @@ class Animator final : public Behaviour {
   struct BoneSlot {
     std::string name;
     Ref<SceneObject> cached;
+    uint64_t checkedAt = 0;  // World::structureVersion when `cached` was last found good
   };
   struct LayerRun {
     StateTime current;

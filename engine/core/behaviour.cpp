@@ -26,8 +26,9 @@ void Behaviour::receiveEnable() {
 }
 
 void Behaviour::setEnabled(bool on) {
-  // A waiting start and an enable receiver are looked at again by the next start pass.
-  if (registered_ && on != enabled_ && (on || receivesEnable_)) world().startsDirty_ = true;
+  // A waiting start and an enable receiver are looked at again by the next start pass; a
+  // behaviour that has started and hears no enable hooks has nothing there.
+  if (registered_ && on != enabled_ && (receivesEnable_ || (on && !started_))) world().startsDirty_ = true;
   enabled_ = on;
 }
 

@@ -44,7 +44,13 @@ void SceneObject::onHierarchyActivityChanged(bool wasActive) {
     if (ch->active_) ch->onHierarchyActivityChanged(true);
 }
 
+void SceneObject::setName(std::string name) {
+  name_ = std::move(name);
+  ++world_->structureVersion_;
+}
+
 void SceneObject::detachFromParent() {
+  ++world_->structureVersion_;
   auto& list = parent_ ? parent_->children_ : world_->roots_;
   auto it = std::find(list.begin(), list.end(), this);
   if (it != list.end()) list.erase(it);
@@ -72,6 +78,7 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorldPose) {
   const Vec3 ws = lossyScale();
   detachFromParent();
   parent_ = parent;
+  ++world_->structureVersion_;
   refreshActivity();
   ++world_->activityVersion_;
   world_->noteActivityChange(*this);

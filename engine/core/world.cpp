@@ -156,6 +156,7 @@ void World::destroy(SceneObject* object, float delay) {
   if (!object || object->destroyPending_) return;
   if (delay <= 0.0f) {
     walk({object}, false, [](SceneObject& o) { o.destroyPending_ = true; });
+    ++structureVersion_;
   }
   pendingDestroy_.push_back({Ref<Object>(object), true, time_.time_ + std::max(0.0f, delay)});
 }
@@ -168,6 +169,7 @@ void World::destroy(Component* component) {
 void World::destroyNow(SceneObject& object) {
   std::vector<SceneObject*> subtree;
   walk({&object}, false, [&](SceneObject& o) { subtree.push_back(&o); });
+  ++structureVersion_;
   for (SceneObject* o : subtree) {
     o->destroyPending_ = true;
     for (const auto& c : o->components_)

@@ -147,6 +147,9 @@ class World {
   uint64_t activityVersion() const { return activityVersion_; }
   // Moves on whenever an object's layer changes.
   uint64_t layerVersion() const { return layerVersion_; }
+  // Moves on whenever an object is renamed, changes its parent or is marked for destruction:
+  // a look-up of an object by name under another stays good for as long as this stands still.
+  uint64_t structureVersion() const { return structureVersion_; }
   // The followed objects (SceneObject::setPoseFollowEntry) whose world pose or layer changed
   // since the last take, each once, in the order of their first change; `out` is replaced.
   void takeMovedObjects(std::vector<SceneObject*>& out);
@@ -232,6 +235,7 @@ class World {
   std::vector<SceneObject*> roots_;
   uint64_t activityVersion_ = 1;  // moves on whenever an object's activity or parent changes
   uint64_t layerVersion_ = 1;
+  uint64_t structureVersion_ = 1;
   void noteActivityChange(SceneObject& o);
   static constexpr size_t kActivityListCap = 256;
   std::vector<SceneObject*> activityChanged_;  // each once; outlives them

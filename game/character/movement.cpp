@@ -72,7 +72,7 @@ bool Character::heldStill() {
   }
   ax = 0.0f;
   ay = 0.0f;
-  if (eng::Animator* a = anim.get(); a && a->enabled()) a->setFloat("speed", 0.0f);
+  if (eng::Animator* a = anim.get(); a && a->enabled()) a->setFloat(kAnimSpeed, 0.0f);
   if (sleep) showTalkText(kSnore);
 
   Character* player = Main::character(playerNo);

@@ -18,6 +18,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/ui/ui_widgets.h"
 #include "engine/core/world.h"
+#include "game/character/animator_params.h"
 #include "game/character/frame_helpers.h"
 #include "game/character/model_lookup.h"
 #include "game/core/clock_time.h"
@@ -129,7 +130,7 @@ bool Character::stopsForTitleMenu() {
 
 bool Character::stopsForPause() {
   if (!Main::pause) return false;
-  if (eng::Animator* a = anim.get()) a->setFloat("speed", 0.0f);
+  if (eng::Animator* a = anim.get()) a->setFloat(kAnimSpeed, 0.0f);
   return true;
 }
 
@@ -373,11 +374,11 @@ bool Character::branchByKind() {
     Zombie();
     return true;
   }
-  a->setBool("Zombie", false);
+  a->setBool(kAnimZombie, false);
   if (IsPlayer()) {
     if (wait) {
       ax = ay = 0.0f;
-      if (a->enabled()) a->setFloat("speed", 0.0f);
+      if (a->enabled()) a->setFloat(kAnimSpeed, 0.0f);
       return true;
     }
     Player();

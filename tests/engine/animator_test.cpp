@@ -599,6 +599,18 @@ TEST_F(AnimatorIKTest, BonesAreFoundByMappedNameAndNotInAModelOnItsWayOut) {
   auto& newHead = world.createObject("Head", &newHips);
   world.destroy(head->parent());
   EXPECT_EQ(animator->getBoneTransform(HumanBodyBones::Head), &newHead);
+
+  // A bone found once is not taken on trust after a rename or a move out of the model.
+  newHead.setName("Skull");
+  EXPECT_EQ(animator->getBoneTransform(HumanBodyBones::Head), nullptr);
+  newHead.setName("Head");
+  EXPECT_EQ(animator->getBoneTransform(HumanBodyBones::Head), &newHead);
+  newHead.setParent(nullptr);
+  EXPECT_EQ(animator->getBoneTransform(HumanBodyBones::Head), nullptr);
+  newHead.setParent(&newHips);
+  EXPECT_EQ(animator->getBoneTransform(HumanBodyBones::Head), &newHead);
+  world.destroy(&newHips);
+  EXPECT_EQ(animator->getBoneTransform(HumanBodyBones::Head), nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
