@@ -93,7 +93,10 @@ void BM_WorldMoversFrame(benchmark::State& state) {
   game::registerComponents();
   game::Main::resetAllStatics();
   game::Main::resetSceneStatics();
-  eng::World world;
+  // The animals' controllers come from the project's assets wherever the benchmark is run from.
+  eng::WorldDef def;
+  def.assetRoot = SCHOOL_ASSET_DIR;
+  eng::World world(def);
   buildMovers(world);
   world.run(600);  // settled: the bus under way, the cat past its first decisions
   uint64_t allocations = 0;
