@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench/alloc_count.h"
+#include "bench/loaded_school.h"
 #include "engine/animation/animator.h"
 #include "engine/audio/audio.h"
 #include "engine/core/scene_object.h"
@@ -95,7 +96,7 @@ void BM_WorldMoversFrame(benchmark::State& state) {
   game::Main::resetSceneStatics();
   // The animals' controllers come from the project's assets wherever the benchmark is run from.
   eng::WorldDef def;
-  def.assetRoot = SCHOOL_ASSET_DIR;
+  def.assetRoot = bench::assets();
   eng::World world(def);
   buildMovers(world);
   world.run(600);  // settled: the bus under way, the cat past its first decisions

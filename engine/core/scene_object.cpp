@@ -78,7 +78,6 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorldPose) {
   const Vec3 ws = lossyScale();
   detachFromParent();
   parent_ = parent;
-  ++world_->structureVersion_;
   refreshActivity();
   ++world_->activityVersion_;
   world_->noteActivityChange(*this);
